@@ -1,0 +1,2 @@
+// Independent validation of a solution against its graph.
+#pragma once

@@ -1,0 +1,23 @@
+// Decomposition workspace, run driver, and the two construction methods.
+#pragma once
+
+#include "search.h"
+
+void allocAndInitializeDecomposition(Search& s);
+void initializePriorities(Search& s);
+// Makes theSets[depth] exist.
+void ensureSetOfDepth(Search& s, int depth);
+
+// Records the forest that root belongs to (all of theNodes) when its height,
+// the greatest among root and forestRestHeight, is lower than the best.
+void updateBestDecomposition(Search& s, Node* root);
+// Height of a forest given by its first root: the greatest among its roots.
+int forestHeight(const Node* root);
+
+// Runs the whole search, then prints the summary line and writes the solution.
+void testDecompose(Search& s);
+
+Node* makeSmallTree(Search& s, const int* list, int count);
+Node* greedyDecompose(Search& s, int depth, int bound, int fresh);
+Node* greedyDecomposeComponents(Search& s, int k, int depth, int bound);
+Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget);

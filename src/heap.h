@@ -1,0 +1,51 @@
+// Indexed binary heap of vertex numbers, and the minimum packing kept on the same record.
+#pragma once
+
+#include <vector>
+
+// compare(ctx, a, b) is non-zero when a must stand nearer the top than b. The keys
+// live in the owner's arrays; ctx points at the owner.
+using HeapCompare = int (*)(const void* ctx, int a, int b);
+
+struct Heap {
+  int size = 0;            // capacity: length of val and ind, and range of vertex numbers
+  int n = 0;               // number of vertices in the heap
+  int* val = nullptr;      // val[0 .. n-1], heap order; may point inside valStore
+  int* ind = nullptr;      // position of each vertex, -1 when absent
+  HeapCompare compare = nullptr;
+  const void* ctx = nullptr;
+  int min = 0;             // smallest key of the minimum packing
+  int nbMin = 0;           // number of packed minima at the front of val
+  std::vector<int> valStore;
+  std::vector<int> indStore;
+
+  Heap() = default;
+  Heap(const Heap&) = delete;
+  Heap& operator=(const Heap&) = delete;
+};
+
+// Sets up heap with capacity size. ind starts at -1 for every vertex (a safe
+// choice; callers still reset the entries they use).
+void allocHeap(Heap& heap, int size, HeapCompare compare, const void* ctx);
+inline void heapSetCompare(Heap& heap, HeapCompare compare) { heap.compare = compare; }
+inline void resetHeap(Heap& heap) { heap.n = 0; }
+void heapSwap(int i, int j, Heap& heap);
+void heapBubbleDown(Heap& heap, int i);
+void heapBubbleUp(int i, Heap& heap);
+void makeHeap(Heap& heap);
+void heapInsert(int v, Heap& heap);
+inline void heapJustAdd(int v, Heap& heap) {
+  heap.val[heap.n] = v;
+  heap.ind[v] = heap.n;
+  heap.n++;
+}
+void heapRemove(int v, Heap& heap);
+void heapRemoveAll(Heap& heap);
+
+// Minimum packing: the vertices of smallest key[] stand at val[0 .. nbMin-1].
+void minheapUpdateMin(Heap& heap, int bound, const int* key);
+void minheapPackMins(Heap& heap, const int* key);
+void minheapSearchAndPackMins(Heap& heap, const int* key);
+void minheapDecreaseValue(int v, Heap& heap, const int* key);
+void minheapRemove(int v, Heap& heap, const int* key);
+void minheapJustRemove(int v, Heap& heap, const int* key);

@@ -1,0 +1,69 @@
+// Randomised search of a vertex separator (A, B, C) inside a set of vertices.
+#pragma once
+
+#include <vector>
+
+#include "heap.h"
+
+struct Search;
+struct SeparatorSearch;
+
+struct Separator {
+  Heap A;
+  Heap B;
+  Heap C;
+};
+
+// Working memory of the separator search, allocated once per graph.
+struct SeparatorSearch {
+  Separator separator;  // the caller's record: each search writes its result here
+  Separator sep;        // working record of the runs
+  Separator bestSep;    // best separation of the current search
+  bool sepAllocated = false;
+
+  std::vector<int> nbNeighborsInS;
+  std::vector<int> nbNeighborsInA;
+  std::vector<int> nbNeighborsInB;
+  std::vector<int> priorities;
+  std::vector<int> verticesToThrow;
+  std::vector<int> nbNInDestCopy;
+  std::vector<int> nbNInABCopy;
+
+  int nbEdgesInS = 0;
+  int nbEdgesInA = 0;
+  int nbEdgesInB = 0;
+  int sizeMin = 0;
+  int sizeMax = 0;
+  double bestEval = -1.0;
+  int bestIsUninitialized = 1;
+};
+
+// Orders; ctx is the SeparatorSearch.
+int isSmallerNeighborsInA(const void* ctx, int x, int y);
+int isSmallerNeighborsInB(const void* ctx, int x, int y);
+int compareCVerticesFlushBtoA(const void* ctx, int x, int y);
+int compareCVerticesFlushAtoB(const void* ctx, int x, int y);
+
+void newSeparator(Separator& rec, int n, const SeparatorSearch& ss);
+void allocSeparation(SeparatorSearch& ss, int n);
+
+// Prepares S = list[0 .. count-1]: moves each vertex's neighbours in S (those with
+// marker != -1) to the front of its neighbour array, counts them, and returns the
+// number of edges inside S.
+int initializeNbNeighbors(Search& s, const int* list, int count, const int* marker);
+
+// Searches a separation of S (right after initializeNbNeighbors for the same S)
+// and writes it into result. Returns 1 when a separation was recorded, 0 when
+// none could be (the caller then treats the run as failed).
+int searchSeparator(Search& s, const int* list, int count, Separator& result, int nbRuns, int nbFlushes, int depth);
+
+double evalSep(const Search& s, int a, int b, int c, int eA, int eB, int mode, int flag);
+
+// One run of the search and its flushes, on the working record.
+int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes, int mode);
+void flushBtoA(Search& s, Heap& A, Heap& B, Heap& C, int count, int mode, int seed);
+void flushAtoB(Search& s, Heap& A, Heap& B, Heap& C, int mode);
+void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C);
+void removeNeighborsFromA(Search& s, int v, Heap& A, Heap& B, Heap& C);
+void builtBestSeparator(Search& s, Heap& R, Heap& D, Heap& C, const int* countsR, const int* countsD, int k);
+void copySeparator(const Separator& src, Separator& dst);

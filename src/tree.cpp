@@ -1,0 +1,157 @@
+// Elimination-tree nodes: linking, heights and depths, chains, walks and subtree sets.
+#include "tree.h"
+
+#include "utils.h"
+
+void newNode(Node& node, int vertex) {
+  node = Node{};
+  node.vertex = vertex;
+}
+
+void resetNode(Node* node) {
+  node->fbs = node->lastChild = node->next = node->prev = node->father = nullptr;
+  node->height = 1;
+  node->nbHighestChildren = 0;
+}
+
+void addChild(Node* child, Node* father) {
+  child->next = nullptr;
+  child->father = father;
+  if (father->fbs == nullptr) {
+    father->fbs = father->lastChild = child;
+    child->prev = nullptr;
+  } else {
+    father->lastChild->next = child;
+    child->prev = father->lastChild;
+    father->lastChild = child;
+  }
+  int h = child->height;
+  if (father->height <= h) {
+    father->height = h + 1;
+    father->nbHighestChildren = 1;
+  } else if (father->height == h + 1) {
+    father->nbHighestChildren++;
+  }
+}
+
+void justRemoveChild(Node* child) {
+  Node** link = &child->father->fbs;
+  while (*link != child) {
+    RV_ASSERT(*link != nullptr, "justRemoveChild", "src/tree", "child in its father's list");
+    link = &(*link)->next;
+  }
+  *link = child->next;
+}
+
+void initializeHeight(Node* node) {
+  int h = 1, cnt = 0;
+  for (Node* c = node->fbs; c != nullptr; c = c->next) {
+    if (c->height + 1 > h) {
+      h = c->height + 1;
+      cnt = 1;
+    } else if (c->height + 1 == h) {
+      cnt++;
+    }
+  }
+  node->height = h;
+  node->nbHighestChildren = cnt;
+}
+
+void updateIncHeightOnBranch(Node* node, int h) {
+  for (Node* x = node; x != nullptr; x = x->father) {
+    if (x->height <= h) {
+      x->height = h + 1;
+      x->nbHighestChildren = 1;
+      h = h + 1;
+    } else {
+      if (x->height == h + 1) x->nbHighestChildren++;
+      return;
+    }
+  }
+}
+
+// Walks the subtree of root in depth-first order without a stack, through the
+// father and sibling links: enter is called on the way down, leave on the way up.
+template <class Enter, class Leave>
+static void walkSubtree(Node* root, Enter enter, Leave leave) {
+  Node* x = root;
+  enter(x);
+  for (;;) {
+    if (x->fbs != nullptr) {
+      x = x->fbs;
+      enter(x);
+      continue;
+    }
+    for (;;) {
+      leave(x);
+      if (x == root) return;
+      if (x->next != nullptr) {
+        x = x->next;
+        enter(x);
+        break;
+      }
+      x = x->father;
+    }
+  }
+}
+
+void updateDepthsAndHeights(Node* node, int d) {
+  node->depth = d;
+  walkSubtree(
+      node,
+      [node](Node* x) {
+        if (x != node) x->depth = x->father->depth + 1;
+      },
+      [](Node* x) {
+        int h = 1;
+        for (Node* c = x->fbs; c != nullptr; c = c->next)
+          if (c->height + 1 > h) h = c->height + 1;
+        x->height = h;
+      });
+}
+
+Node* makeSingleBranch(Node* theNodes, int* list, int count, const int* keys, Node*& bottomNode) {
+  if (keys != nullptr && count > 0) QSort1(list, keys, 0, count - 1);
+  if (count == 0) return nullptr;
+  Node* below = &theNodes[list[0]];
+  resetNode(below);
+  bottomNode = below;
+  for (int i = 1; i < count; i++) {
+    Node* x = &theNodes[list[i]];
+    resetNode(x);
+    x->fbs = x->lastChild = below;
+    below->father = x;
+    below->next = below->prev = nullptr;
+    x->height = below->height + 1;
+    x->nbHighestChildren = 1;
+    below = x;
+  }
+  return below;
+}
+
+Node* leftmostDeepestNode(Node* node) {
+  for (;;) {
+    if (node->fbs == nullptr) return node;
+    Node* c = node->fbs;
+    while (c != nullptr && c->height + 1 != node->height) c = c->next;
+    if (c == nullptr) return node;
+    node = c;
+  }
+}
+
+Node* criticalAncestor(Node* node, int stamp) {
+  Node* x = node;
+  while (x->father->dateMark != stamp) x = x->father;
+  return x;
+}
+
+void exploreAndBuildSetOfNodes(Node* node, Set set) {
+  walkSubtree(node, [set](Node* x) { setInsert(set, x->vertex); }, [](Node*) {});
+}
+
+void freeSetsOfNodes(Node* nodes, int count) {
+  for (int i = 0; i < count; i++) {
+    freeSet(nodes[i].setOfNodes);
+    nodes[i].setOfNodes = nullptr;
+  }
+}

@@ -1,0 +1,31 @@
+// Small graph builders and a tree validator shared by the tests.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graph.h"
+#include "tree.h"
+
+using EdgeList = std::vector<std::pair<int, int>>;  // 0-based vertex pairs
+
+// Graph text in the input format for n vertices and the given 0-based edges.
+std::string graphText(int n, const EdgeList& edges);
+// The graph itself, with adjacency sets unless withSets is false.
+Graph makeGraph(int n, const EdgeList& edges, bool withSets = true);
+
+EdgeList pathEdges(int n);
+EdgeList cycleEdges(int n);
+EdgeList cliqueEdges(int n);
+EdgeList starEdges(int leaves);           // centre 0
+EdgeList gridEdges(int rows, int cols);   // vertex r * cols + c
+EdgeList completeBipartiteEdges(int a, int b);
+EdgeList randomEdges(int n, int m, unsigned seed);
+
+// Checks a parent table (0-based parents, -1 for a root) against the graph: a
+// forest covering every vertex once, every edge ancestor-descendant. Returns ""
+// when valid (and sets height), else a description of the first violation.
+std::string validateParents(const Graph& g, const std::vector<int>& parent, int& height);
+// The parent table of theNodes' current links.
+std::vector<int> parentsOf(const std::vector<Node>& nodes);

@@ -1,2 +1,550 @@
-// placeholder
-#include "search.h"
+// Decomposition workspace, run driver, and the two construction methods.
+#include "decompose.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <string>
+
+// ---------------------------------------------------------------- workspace
+
+void allocAndInitializeDecomposition(Search& s) {
+  const int n = s.g.n;
+  newSeparator(s.ss.separator, n, s.ss);
+  allocSeparation(s.ss, n);
+  s.theNodes.assign(static_cast<size_t>(n), Node{});
+  for (int v = 0; v < n; v++) newNode(s.theNodes[v], v);
+  for (Set set : s.theSets) freeSet(set);
+  s.theSets.assign(100, nullptr);
+  for (int d = 0; d < 100; d++) s.theSets[d] = allocSet(n + 100);
+  s.nbAllocatedSets = 100;
+  allocSearchConnectedComponents(s.comp, s.g);
+  s.bestTree.assign(static_cast<size_t>(n), 0);
+  s.bestHeight = n + 1;
+  s.bestEvalMode = -1;
+
+  // Whether the graph is one component: a disconnected graph is split into its
+  // components before anything else, by both methods.
+  std::vector<int> all(static_cast<size_t>(n));
+  for (int v = 0; v < n; v++) all[v] = v;
+  s.graphConnected = n <= 1 || searchConnectedComponents(s.comp, nullptr, all.data(), n, s.g) == 1;
+}
+
+void initializePriorities(Search& s) {
+  const int n = s.g.n;
+  const int range = n > INT_MAX / 10 ? INT_MAX : 10 * n;
+  int* pr = s.ss.priorities.data();
+  for (int v = 0; v < n; v++) pr[v] = s.rnd(range);
+}
+
+void ensureSetOfDepth(Search& s, int depth) {
+  while (depth >= s.nbAllocatedSets) {
+    for (int i = 0; i < 100; i++) s.theSets.push_back(allocSet(s.g.n));
+    s.nbAllocatedSets += 100;
+  }
+}
+
+// ---------------------------------------------------------------- best record
+
+int forestHeight(const Node* root) {
+  int h = 0;
+  for (const Node* r = root; r != nullptr; r = r->next) h = std::max(h, r->height);
+  return h;
+}
+
+void updateBestDecomposition(Search& s, Node* root) {
+  if (root == nullptr) return;
+  if (s.recordHook != nullptr) s.recordHook(s.recordHookCtx, s, root);
+  const int h = std::max(root->height, s.forestRestHeight);
+  if (h >= s.bestHeight) return;
+  s.bestHeight = h;
+  const int n = s.g.n;
+  for (int v = 0; v < n; v++) {
+    const Node* f = s.theNodes[v].father;
+    s.bestTree[v] = f != nullptr ? f->vertex + 1 : 0;
+  }
+  s.bestEvalMode = s.cfg.modeEvalSeparator;
+}
+
+// ---------------------------------------------------------------- small parts
+
+Node* makeSmallTree(Search& s, const int* list, int count) {
+  if (count <= 0) return nullptr;
+  Node* nodes = s.theNodes.data();
+  Node* a = &nodes[list[0]];
+  resetNode(a);
+  if (count == 1) return a;
+  Node* b = &nodes[list[1]];
+  resetNode(b);
+  if (count == 2) {
+    if (areNeighbours(a->vertex, b->vertex, s.g)) {
+      addChild(b, a);
+      return a;
+    }
+    a->next = b;
+    b->prev = a;
+    return a;
+  }
+  Node* c = &nodes[list[2]];
+  resetNode(c);
+  int code = 0;
+  if (areNeighbours(a->vertex, b->vertex, s.g)) code += 1;
+  if (areNeighbours(a->vertex, c->vertex, s.g)) code += 2;
+  if (areNeighbours(b->vertex, c->vertex, s.g)) code += 4;
+  auto chain = [](Node* x, Node* y) {
+    x->next = y;
+    y->prev = x;
+  };
+  switch (code) {
+    case 0:
+      chain(a, b);
+      chain(b, c);
+      return a;
+    case 1:
+      addChild(a, b);
+      chain(b, c);
+      return b;
+    case 2:
+      addChild(a, c);
+      chain(c, b);
+      return c;
+    case 3:
+      addChild(b, a);
+      addChild(c, a);
+      return a;
+    case 4:
+      addChild(b, c);
+      chain(c, a);
+      return c;
+    case 5:
+      addChild(c, b);
+      addChild(a, b);
+      return b;
+    case 6:
+      addChild(a, c);
+      addChild(b, c);
+      return c;
+    default:
+      addChild(c, b);
+      addChild(b, a);
+      return a;
+  }
+}
+
+namespace {
+
+// Takes k entries of the split-size stack for one split and gives them back at
+// the end of its scope.
+class SizesFrame {
+ public:
+  SizesFrame(Search& s, int k) : s_(s), base_(s.splitSizesTop) {
+    size_t need = base_ + static_cast<size_t>(k);
+    if (need > s.splitSizes.size()) s.splitSizes.resize(need + 64);
+    s.splitSizesTop = need;
+  }
+  ~SizesFrame() { s_.splitSizesTop = base_; }
+  int* sizes() { return s_.splitSizes.data() + base_; }
+
+ private:
+  Search& s_;
+  size_t base_;
+};
+
+void putInFront(Node*& forest, Node* t) {
+  t->next = forest;
+  if (forest != nullptr) forest->prev = t;
+  forest = t;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- greedy method
+
+Node* greedyDecompose(Search& s, int depth, int bound, int fresh) {
+  ConnectionHeap& ch = s.con;
+  Heap& heap = ch.conHeap;
+  s.nbCallsDecompose++;
+  if (depth > s.cfg.maxDepthGreedy) return nullptr;
+  if (s.cfg.trace)
+    std::fprintf(s.out, "[%d] call %d  n=%d  max=%d ", depth, s.nbCallsDecompose, heap.n, ch.maxNbN4Con);
+  if (s.stopped() || bound == 0 || heap.n == 0) return nullptr;
+
+  if (heap.n <= 3) {
+    Node* t = makeSmallTree(s, heap.val, heap.n);
+    heapRemoveAll(heap);
+    return t;
+  }
+
+  if (ch.nbUnconnectedVertices > 0) {
+    const int sz = heap.n;
+    const int d = sz - ch.nbUnconnectedVertices;
+    if (s.cfg.trace)
+      std::fprintf(s.out, " :: %d unconnected vertices :: %d --> %d\n", ch.nbUnconnectedVertices, sz, d);
+    Node* made = nullptr;
+    for (int p = sz - 1; p >= d; p--) {
+      int u = heap.val[p];
+      RV_ASSERT(ch.nbN4Con[u] == 0, "makeListWithUnconnectedVertices", "src/decompose", "nbN4Con[u] == 0");
+      heap.ind[u] = -1;
+      Node* x = &s.theNodes[u];
+      resetNode(x);
+      x->next = made;
+      made = x;
+    }
+    Node* first = made;
+    Node* lastOfChain = &s.theNodes[heap.val[sz - 1]];
+    heap.n = d;
+    if (d == 0) return first;
+    ch.nbUnconnectedVertices = 0;
+    Node* rest = greedyDecompose(s, depth + 1, bound, 0);
+    if (rest == nullptr) return nullptr;
+    lastOfChain->next = rest;
+    return first;
+  }
+
+  if (depth > 0 && fresh == 0 && s.lastRemovedVertex != -1 && ch.nbN4Con[s.lastRemovedVertex] != 1) {
+    int k = searchConnectedComponentsGreedy(s.comp, heap, s.g, s.lastRemovedVertex);
+    if (k >= 2) return greedyDecomposeComponents(s, k, depth, bound);
+  }
+  if (s.stopped()) return nullptr;
+
+  int u = vertexWithManyConnections(ch, s.rng);
+  if (s.cfg.trace) std::fprintf(s.out, "remove %d (nbN=%d)\n", u, ch.nbN4Con[u]);
+  heapRemove(u, heap);
+  if (ch.nbN4Con[u] == ch.maxNbN4Con) {
+    ch.nbMax4Con--;
+    if (ch.nbMax4Con == 0) updateNbMaxConInHeap(ch);
+  }
+  updateHeapNbNAfterRemoval(ch, u, s.g);
+  if (ch.nbMax4Con == 0) updateNbMaxConInHeap(ch);
+
+  Node* un = &s.theNodes[u];
+  resetNode(un);
+  s.lastRemovedVertex = u;
+  Node* rest = greedyDecompose(s, depth + 1, bound, 0);
+  if (rest == nullptr) return nullptr;
+  for (Node* r = rest; r != nullptr;) {
+    Node* nx = r->next;
+    addChild(r, un);
+    r = nx;
+  }
+  return un;
+}
+
+Node* greedyDecomposeComponents(Search& s, int k, int depth, int bound) {
+  ConnectionHeap& ch = s.con;
+  Heap& heap = ch.conHeap;
+  s.nbCallsDecomposeComponents++;
+  SizesFrame frame(s, k);
+  sortListByComponent(s.comp, heap.val, heap.n, k, frame.sizes());
+  if (s.cfg.trace) {
+    std::fprintf(s.out, " :: split call %d : %d components : ", s.nbCallsDecomposeComponents, k);
+    for (int i = 0; i < k; i++) std::fprintf(s.out, "%d ", frame.sizes()[i]);
+    std::fprintf(s.out, "\n");
+  }
+  int* start = heap.val;
+  int offset = 0;
+  Node* forest = nullptr;
+  for (int i = 0; i < k; i++) {
+    if (s.stopped()) {
+      heap.val = start;
+      heap.n = 0;
+      return nullptr;
+    }
+    int* block = start + offset;
+    const int size = frame.sizes()[i];
+    offset += size;
+    heap.val = block;
+    heap.n = size;
+    s.lastRemovedVertex = -1;
+    Node* t;
+    if (size <= 3) {
+      t = makeSmallTree(s, block, size);
+      heapRemoveAll(heap);
+    } else if (rebuildConHeap(ch)) {
+      t = makeSingleBranch(s.theNodes.data(), block, size, nullptr, s.bottomNode);
+      heapRemoveAll(heap);
+    } else {
+      t = greedyDecompose(s, depth, bound, 1);
+    }
+    if (t == nullptr) {
+      heap.val = start;
+      heap.n = 0;
+      return nullptr;
+    }
+    putInFront(forest, t);
+  }
+  heap.val = start;
+  heap.n = 0;
+  return forest;
+}
+
+// The run's call of the greedy method: a disconnected graph is first split into
+// its components, since the removal-driven component check assumes a connected start.
+static Node* greedyRun(Search& s, int bound, std::vector<int>& all) {
+  Heap& heap = s.con.conHeap;
+  s.lastRemovedVertex = -1;
+  if (!s.graphConnected && heap.n > 3) {
+    s.nbCallsDecompose++;
+    if (s.cfg.trace)
+      std::fprintf(s.out, "[%d] call %d  n=%d  max=%d ", 0, s.nbCallsDecompose, heap.n, s.con.maxNbN4Con);
+    if (s.stopped() || bound == 0) return nullptr;
+    int k = searchConnectedComponents(s.comp, nullptr, all.data(), s.g.n, s.g);
+    return greedyDecomposeComponents(s, k, 0, bound);
+  }
+  return greedyDecompose(s, 0, bound, 1);
+}
+
+// ---------------------------------------------------------------- separator method
+
+Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) {
+  const Graph& g = s.g;
+  s.nbCallsDecompose++;
+  if (s.cfg.trace) std::fprintf(s.out, "[%d] call %d  n=%d   \n", depth, s.nbCallsDecompose, k);
+  RV_ASSERT(depth <= g.n, "decompose", "src/decompose", "depth <= g->n");
+  if (budget <= 0 || k == 0 || s.stopped()) return nullptr;
+
+  if (k <= 3) {
+    for (int i = 0; i < k; i++) marks[list[i]] = -1;
+    return makeSmallTree(s, list, k);
+  }
+
+  Set set = nullptr;
+  if (k < 106) {
+    Introsort(list, 0, k - 1);
+  } else {
+    ensureSetOfDepth(s, depth);
+    set = makeSet(list, k, s.theSets[depth]);
+  }
+
+  if (depth > 0 || !s.graphConnected) {
+    int c = searchConnectedComponents(s.comp, set, list, k, g);
+    if (s.stopped()) return nullptr;
+    if (c >= 2) {
+      if (s.cfg.trace) std::fprintf(s.out, "components: %d   ", c);
+      s.nbCallsDecomposeComponents++;
+      SizesFrame frame(s, c);
+      sortListByComponent(s.comp, list, k, c, frame.sizes());
+      Node* forest = nullptr;
+      int offset = 0;
+      for (int i = 0; i < c; i++) {
+        if (s.stopped()) return nullptr;
+        const int size = frame.sizes()[i];
+        Node* t = decompose(s, list + offset, size, marks, depth, budget);
+        offset += size;
+        if (t == nullptr || s.stopped()) return nullptr;
+        putInFront(forest, t);
+      }
+      return forest;
+    }
+  }
+
+  const int e = initializeNbNeighbors(s, list, k, marks);
+  if (2 * static_cast<int64_t>(e) == static_cast<int64_t>(k) * (k - 1)) {
+    for (int i = 0; i < k; i++) marks[list[i]] = -1;
+    return makeSingleBranch(s.theNodes.data(), list, k, nullptr, s.bottomNode);
+  }
+
+  // Past the time limit a run only goes on while no tree has been recorded, and
+  // then with a single separator run per set, so that a first tree comes soon.
+  int nbRuns = s.cfg.nbRunsSeparation;
+  if (s.elapsedSeconds() >= s.cfg.time_limit) {
+    if (s.bestHeight <= g.n) {
+      s.stopSearch = 1;
+      return nullptr;
+    }
+    nbRuns = 1;
+  }
+  Separator& sepr = s.ss.separator;
+  int found = searchSeparator(s, list, k, sepr, nbRuns, s.cfg.nbFlushes, depth);
+  if (s.stopped() || !found) return nullptr;
+
+  if (sepr.C.n == 0 && (sepr.A.n == 0 || sepr.B.n == 0)) {
+    // A separation with an empty side and an empty separator would hand the
+    // same set down again without using any budget: take one vertex of the
+    // non-empty side as the separator instead, so every level places a vertex.
+    Heap& side = sepr.A.n > 0 ? sepr.A : sepr.B;
+    int v = side.val[--side.n];
+    sepr.C.val[sepr.C.n++] = v;
+    s.ss.nbNInABCopy[v] = 0;
+  }
+
+  const int nA = sepr.A.n, nB = sepr.B.n, nC = sepr.C.n;
+  Node* top = makeSingleBranch(s.theNodes.data(), sepr.C.val, nC, s.ss.nbNInABCopy.data(), s.bottomNode);
+  Node* bottom = nC > 0 ? s.bottomNode : nullptr;
+  for (int i = 0; i < nC; i++) marks[sepr.C.val[i]] = -1;
+  if (s.cfg.trace) std::fprintf(s.out, "   sep: %d,%d,%d\n", nA, nB, nC);
+  copyList(list, sepr.A.val, nA);
+  copyList(list + nA, sepr.B.val, nB);
+
+  Node* ra = nullptr;
+  Node* rb = nullptr;
+  const int sub = budget - nC;
+  if (nA < nB) {
+    rb = decompose(s, list + nA, nB, marks, depth + 1, sub);
+    if (s.stopped() || (nB > 0 && rb == nullptr)) return nullptr;
+    ra = decompose(s, list, nA, marks, depth + 1, sub);
+    if (s.stopped() || (nA > 0 && ra == nullptr)) return nullptr;
+  } else {
+    ra = decompose(s, list, nA, marks, depth + 1, sub);
+    if (s.stopped() || (nA > 0 && ra == nullptr)) return nullptr;
+    rb = decompose(s, list + nA, nB, marks, depth + 1, sub);
+    if (s.stopped() || (nB > 0 && rb == nullptr)) return nullptr;
+  }
+
+  if (nC > 0) {
+    for (Node* forest : {ra, rb})
+      for (Node* r = forest; r != nullptr;) {
+        Node* nx = r->next;
+        addChild(r, bottom);
+        r = nx;
+      }
+    if (bottom->father != nullptr) updateIncHeightOnBranch(bottom->father, bottom->height);
+    return top;
+  }
+  Node* root;
+  if (ra == nullptr) {
+    root = rb;
+  } else {
+    root = ra;
+    if (rb != nullptr) {
+      Node* last = ra;
+      while (last->next != nullptr) last = last->next;
+      last->next = rb;
+      rb->prev = last;
+    }
+  }
+  RV_ASSERT(root == nullptr || root->next == nullptr || depth > 0 || !s.graphConnected, "decompose", "src/decompose",
+            "(root->next == NULL) || (depth > 0)");
+  return root;
+}
+
+// ---------------------------------------------------------------- run driver
+
+namespace {
+
+// Picks the tallest tree of a forest for improvement: it is cut off the chain
+// (the chain is not read after a run) and the height of the others is kept aside,
+// so that every recorded height is that of the whole forest.
+Node* tallestTree(Search& s, Node* forest) {
+  Node* best = forest;
+  for (Node* r = forest; r != nullptr; r = r->next)
+    if (r->height > best->height) best = r;
+  int rest = 0;
+  for (Node* r = forest; r != nullptr; r = r->next)
+    if (r != best) rest = std::max(rest, r->height);
+  s.forestRestHeight = rest;
+  best->next = nullptr;
+  return best;
+}
+
+// Relinks theNodes from bestTree and returns the tallest of its trees.
+Node* rebuildBestTree(Search& s) {
+  const int n = s.g.n;
+  Node* nodes = s.theNodes.data();
+  for (int v = 0; v < n; v++) nodes[v].father = nodes[v].fbs = nodes[v].next = nullptr;
+  Node* roots = nullptr;
+  for (int v = 0; v < n; v++) {
+    Node* x = &nodes[v];
+    if (s.bestTree[v] == 0) {
+      x->next = roots;
+      roots = x;
+    } else {
+      Node* f = &nodes[s.bestTree[v] - 1];
+      x->father = f;
+      x->next = f->fbs;
+      f->fbs = x;
+    }
+  }
+  for (Node* r = roots; r != nullptr; r = r->next) updateDepthsAndHeights(r, 0);
+  return roots == nullptr ? nullptr : tallestTree(s, roots);
+}
+
+int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
+
+void writeSolution(Search& s) {
+  std::FILE* f = s.fileSolution;
+  if (f == nullptr) return;
+  std::string buf;
+  buf.reserve(static_cast<size_t>(s.g.n) * 8 + 16);
+  char tmp[16];
+  auto put = [&](int v) {
+    auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
+    buf.append(tmp, r.ptr);
+    buf.push_back('\n');
+  };
+  put(s.bestHeight);
+  if (s.bestHeight <= s.g.n)
+    for (int v = 0; v < s.g.n; v++) put(s.bestTree[v]);
+  std::fwrite(buf.data(), 1, buf.size(), f);
+  std::fflush(f);
+}
+
+}  // namespace
+
+void testDecompose(Search& s) {
+  Settings& cfg = s.cfg;
+  const Graph& g = s.g;
+  const int n = g.n;
+  if (cfg.perForceChoiceNotInC == -1) cfg.perForceChoiceNotInC = n <= 7600 ? 0 : 10;
+
+  std::vector<int> list(static_cast<size_t>(n)), marks(static_cast<size_t>(n));
+  std::vector<int> all(static_cast<size_t>(n));
+  for (int v = 0; v < n; v++) all[v] = v;
+  allocAndInitializeDecomposition(s);
+  allocConnectionsHeap(s.con, g);
+  s.splitSizes.assign(static_cast<size_t>(2 * static_cast<int64_t>(n) + 64), 0);
+  s.splitSizesTop = 0;
+
+  int hdec = n + 1;
+  int runsMade = 0, successfulRuns = 0;
+  int budget = cfg.nb_runs;
+  int64_t decompositionTicks = 0, improvementTicks = 0;
+
+  while (runsMade < budget) {
+    const int64_t t0 = processorClock();
+    if ((t0 - s.startTime) / 1000000 >= cfg.time_limit) break;
+    if (cfg.algo == 0) {
+      initializePriorities(s);
+      for (int v = 0; v < n; v++) list[v] = marks[v] = v;
+    }
+    initConHeap(s.con, g, s.rng);
+    int bound = cfg.noSwapsInFirstRuns == 1 ? clampToInt(static_cast<int64_t>(hdec) + 1)
+                                            : clampToInt((100 + static_cast<int64_t>(cfg.depthThreshold)) * hdec / 100);
+    s.forestRestHeight = 0;
+    Node* root = cfg.algo == 0 ? decompose(s, list.data(), n, marks.data(), 0, bound) : greedyRun(s, bound, all);
+    runsMade++;
+    if (s.stopped()) break;
+    decompositionTicks += processorClock() - t0;
+    if (root == nullptr) {
+      if (cfg.nbRunsSeparation <= 49) cfg.nbRunsSeparation++;
+      continue;
+    }
+    hdec = std::min(hdec, forestHeight(root));
+    Node* tree = tallestTree(s, root);
+    updateBestDecomposition(s, tree);
+    successfulRuns++;
+
+    if (cfg.noSwapsInFirstRuns == 1) {
+      if (s.elapsedSeconds() < static_cast<int64_t>(cfg.time_limit) * cfg.timeWithNoSwaps / 100) continue;
+      tree = rebuildBestTree(s);
+      cfg.noSwapsInFirstRuns = 0;
+      budget = 1000000;
+    }
+
+    const int64_t t1 = processorClock();
+    if (tree != nullptr && (cfg.searchEjectionsInCriticalBranch == 1 || cfg.pullUpIndependentSubtrees == 1)) {
+      Node* improved = makeEjectionsInCriticalBranch(s, tree);
+      if (improved != nullptr) updateBestDecomposition(s, improved);
+    }
+    improvementTicks += processorClock() - t1;
+    if (s.stopped()) break;
+  }
+
+  if (cfg.printResult)
+    std::fprintf(s.out, "%s %d %d   runs=%d/%d   calls=%d+%d+%d   h=%d    %.2fs + %.2fs   hdec=%d  mode=%d\n",
+                 s.last_name.c_str(), n, g.m, successfulRuns, runsMade, s.nbCallsDecompose,
+                 s.nbCallsDecomposeComponents, s.nbCallsEject, s.bestHeight, decompositionTicks / 1000000.0,
+                 improvementTicks / 1000000.0, hdec, s.bestEvalMode);
+  std::fflush(s.out);
+  if (cfg.printSolution) writeSolution(s);
+}

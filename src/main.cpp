@@ -1,1 +1,64 @@
-int main() { return 0; }
+// ranvik: reads a graph and searches low elimination trees of it.
+#include <pthread.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "decompose.h"
+#include "lire.h"
+#include "search.h"
+#include "settings.h"
+
+namespace {
+
+void* runSearch(void* arg) {
+  testDecompose(*static_cast<Search*>(arg));
+  return nullptr;
+}
+
+// The construction methods recurse once per level of the tree being built; the
+// search runs on a thread with a stack large enough for the deepest trees.
+void runWithLargeStack(Search& search) {
+  pthread_attr_t attr;
+  pthread_t thread;
+  if (pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, size_t(1) << 30) == 0 &&
+      pthread_create(&thread, &attr, runSearch, &search) == 0) {
+    pthread_join(thread, nullptr);
+  } else {
+    testDecompose(search);
+  }
+  pthread_attr_destroy(&attr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  installStopHandler();
+  CommandLine cl = parseCommandLine(argc, argv, static_cast<uint64_t>(std::time(nullptr)), stdout, stderr);
+  if (cl.exitStatus >= 0) return cl.exitStatus;
+  const Settings& settings = cl.settings;
+
+  int64_t startTime = processorClock();
+  const std::string source = cl.input != nullptr ? cl.file_name : std::string("<stdin>");
+  Graph graph;
+  try {
+    graph = lireGraphe(cl.input != nullptr ? cl.input : stdin, source, settings.algo != 1, settings.maxMemory);
+  } catch (const InputError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  if (cl.input != nullptr) std::fclose(cl.input);
+  if (settings.trace) std::printf("n=%d m=%d\n", graph.n, graph.m);
+
+  Search search(graph, settings);
+  search.startTime = startTime;
+  search.fileSolution = cl.fileSolution;
+  search.last_name = cl.last_name;
+  runWithLargeStack(search);
+  std::fflush(stdout);
+  if (cl.fileSolution != nullptr && std::fclose(cl.fileSolution) != 0) {
+    std::fprintf(stderr, "ranvik: error while writing the solution file\n");
+    return 1;
+  }
+  return 0;
+}

@@ -46,6 +46,10 @@ struct Search {
   // being improved; 0 for a single tree.
   int forestRestHeight = 0;
 
+  // Component sizes of the splits on the current recursion path, used as a stack.
+  std::vector<int> splitSizes;
+  size_t splitSizesTop = 0;
+
   int nbCallsDecompose = 0;
   int nbCallsDecomposeComponents = 0;
   int nbCallsEject = 0;

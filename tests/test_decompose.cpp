@@ -1,0 +1,252 @@
+// The run driver and both construction methods, end to end on small graphs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "decompose.h"
+#include "fixtures.h"
+
+namespace {
+
+struct RunResult {
+  std::string summary;
+  std::vector<std::string> solution;  // lines of the solution file
+  int height = -1;                    // bestHeight
+};
+
+std::string readAll(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buf[4096];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
+  return text;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream is(text);
+  std::string line;
+  while (std::getline(is, line)) out.push_back(line);
+  return out;
+}
+
+RunResult run(const Graph& g, Settings cfg) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* sol = std::tmpfile();
+  RunResult r;
+  {
+    Search s(g, cfg);
+    s.out = out;
+    s.fileSolution = sol;
+    s.last_name = "g.gr";
+    testDecompose(s);
+    r.height = s.bestHeight;
+  }
+  r.summary = readAll(out);
+  r.solution = lines(readAll(sol));
+  std::fclose(out);
+  std::fclose(sol);
+  return r;
+}
+
+Settings quick(int algo, int runs) {
+  Settings cfg;
+  cfg.algo = algo;
+  cfg.nb_runs = runs;
+  cfg.time_limit = 20;
+  cfg.seed = 7;
+  cfg.printSolution = 1;
+  cfg.maxTimeSeparation = 2;
+  return cfg;
+}
+
+// Checks that the written solution is a valid tree of g with the recorded height.
+void expectValidSolution(const Graph& g, const RunResult& r) {
+  ASSERT_EQ(static_cast<int>(r.solution.size()), 1 + g.n);
+  EXPECT_EQ(std::stoi(r.solution[0]), r.height);
+  std::vector<int> parent(g.n);
+  for (int v = 0; v < g.n; v++) parent[v] = std::stoi(r.solution[1 + v]) - 1;
+  int h = 0;
+  EXPECT_EQ(validateParents(g, parent, h), "");
+  EXPECT_EQ(h, r.height);
+  EXPECT_NE(r.summary.find(" h=" + std::to_string(r.height) + " "), std::string::npos) << r.summary;
+}
+
+struct KnownDepth {
+  const char* name;
+  int n;
+  EdgeList edges;
+  int depth;
+};
+
+std::vector<KnownDepth> knownDepths() {
+  return {
+      {"path4", 4, pathEdges(4), 3},
+      {"path7", 7, pathEdges(7), 3},
+      {"star5", 6, starEdges(5), 2},
+      {"star3", 4, starEdges(3), 2},
+      {"clique5", 5, cliqueEdges(5), 5},
+      {"clique12", 12, cliqueEdges(12), 12},
+  };
+}
+
+}  // namespace
+
+TEST(Greedy, ReachesKnownDepths) {
+  for (const KnownDepth& k : knownDepths()) {
+    Graph g = makeGraph(k.n, k.edges);
+    RunResult r = run(g, quick(1, 50));
+    EXPECT_EQ(r.height, k.depth) << k.name;
+    expectValidSolution(g, r);
+  }
+}
+
+TEST(Separator, ReachesKnownDepthsOrComesClose) {
+  struct Case {
+    const char* name;
+    int n;
+    EdgeList edges;
+    int depth;  // tree-depth
+    int slack;  // accepted excess
+  };
+  std::vector<Case> cases = {
+      {"path4", 4, pathEdges(4), 3, 0},       {"path15", 15, pathEdges(15), 4, 0},
+      {"path100", 100, pathEdges(100), 7, 1}, {"cycle16", 16, cycleEdges(16), 5, 0},
+      {"star5", 6, starEdges(5), 2, 0},       {"clique9", 9, cliqueEdges(9), 9, 0},
+      {"k3_8", 11, completeBipartiteEdges(3, 8), 4, 0},
+      {"k5_5", 10, completeBipartiteEdges(5, 5), 6, 0},
+      {"grid4x4", 16, gridEdges(4, 4), 6, 1},
+  };
+  for (const Case& c : cases) {
+    Graph g = makeGraph(c.n, c.edges);
+    RunResult r = run(g, quick(0, 30));
+    EXPECT_GE(r.height, c.depth) << c.name;
+    EXPECT_LE(r.height, c.depth + c.slack) << c.name;
+    expectValidSolution(g, r);
+  }
+}
+
+TEST(Greedy, CliqueDepthLimit) {
+  {
+    Graph g = makeGraph(780, cliqueEdges(780), false);
+    RunResult r = run(g, quick(1, 1));
+    EXPECT_EQ(r.height, 780);
+    expectValidSolution(g, r);
+  }
+  {
+    Graph g = makeGraph(781, cliqueEdges(781), false);
+    RunResult r = run(g, quick(1, 2));
+    EXPECT_EQ(r.height, 782);  // n + 1: no run succeeded
+    EXPECT_NE(r.summary.find("runs=0/2 "), std::string::npos) << r.summary;
+    EXPECT_EQ(r.solution.size(), 1u);
+  }
+}
+
+TEST(BothMethods, ForestsFromDisconnectedGraphs) {
+  struct Case {
+    const char* name;
+    int n;
+    EdgeList edges;
+    int depth;
+  };
+  EdgeList twoPaths = pathEdges(7);
+  for (auto [u, v] : pathEdges(15)) twoPaths.push_back({u + 7, v + 7});
+  EdgeList cliqueAndIsolated = cliqueEdges(6);  // vertices 6..9 isolated
+  EdgeList mixed = cycleEdges(5);
+  mixed.push_back({5, 6});
+  for (auto [u, v] : gridEdges(3, 3)) mixed.push_back({u + 8, v + 8});  // 7 isolated
+  std::vector<Case> cases = {
+      {"isolated", 5, {}, 1},
+      {"two paths", 22, twoPaths, 4},
+      {"clique and isolated", 10, cliqueAndIsolated, 6},
+      {"mixed", 17, mixed, 4},
+      {"self loops and duplicates", 6, {{0, 0}, {0, 1}, {1, 0}, {1, 2}, {3, 3}, {4, 5}, {4, 5}}, 2},
+  };
+  for (int algo : {0, 1})
+    for (const Case& c : cases) {
+      Graph g = makeGraph(c.n, c.edges);
+      RunResult r = run(g, quick(algo, 30));
+      // The greedy method is not optimal on paths: accept one level more.
+      EXPECT_GE(r.height, c.depth) << c.name << " algo " << algo;
+      EXPECT_LE(r.height, c.depth + algo) << c.name << " algo " << algo;
+      expectValidSolution(g, r);
+    }
+}
+
+TEST(RandomGraphs, EverySolutionIsValid) {
+  for (unsigned seed = 1; seed <= 12; seed++) {
+    int n = 20 + static_cast<int>(seed) * 17;
+    int m = (seed % 3 == 0) ? n * 6 : n + n / 2;
+    if (seed % 4 == 0) m = n / 2;  // sparse, many components
+    Graph g = makeGraph(n, randomEdges(n, m, seed));
+    for (int algo : {0, 1}) {
+      RunResult r = run(g, quick(algo, 8));
+      expectValidSolution(g, r);
+    }
+  }
+}
+
+TEST(Driver, NoRunWithoutTimeOrBudget) {
+  Graph g = makeGraph(6, cycleEdges(6));
+  for (bool byTime : {true, false}) {
+    Settings cfg = quick(0, 100);
+    if (byTime)
+      cfg.time_limit = 0;
+    else
+      cfg.nb_runs = 0;
+    RunResult r = run(g, cfg);
+    EXPECT_EQ(r.summary, "g.gr 6 6   runs=0/0   calls=0+0+0   h=7    0.00s + 0.00s   hdec=7  mode=-1\n");
+    ASSERT_EQ(r.solution.size(), 1u);
+    EXPECT_EQ(r.solution[0], "7");
+  }
+}
+
+TEST(Driver, EmptyGraph) {
+  Graph g = makeGraph(0, {});
+  for (int algo : {0, 1}) {
+    RunResult r = run(g, quick(algo, 5));
+    EXPECT_NE(r.summary.find("runs=0/5 "), std::string::npos) << r.summary;
+    EXPECT_NE(r.summary.find(" h=1 "), std::string::npos) << r.summary;
+    EXPECT_NE(r.summary.find("hdec=1 "), std::string::npos) << r.summary;
+    EXPECT_EQ(r.solution, std::vector<std::string>{"1"});
+  }
+}
+
+TEST(Driver, SameSeedSameOutput) {
+  Graph g = makeGraph(60, randomEdges(60, 150, 3));
+  for (int algo : {0, 1}) {
+    Settings cfg = quick(algo, 20);
+    RunResult a = run(g, cfg), b = run(g, cfg);
+    // The timing fields differ; everything else must not.
+    auto strip = [](std::string s) { return s.substr(0, s.find(" h=")) + s.substr(s.find("hdec=")); };
+    EXPECT_EQ(strip(a.summary), strip(b.summary));
+    EXPECT_EQ(a.solution, b.solution);
+  }
+}
+
+TEST(Driver, TwoPhaseSearchImprovesOnlyAfterTheSwitch) {
+  Graph g = makeGraph(40, randomEdges(40, 90, 5));
+  Settings cfg = quick(0, 20);
+  cfg.noSwapsInFirstRuns = 1;
+  cfg.time_limit = 100;  // the switch comes after 50 s: never within 20 runs
+  RunResult r = run(g, cfg);
+  EXPECT_NE(r.summary.find("+0   h="), std::string::npos) << r.summary;  // no ejection call
+  expectValidSolution(g, r);
+  // With a one-second limit the first phase lasts 0 s: the switch comes at the
+  // first successful run, and the rest of the second is spent improving.
+  cfg.time_limit = 1;
+  r = run(g, cfg);
+  EXPECT_EQ(r.summary.find("+0   h="), std::string::npos) << r.summary;
+  expectValidSolution(g, r);
+}
+
+TEST(Driver, TraceLines) {
+  Graph g = makeGraph(5, pathEdges(5));
+  Settings cfg = quick(1, 1);
+  cfg.trace = 1;
+  RunResult r = run(g, cfg);
+  EXPECT_EQ(r.summary.rfind("[0] call 1  n=5  max=2 remove ", 0), 0u) << r.summary;
+}

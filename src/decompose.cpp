@@ -150,9 +150,12 @@ class SizesFrame {
   size_t base_;
 };
 
+// Puts the forest t in front of forest (t is normally a single tree).
 void putInFront(Node*& forest, Node* t) {
-  t->next = forest;
-  if (forest != nullptr) forest->prev = t;
+  Node* last = t;
+  while (last->next != nullptr) last = last->next;
+  last->next = forest;
+  if (forest != nullptr) forest->prev = last;
   forest = t;
 }
 

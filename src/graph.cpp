@@ -90,6 +90,12 @@ void initConHeap(ConnectionHeap& ch, const Graph& g, Rng& rng) {
     if (c == 0) ch.nbUnconnectedVertices++;
   }
   if (h.n > 0) shakeList(h.val, h.ind, h.n, h.n / 2, rng);
+  // Vertices without any connection go to the end of the array, where the greedy
+  // method takes them off as one block. A block of the smallest count behind a
+  // heap keeps the heap order, and makeHeap never moves it forward.
+  int t = h.n - 1;
+  for (int i = h.n - 1; i >= 0; i--)
+    if (ch.nbN4Con[h.val[i]] == 0) heapSwap(i, t--, h);
   makeHeap(h);
 }
 

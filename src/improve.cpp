@@ -1,2 +1,319 @@
-// placeholder
+// Improvement of a built tree: pulling up independent subtrees and ejections in
+// the critical branch. Every walk here is a loop: trees may be as deep as the
+// number of vertices.
+#include "improve.h"
+
+#include "decompose.h"
 #include "search.h"
+
+int hasNoNeighborInSet(int v, const uint32_t* set, const Graph& g) {
+  for (const int* p = g.neighbors[v]; *p != -1; p++)
+    if (setContains(set, *p)) return 0;
+  return 1;
+}
+
+int hasNeighborsInSubtree(int v, const uint32_t* set, const Graph& g) {
+  int count = 0;
+  for (const int* p = g.neighbors[v]; *p != -1; p++)
+    if (setContains(set, *p)) count++;
+  return count;
+}
+
+// ---------------------------------------------------------------------------
+// Pulling up independent subtrees
+
+// The vertex set of c's subtree, rebuilt unless it was built during this stage
+// and its subtree has not lost vertices since.
+static Set subtreeSet(Search& s, Node* c, int date) {
+  ImproveState& imp = s.imp;
+  if (imp.dateNodesSet[c->vertex] == date) return c->setOfNodes;
+  if (c->setOfNodes == nullptr)
+    c->setOfNodes = allocSet(s.g.n);
+  else
+    clearSet(c->setOfNodes);
+  // The walk inserts c's vertex, then every vertex below it, and never follows
+  // c's own sibling link.
+  exploreAndBuildSetOfNodes(c, c->setOfNodes);
+  imp.dateNodesSet[c->vertex] = date;
+  return c->setOfNodes;
+}
+
+int pullUpIndependentSubtreesInTheBranch(Search& s, Node* root, Node* bottom, int date) {
+  ImproveState& imp = s.imp;
+  const Graph& g = s.g;
+  if (bottom == root || bottom->father == root) return 0;
+  int total = 0;
+  for (Node* node = bottom; node->father != root; node = node->father) {
+    s.timeTest();
+    if (s.stopped()) return total;
+    int moved = 0;
+    Node* pred = nullptr;  // the last child that stays
+    Node* next = nullptr;
+    for (Node* c = node->fbs; c != nullptr; c = next) {
+      if (s.stopped()) break;
+      next = c->next;
+      if (imp.datePulledUp[c->vertex] == date || c->height + 1 < node->height) {
+        pred = c;
+        continue;
+      }
+      Set set = subtreeSet(s, c, date);
+      if (hasNeighborsInSubtree(node->vertex, set, g) != 0) {
+        pred = c;
+        continue;
+      }
+      // c holds no neighbour of node: hang it below the lowest ancestor that
+      // has a neighbour in it, or below the root.
+      imp.datePulledUp[c->vertex] = date;
+      moved++;
+      if (pred != nullptr)
+        pred->next = next;
+      else
+        node->fbs = next;
+      c->next = nullptr;
+      imp.dateNodesSet[node->vertex] = -1;
+      Node* place = node->father;
+      while (place != root && hasNoNeighborInSet(place->vertex, set, g)) {
+        imp.dateNodesSet[place->vertex] = -1;  // its subtree loses c's vertices
+        place = place->father;
+      }
+      c->next = place->fbs;
+      place->fbs = c;
+      c->father = place;
+    }
+    if (moved > 0) {
+      initializeHeight(node);
+      imp.dateNodesSet[node->vertex] = -1;
+    }
+    total += moved;
+  }
+  return total;
+}
+
+void pullUpIndependentSubtreesInTree(Search& s, Node* root) {
+  s.date++;
+  for (;;) {
+    int moved = pullUpIndependentSubtreesInTheBranch(s, root, leftmostDeepestNode(root), s.date);
+    s.timeTest();
+    if (moved == 0 || s.stopped()) return;
+    updateDepthsAndHeights(root, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Ejections in the critical branch
+
+void allocForEjections(Search& s) {
+  ImproveState& imp = s.imp;
+  const int n = s.g.n;
+  imp.correspondent.assign(n, 0);
+  // At most n - 1 subtrees plus the end mark.
+  imp.dependentSubtrees.assign(n > 0 ? n : 1, nullptr);
+  imp.lastAncestor.assign(n, nullptr);
+  imp.dateLastAncestor.assign(n, 0);
+  imp.dateNodesSet.assign(n, 0);
+  imp.datePulledUp.assign(n, 0);
+  imp.allocated = true;
+}
+
+Node* markCriticalBranch(Search&, Node* root, int stamp) {
+  const int H = root->height;
+  Node* node = root;
+  for (int d = 0;; d++) {
+    node->depth = d;
+    node->dateMark = stamp;
+    freeSet(node->setOfNodes);
+    node->setOfNodes = nullptr;
+    if (node->fbs == nullptr) return node;
+    // The last child of the greatest height, with its predecessor.
+    Node* chosen = nullptr;
+    Node* chosenPred = nullptr;
+    for (Node *c = node->fbs, *pred = nullptr; c != nullptr; pred = c, c = c->next)
+      if (c->height == H - d - 1) {
+        chosen = c;
+        chosenPred = pred;
+      }
+    if (chosen == nullptr) return node;
+    if (chosenPred != nullptr) {
+      chosenPred->next = chosen->next;
+      chosen->next = node->fbs;
+      node->fbs = chosen;
+    }
+    node = chosen;
+  }
+}
+
+Node* searchCriticalCorrespondant(Search& s, Node* v, int& maxH, int stamp, bool collect) {
+  ImproveState& imp = s.imp;
+  Node* best = nullptr;
+  maxH = 0;
+  int k = 0;
+  for (const int* p = s.g.neighbors[v->vertex]; *p != -1; p++) {
+    if (s.stopped()) return nullptr;  // collection left without its end mark
+    const int u = *p;
+    Node* w = &s.theNodes[u];
+    if (w->dateMark == stamp) {
+      if (w->depth >= v->depth && (best == nullptr || best->depth < w->depth)) best = w;
+      continue;
+    }
+    if (imp.dateLastAncestor[u] != stamp) {
+      imp.lastAncestor[u] = criticalAncestor(w, stamp);
+      imp.dateLastAncestor[u] = stamp;
+    }
+    Node* a = imp.lastAncestor[u];
+    if (collect && a->dateMark != -stamp) {
+      imp.dependentSubtrees[k++] = a;
+      a->dateMark = -stamp;
+    }
+    if (best == nullptr || best->depth < a->father->depth) best = a->father;
+    if (a->height > maxH) maxH = a->height;
+  }
+  if (collect) imp.dependentSubtrees[k] = nullptr;
+  return best;
+}
+
+int listEjections(Search& s, Node* root, int stamp, int maxEj, int maxSearches) {
+  ImproveState& imp = s.imp;
+  imp.gainMax = 0;
+  if (imp.criticalNode == root) return 0;
+  int found = 0;
+  int examined = 0;
+  for (Node* v = root; v != imp.criticalNode && examined < maxSearches; v = v->fbs, examined++) {
+    int maxH = 0;
+    Node* cc = searchCriticalCorrespondant(s, v, maxH, stamp, false);
+    // A node that would be its own correspondent cannot leave the branch: its
+    // ejection would change nothing.
+    if (cc != nullptr && cc != v) {
+      const int gain = root->height - 1 - maxH - cc->depth;
+      if (gain <= 0) continue;
+      if (gain > imp.gainMax) {  // on equal gains the node nearer the root stays
+        imp.gainMax = gain;
+        imp.bestNode = v;
+      }
+      imp.correspondent[v->vertex] = cc->vertex;
+      if (++found == maxEj) return found;
+    }
+    s.timeTest();
+    if (s.stopped()) return 0;
+  }
+  return found;
+}
+
+// Splices the child list that starts at first in place of v in the child list of
+// v's father; the spliced children get that father.
+static void replaceByChildren(Node* v, Node* first) {
+  Node* f = v->father;
+  Node** link = &f->fbs;
+  while (*link != v) link = &(*link)->next;
+  if (first == nullptr) {
+    *link = v->next;
+    return;
+  }
+  Node* last = first;
+  for (Node* c = first;; c = c->next) {
+    c->father = f;
+    last = c;
+    if (c->next == nullptr) break;
+  }
+  last->next = v->next;
+  *link = first;
+}
+
+Node* ejectNode(Search& s, Node* root, Node* v, Node* cc) {
+  ImproveState& imp = s.imp;
+  s.nbCallsEject++;
+  if (cc == v) return root;
+  int maxH = 0;
+  searchCriticalCorrespondant(s, v, maxH, s.date, true);
+  // A collection cut short by the stop flag is partial: moving on its strength
+  // could break an edge, so the tree stays as it is.
+  if (s.stopped()) return root;
+
+  for (Node** d = imp.dependentSubtrees.data(); *d != nullptr; d++) justRemoveChild(*d);
+
+  Node* newRoot = root;
+  Node* first = v->fbs;  // the next node of the branch
+  if (v->father != nullptr) {
+    replaceByChildren(v, first);
+  } else {
+    // v is the root: its first child takes over, with the other remaining
+    // children appended after its own, and its place in the chain of roots.
+    RV_ASSERT(first != nullptr, "ejectNode", "src/improve", "root has a child");
+    Node* others = first->next;
+    if (others != nullptr) {
+      for (Node* c = others; c != nullptr; c = c->next) c->father = first;
+      if (first->fbs == nullptr) {
+        first->fbs = others;
+      } else {
+        Node* last = first->fbs;
+        while (last->next != nullptr) last = last->next;
+        last->next = others;
+      }
+    }
+    first->father = nullptr;
+    first->next = v->next;
+    // A chain of roots that led to v now leads to its successor.
+    for (Node& x : s.theNodes)
+      if (x.father == nullptr && x.next == v && &x != v) x.next = first;
+    newRoot = first;
+  }
+
+  resetNode(v);
+  for (Node** d = imp.dependentSubtrees.data(); *d != nullptr; d++) addChild(*d, v);
+
+  // v becomes the second child of cc, right after the branch.
+  v->father = cc;
+  if (cc->fbs == nullptr) {
+    cc->fbs = v;
+  } else {
+    v->next = cc->fbs->next;
+    cc->fbs->next = v;
+  }
+  return newRoot;
+}
+
+Node* makeEjectionsInCriticalBranch(Search& s, Node* root) {
+  if (root == nullptr) return nullptr;
+  ImproveState& imp = s.imp;
+  const int n = s.g.n;
+  if (!imp.allocated) allocForEjections(s);
+  int restarts = 0;
+  updateDepthsAndHeights(root, 0);
+  bool pullUp = s.cfg.pullUpIndependentSubtrees != 0;
+  for (;;) {
+    if (pullUp) {
+      pullUpIndependentSubtreesInTree(s, root);
+      updateBestDecomposition(s, root);
+    }
+    pullUp = true;  // every restart runs the pull-up stage
+    if (s.stopped()) return root;
+    if (s.cfg.searchEjectionsInCriticalBranch == 0) {
+      freeSetsOfNodes(s.theNodes.data(), n);
+      return root;
+    }
+
+    const int h0 = root->height;
+    int ejections = 0;
+    s.date++;
+    imp.criticalNode = markCriticalBranch(s, root, s.date);
+    while (!s.stopped()) {
+      int k = listEjections(s, root, s.date, s.cfg.maxEjections, s.cfg.maxEjectionsSearches);
+      if (k == 0 || s.stopped()) break;
+      ejections++;
+      Node* v = imp.bestNode;
+      Node* cc = &s.theNodes[imp.correspondent[v->vertex]];
+      root = ejectNode(s, root, v, cc);
+      updateDepthsAndHeights(root, 0);
+      updateBestDecomposition(s, root);
+      if (s.stopped()) break;
+      s.date++;
+      imp.criticalNode = markCriticalBranch(s, root, s.date);
+    }
+
+    if (root->height < h0) restarts = 0;
+    if (ejections == 0 || restarts >= s.cfg.maxMakeEjectionsRestarts) {
+      freeSetsOfNodes(s.theNodes.data(), n);
+      return root;
+    }
+    restarts++;
+  }
+}

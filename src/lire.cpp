@@ -1,6 +1,7 @@
 // Reading a graph in the text format: header "p <word> n m", then pairs u v.
 #include "lire.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -87,7 +88,9 @@ Graph parse(const char* begin, const char* end, const std::string& source, bool 
   std::vector<int> heads(static_cast<size_t>(N), -1);
   std::vector<int> count(static_cast<size_t>(N), 0);
   LNodePool pool;
-  pool.cells.reserve(static_cast<size_t>(2 * m));
+  // The header's m is only a hint: never reserve more cells than the text can hold
+  // (a pair takes at least four characters and gives two cells).
+  pool.cells.reserve(static_cast<size_t>(std::min<long long>(2 * m, (end - begin) / 2 + 2)));
   auto vertex = [&](long long& out) -> bool {
     if (!tok.next(tb, te)) return false;
     if (!toInt(tb, te, out)) fail(source, tok.line(), "'" + std::string(tb, te) + "' is not a vertex number");

@@ -17,7 +17,7 @@
 
 struct Search {
   Settings cfg;  // a copy: the search itself adjusts a few of them (nbRunsSeparation, ...)
-  const Graph& g;
+  const Graph& g;  // the separator search reorders the entries of its neighbour arrays
   Rng rng;
   std::FILE* out = stdout;            // summary and trace lines
   std::FILE* fileSolution = nullptr;  // where the solution goes when cfg.printSolution

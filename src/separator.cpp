@@ -1,2 +1,663 @@
-// placeholder
+// Randomised search of a vertex separator (A, B, C) inside a set of vertices S.
+//
+// A run starts with S on side B and sweeps the separator C back and forth
+// through S: a flush moves vertices one at a time from the sending side to the
+// receiving side, pushing the moved vertex's neighbours on the sending side into
+// C so that no edge ever joins A and B. Every step whose sides lie in the
+// admitted size range is scored, and the best separation of the search is kept.
+#include "separator.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+
 #include "search.h"
+
+namespace {
+
+// Score given to a separation stored at the end of a first flush into A that
+// recorded nothing: its sides were outside the admitted size range, so it was
+// never scored. Minus infinity lets any scored separation of the rest of the
+// search replace it (a later record needs a strictly greater score), while it
+// still stands as the answer when nothing is ever scored.
+constexpr double kFallbackEval = -std::numeric_limits<double>::infinity();
+
+inline const SeparatorSearch& owner(const void* ctx) { return *static_cast<const SeparatorSearch*>(ctx); }
+
+// Order of C while the receiving side fills up: first the vertices without any
+// neighbour on the sending side (more neighbours on the receiving side first,
+// ties answering 1), then by fewer neighbours on the sending side, more on the
+// receiving side, higher priority.
+inline int compareC(const int* send, const int* recv, const int* pr, int x, int y) {
+  const int bx = send[x], by = send[y];
+  if (bx == 0 && by == 0) return recv[x] >= recv[y] ? 1 : 0;
+  if (bx == 0) return 1;
+  if (by == 0) return 0;
+  if (bx < by) return 1;
+  if (bx > by) return 0;
+  const int ax = recv[x], ay = recv[y];
+  if (ax > ay) return 1;
+  if (ax < ay) return 0;
+  return pr[x] > pr[y] ? 1 : 0;
+}
+
+// The moves of one flush direction: R is the receiving side, D the sending side.
+struct Flow {
+  const Graph& g;
+  const int* nbS;
+  Heap& R;
+  Heap& D;
+  Heap& C;
+  int* kR;  // neighbours in R, per vertex
+  int* kD;  // neighbours in D, per vertex
+  int& eR;  // edges inside R
+  int& eD;  // edges inside D
+};
+
+Flow flowIntoA(Search& s, Heap& A, Heap& B, Heap& C) {
+  SeparatorSearch& ss = s.ss;
+  return Flow{s.g, ss.nbNeighborsInS.data(), A, B, C, ss.nbNeighborsInA.data(), ss.nbNeighborsInB.data(),
+              ss.nbEdgesInA, ss.nbEdgesInB};
+}
+
+Flow flowIntoB(Search& s, Heap& A, Heap& B, Heap& C) {
+  SeparatorSearch& ss = s.ss;
+  return Flow{s.g, ss.nbNeighborsInS.data(), B, A, C, ss.nbNeighborsInB.data(), ss.nbNeighborsInA.data(),
+              ss.nbEdgesInB, ss.nbEdgesInA};
+}
+
+inline void afterStep(Search& s) {
+  if (s.ss.stepHook != nullptr) s.ss.stepHook(s.ss.stepHookCtx, s);
+}
+
+// u has just left D: its neighbours in S have one neighbour less in D.
+void loseNeighborInD(Flow& f, int u) {
+  const int* nb = f.g.neighbors[u];
+  for (int j = 0, e = f.nbS[u]; j < e; j++) {
+    const int w = nb[j];
+    f.kD[w]--;
+    if (f.D.ind[w] != -1)
+      minheapDecreaseValue(w, f.D, f.kD);
+    else if (f.C.ind[w] != -1)
+      heapBubbleUp(f.C.ind[w], f.C);
+  }
+}
+
+// v is appended to R: its neighbours in S have one neighbour more in R.
+void enterR(Flow& f, int v) {
+  heapJustAdd(v, f.R);
+  const int* nb = f.g.neighbors[v];
+  for (int j = 0, e = f.nbS[v]; j < e; j++) {
+    const int w = nb[j];
+    f.kR[w]++;
+    if (f.C.ind[w] != -1) heapBubbleUp(f.C.ind[w], f.C);
+  }
+}
+
+void moveCToR(Flow& f, int v) {
+  heapRemove(v, f.C);
+  f.eR += f.kR[v];
+  enterR(f, v);
+}
+
+// v has no neighbour in R (no edge joins A and B), so R gains no edge.
+void moveDToR(Flow& f, int v) {
+  minheapJustRemove(v, f.D, f.kD);
+  f.eD -= f.kD[v];
+  loseNeighborInD(f, v);
+  enterR(f, v);
+}
+
+// Among the members of D with the fewest neighbours in D, the one with the most
+// neighbours in C, the earliest in D's array on ties. The first step of a flush
+// takes the front of D as packed at the start of the flush.
+int chooseInD(Flow& f, int last) {
+  Heap& D = f.D;
+  if (last == -1) return D.val[0];
+  if (D.nbMin <= 0) minheapSearchAndPackMins(D, f.kD);
+  int v = D.val[0];
+  const int k0 = f.kD[v];
+  int bestInC = f.nbS[v] - f.kD[v];
+  for (int i = 1; i < D.n; i++) {
+    const int u = D.val[i];
+    if (f.kD[u] > k0) break;
+    const int inC = f.nbS[u] - f.kD[u];
+    if (inC > bestInC) {
+      v = u;
+      bestInC = inC;
+    }
+  }
+  return v;
+}
+
+// The vertex of the next step, or -1 when C and D are both empty (which the size
+// checks after every step prevent). Sets fromC when it is taken from C.
+int chooseVertex(Search& s, Flow& f, int last, bool& fromC) {
+  if (f.C.n > 0 && (f.D.n == 0 || s.rnd(100) >= s.cfg.perForceChoiceNotInC)) {
+    fromC = true;
+    const int r = s.rnd(100);
+    if (r < s.cfg.perChooseInCAtRandom) return f.C.val[s.rnd(f.C.n)];
+    return f.C.val[0];
+  }
+  fromC = false;
+  if (f.D.n == 0) return -1;
+  return chooseInD(f, last);
+}
+
+// Sends every separator vertex without a neighbour in D on into R. A vertex that
+// a removal moves into the scanned position waits for a later pass; C is not
+// reordered after the count increments.
+void pourCIntoR(Flow& f) {
+  Heap& C = f.C;
+  for (int i = 0; i < C.n; i++) {
+    const int u = C.val[i];
+    if (f.kD[u] != 0) continue;
+    heapRemove(u, C);
+    heapJustAdd(u, f.R);
+    f.eR += f.kR[u];
+    for (const int* p = f.g.neighbors[u]; *p != -1; p++) f.kR[*p]++;
+  }
+}
+
+void copyHeapContents(const Heap& src, Heap& dst) {
+  dst.n = src.n;
+  std::copy(src.val, src.val + src.n, dst.val);
+}
+
+void copyHeapsInto(const Heap& A, const Heap& B, const Heap& C, Separator& dst) {
+  copyHeapContents(A, dst.A);
+  copyHeapContents(B, dst.B);
+  copyHeapContents(C, dst.C);
+}
+
+// Stores the working separation in bestSep by copying, with the separator's
+// neighbour counts in A and B.
+void storeByCopy(Search& s, const Heap& A, const Heap& B, const Heap& C) {
+  SeparatorSearch& ss = s.ss;
+  copyHeapsInto(A, B, C, ss.bestSep);
+  const int* nbA = ss.nbNeighborsInA.data();
+  const int* nbB = ss.nbNeighborsInB.data();
+  int* out = ss.nbNInABCopy.data();
+  for (int i = 0; i < C.n; i++) {
+    const int u = C.val[i];
+    out[u] = nbA[u] + nbB[u];
+  }
+}
+
+// Records the working separation with the given score. The pour first moves into
+// R what can go there; the stored separation is the poured one. On large graphs
+// only R's size is remembered and the separation is rebuilt when the flush ends.
+void recordSeparation(Search& s, Flow& f, Heap& A, Heap& B, Heap& C, double score, int& remembered) {
+  pourCIntoR(f);
+  s.ss.bestIsUninitialized = 0;
+  s.ss.bestEval = score;
+  if (s.g.n >= s.cfg.separatorJustMemoSizeMin)
+    remembered = f.R.n;
+  else
+    storeByCopy(s, A, B, C);
+  afterStep(s);
+}
+
+[[maybe_unused]] void verifyAfterFlush(const Search& s, const Separator& sep, const int* list, int count) {
+  const std::string why = checkSeparation(s, sep, list, count);
+  if (!why.empty()) assertionFailure("separe", "src/separator", why.c_str());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- orders
+
+int isSmallerNeighborsInA(const void* ctx, int x, int y) {
+  const SeparatorSearch& ss = owner(ctx);
+  const int* k = ss.nbNeighborsInA.data();
+  if (k[x] < k[y]) return 1;
+  if (k[x] > k[y]) return 0;
+  return ss.priorities[x] > ss.priorities[y] ? 1 : 0;
+}
+
+int isSmallerNeighborsInB(const void* ctx, int x, int y) {
+  const SeparatorSearch& ss = owner(ctx);
+  const int* k = ss.nbNeighborsInB.data();
+  if (k[x] < k[y]) return 1;
+  if (k[x] > k[y]) return 0;
+  return ss.priorities[x] > ss.priorities[y] ? 1 : 0;
+}
+
+int compareCVerticesFlushBtoA(const void* ctx, int x, int y) {
+  const SeparatorSearch& ss = owner(ctx);
+  return compareC(ss.nbNeighborsInB.data(), ss.nbNeighborsInA.data(), ss.priorities.data(), x, y);
+}
+
+int compareCVerticesFlushAtoB(const void* ctx, int x, int y) {
+  const SeparatorSearch& ss = owner(ctx);
+  return compareC(ss.nbNeighborsInA.data(), ss.nbNeighborsInB.data(), ss.priorities.data(), x, y);
+}
+
+// ---------------------------------------------------------------- allocation
+
+void newSeparator(Separator& rec, int n, const SeparatorSearch& ss) {
+  allocHeap(rec.A, n, isSmallerNeighborsInA, &ss);
+  allocHeap(rec.B, n, isSmallerNeighborsInB, &ss);
+  allocHeap(rec.C, n, compareCVerticesFlushBtoA, &ss);
+}
+
+void allocSeparation(SeparatorSearch& ss, int n) {
+  const size_t size = static_cast<size_t>(n > 0 ? n : 0);
+  ss.nbNeighborsInS.assign(size, 0);
+  ss.nbNeighborsInA.assign(size, 0);
+  ss.nbNeighborsInB.assign(size, 0);
+  ss.priorities.assign(size, 0);
+  ss.verticesToThrow.assign(size, 0);
+  ss.nbNInDestCopy.assign(size, 0);
+  ss.nbNInABCopy.assign(size, 0);
+}
+
+void copySeparator(const Separator& src, Separator& dst) { copyHeapsInto(src.A, src.B, src.C, dst); }
+
+// ---------------------------------------------------------------- preparation
+
+int initializeNbNeighbors(Search& s, const int* list, int count, const int* marker) {
+  int* nbS = s.ss.nbNeighborsInS.data();
+  int64_t sum = 0;
+  for (int idx = 0; idx < count; idx++) {
+    const int v = list[idx];
+    int* nb = s.g.neighbors[v];
+    // Positions i .. p-1 hold only vertices outside S, so the exchanges keep the
+    // neighbours in S in their relative order.
+    int i = 0;
+    for (int p = 0; nb[p] != -1; p++) {
+      const int u = nb[p];
+      if (marker[u] == -1) continue;
+      if (p != i) {
+        nb[p] = nb[i];
+        nb[i] = u;
+      }
+      i++;
+    }
+    nbS[v] = i;
+    sum += i;
+  }
+  s.ss.nbEdgesInS = static_cast<int>(sum / 2);
+  return s.ss.nbEdgesInS;
+}
+
+void initSeparator(Search& s, const int* list, int count, Separator& sep) {
+  SeparatorSearch& ss = s.ss;
+  resetHeap(sep.A);
+  resetHeap(sep.B);
+  resetHeap(sep.C);
+  for (int i = 0; i < count; i++) {
+    const int v = list[i];
+    sep.C.ind[v] = -1;
+    sep.B.ind[v] = -1;
+    sep.A.ind[v] = -1;
+  }
+  for (int i = 0; i < count; i++) heapJustAdd(list[i], sep.B);
+  ss.nbEdgesInA = 0;
+  ss.nbEdgesInB = ss.nbEdgesInS;
+  int* nbA = ss.nbNeighborsInA.data();
+  int* nbB = ss.nbNeighborsInB.data();
+  const int* nbS = ss.nbNeighborsInS.data();
+  for (int i = 0; i < count; i++) {
+    const int v = list[i];
+    nbA[v] = 0;
+    nbB[v] = nbS[v];
+  }
+}
+
+// ---------------------------------------------------------------- driver
+
+int searchSeparator(Search& s, const int* list, int count, Separator& result, int nbRuns, int nbFlushes, int depth) {
+  SeparatorSearch& ss = s.ss;
+  const int n = s.g.n;
+  if (!ss.sepAllocated) {
+    newSeparator(ss.sep, n, ss);
+    newSeparator(ss.bestSep, n, ss);
+    ss.sepAllocated = true;
+  }
+  ss.bestEval = -1.0;
+  ss.bestIsUninitialized = 1;
+  // Percentages of |S|, truncated; formed in 64 bits so that large sets cannot overflow.
+  const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
+  ss.sizeMin = lo == 0 ? 1 : static_cast<int>(lo);
+  ss.sizeMax = static_cast<int>(static_cast<int64_t>(count) * s.cfg.ratioMax / 100);
+  // On very large graphs only the first searches near the top make several runs.
+  if (depth <= 5 && n > 300000) s.cfg.nbRunsSeparation = 1;
+  if (count <= 0) return 0;
+
+  const int64_t start = processorClock();
+  const int range = n > INT_MAX / 10 ? INT_MAX : 10 * n;
+  int* priorities = ss.priorities.data();
+  for (int run = 1; run <= nbRuns; run++) {
+    for (int i = 0; i < count; i++) priorities[list[i]] = s.rnd(range);
+    initSeparator(s, list, count, ss.sep);
+    separe(s, list, count, ss.sep, nbFlushes, s.cfg.modeEvalSeparator);
+    if (s.stopped()) break;
+    // Whole seconds, compared as unsigned values: a negative budget never ends
+    // the loop early.
+    const uint64_t elapsed = static_cast<uint64_t>(processorClock() - start) / 1000000;
+    const int budget = s.cfg.maxTimeSeparation / (depth + 1);
+    if (elapsed > static_cast<uint64_t>(static_cast<int64_t>(budget))) break;
+  }
+  if (ss.bestIsUninitialized == 1) return 0;
+  copySeparator(ss.bestSep, result);
+  return 1;
+}
+
+// ---------------------------------------------------------------- one run
+
+int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes, int mode) {
+  (void)list;  // read only by the checks of builds without NDEBUG
+  SeparatorSearch& ss = s.ss;
+  const int* nbA = ss.nbNeighborsInA.data();
+  const int* nbB = ss.nbNeighborsInB.data();
+  for (int i = 0; i < nbFlushes; i += 2) {
+    minheapUpdateMin(sep.B, -1, nbB);
+    minheapPackMins(sep.B, nbB);
+    // B holds all of S in list order: the seed is a vertex of least degree in S.
+    const int seed = (i == 0 && sep.B.nbMin > 0) ? sep.B.val[s.rnd(sep.B.nbMin)] : -1;
+    heapSetCompare(sep.C, compareCVerticesFlushBtoA);
+    makeHeap(sep.C);
+    flushBtoA(s, sep.A, sep.B, sep.C, count, mode, seed);
+    RV_DEBUG_ONLY(verifyAfterFlush(s, sep, list, count));
+    if (i + 1 == nbFlushes || s.stopped()) break;
+
+    minheapUpdateMin(sep.A, -1, nbA);
+    minheapPackMins(sep.A, nbA);
+    heapSetCompare(sep.C, compareCVerticesFlushAtoB);
+    makeHeap(sep.C);
+    flushAtoB(s, sep.A, sep.B, sep.C, mode);
+    RV_DEBUG_ONLY(verifyAfterFlush(s, sep, list, count));
+    if (s.stopped()) break;
+  }
+  copySeparator(ss.bestSep, sep);
+  return 1;
+}
+
+void flushBtoA(Search& s, Heap& A, Heap& B, Heap& C, int count, int mode, int seed) {
+  SeparatorSearch& ss = s.ss;
+  Flow f = flowIntoA(s, A, B, C);
+  int last = -1;
+  int remembered = -1;
+  int v = seed;  // the seed step runs without a test of the stop flag
+  for (;;) {
+    if (v != -1) {
+      moveDToR(f, v);
+    } else {
+      if (s.stopped()) break;
+      bool fromC = false;
+      v = chooseVertex(s, f, last, fromC);
+      if (v == -1) break;
+      if (fromC)
+        moveCToR(f, v);
+      else
+        moveDToR(f, v);
+    }
+    removeNeighborsFromB(s, v, A, B, C);
+    last = v;
+    v = -1;
+    afterStep(s);
+
+    if (A.n >= ss.sizeMax || B.n < ss.sizeMin) break;
+    if (A.n < ss.sizeMin) continue;
+    const double score = evalSep(s, A.n, B.n, C.n, ss.nbEdgesInA, ss.nbEdgesInB, mode, 1);
+    if (ss.bestIsUninitialized == 1 || score > ss.bestEval) recordSeparation(s, f, A, B, C, score, remembered);
+  }
+
+  if (ss.bestIsUninitialized == 1 && A.n < count) {
+    // Nothing scored yet in this search: keep the end state so that the search
+    // always has an answer.
+    pourCIntoR(f);
+    ss.bestIsUninitialized = 0;
+    ss.bestEval = kFallbackEval;
+    storeByCopy(s, A, B, C);
+    afterStep(s);
+    return;
+  }
+  if (remembered != -1) {
+    copyHeapsInto(A, B, C, ss.bestSep);
+    builtBestSeparator(s, ss.bestSep.A, ss.bestSep.B, ss.bestSep.C, ss.nbNeighborsInA.data(),
+                       ss.nbNeighborsInB.data(), remembered);
+  }
+}
+
+void flushAtoB(Search& s, Heap& A, Heap& B, Heap& C, int mode) {
+  if (s.stopped()) return;
+  SeparatorSearch& ss = s.ss;
+  Flow f = flowIntoB(s, A, B, C);
+  int last = -1;
+  int remembered = -1;
+  for (;;) {
+    bool fromC = false;
+    const int v = chooseVertex(s, f, last, fromC);
+    if (v == -1) break;
+    if (fromC)
+      moveCToR(f, v);
+    else
+      moveDToR(f, v);
+    removeNeighborsFromA(s, v, A, B, C);
+    last = v;
+    afterStep(s);
+
+    if (B.n >= ss.sizeMax || A.n < ss.sizeMin) break;
+    if (B.n >= ss.sizeMin) {
+      const double score = evalSep(s, A.n, B.n, C.n, ss.nbEdgesInA, ss.nbEdgesInB, mode, 0);
+      if (ss.bestIsUninitialized == 1 || score > ss.bestEval) recordSeparation(s, f, A, B, C, score, remembered);
+    }
+    if (s.stopped()) break;
+  }
+
+  if (remembered != -1) {
+    copyHeapsInto(A, B, C, ss.bestSep);
+    builtBestSeparator(s, ss.bestSep.B, ss.bestSep.A, ss.bestSep.C, ss.nbNeighborsInB.data(),
+                       ss.nbNeighborsInA.data(), remembered);
+  }
+}
+
+void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C) {
+  SeparatorSearch& ss = s.ss;
+  Flow f = flowIntoA(s, A, B, C);
+  const int* nbB = ss.nbNeighborsInB.data();
+  int* toThrow = ss.verticesToThrow.data();
+  int nbToThrow = 0;
+  const int* nb = s.g.neighbors[v];
+  for (int j = 0, e = f.nbS[v]; j < e; j++) {
+    const int u = nb[j];
+    if (B.ind[u] == -1) continue;
+    if (nbB[u] == 0) toThrow[nbToThrow++] = u;
+    minheapJustRemove(u, B, f.kD);
+    heapInsert(u, C);
+    ss.nbEdgesInB -= nbB[u];
+    loseNeighborInD(f, u);
+  }
+  // Those pushed without any neighbour in B go straight on into A, as long as
+  // B keeps two vertices and C is not emptied.
+  if (nbToThrow == 0 || C.n == 0 || B.n < 2) return;
+  for (int i = 0; i < nbToThrow; i++) {
+    if (B.n < 2 || C.n == 0) break;
+    const int t = toThrow[i];
+    if (C.ind[t] != -1 && nbB[t] == 0) moveCToR(f, t);
+  }
+}
+
+void removeNeighborsFromA(Search& s, int v, Heap& A, Heap& B, Heap& C) {
+  SeparatorSearch& ss = s.ss;
+  Flow f = flowIntoB(s, A, B, C);
+  const int* nbA = ss.nbNeighborsInA.data();
+  int z = 0;
+  const int* nb = s.g.neighbors[v];
+  const int e = f.nbS[v];
+  for (int j = 0; j < e; j++) {
+    const int u = nb[j];
+    if (A.ind[u] == -1) continue;
+    if (nbA[u] == 0) z++;
+    minheapRemove(u, A, f.kD);
+    heapInsert(u, C);
+    ss.nbEdgesInA -= nbA[u];
+    loseNeighborInD(f, u);
+  }
+  // Every neighbour of v standing in C without a neighbour in A goes on into B,
+  // as long as A keeps two vertices and C is not emptied.
+  if (z == 0 || C.n == 0 || A.n < 2) return;
+  for (int j = 0; j < e; j++) {
+    if (A.n < 2 || C.n == 0) break;
+    const int t = nb[j];
+    if (C.ind[t] != -1 && nbA[t] == 0) moveCToR(f, t);
+  }
+}
+
+void builtBestSeparator(Search& s, Heap& R, Heap& D, Heap& C, const int* countsR, const int* countsD, int k) {
+  SeparatorSearch& ss = s.ss;
+  int* dest = ss.nbNInDestCopy.data();
+  int* inAB = ss.nbNInABCopy.data();
+  // Only entries of S are read below, and R, D and C hold S: copying theirs is
+  // enough and keeps the rebuild proportional to |S| rather than to n.
+  for (const Heap* h : {&R, &D, &C})
+    for (int i = 0; i < h->n; i++) dest[h->val[i]] = countsR[h->val[i]];
+  // R grew by appending: its vertices past the first k arrived after the record.
+  while (R.n > k) {
+    const int u = R.val[--R.n];
+    heapJustAdd(u, C);
+    for (const int* p = s.g.neighbors[u]; *p != -1; p++) dest[*p]--;
+  }
+  for (int i = 0; i < C.n; i++) {
+    const int u = C.val[i];
+    inAB[u] = countsD[u] + dest[u];
+  }
+  R.n = k;
+  // Only the vertices with a neighbour in the rebuilt R stay in C.
+  int i = 0;
+  while (i < C.n) {
+    const int u = C.val[i];
+    if (dest[u] != 0) {
+      i++;
+      continue;
+    }
+    C.val[i] = C.val[--C.n];
+    heapJustAdd(u, D);
+    for (const int* p = s.g.neighbors[u]; *p != -1; p++) inAB[*p]++;
+  }
+}
+
+// ---------------------------------------------------------------- evaluation
+
+double evalSep(const Search& s, int a, int b, int c, int eA, int eB, int mode, int flag) {
+  if (a == 0 || b == 0) return 0.0;
+  const int lo = std::min(a, b), hi = std::max(a, b), d = hi - lo;
+  const int eMax = std::max(eA, eB), eMin = std::min(eA, eB);
+  const double c1 = static_cast<double>(c + 1);
+  // sqrt(a + b) - |sqrt a - sqrt b|, used by modes 0 and 3.
+  auto balance = [a, b]() {
+    const double sa = std::sqrt(static_cast<double>(a)), sb = std::sqrt(static_cast<double>(b));
+    return std::sqrt(static_cast<double>(a + b)) - (sb < sa ? sa - sb : sb - sa);
+  };
+  switch (mode) {
+    case 0: {
+      const double t = balance();
+      return t * t / c1 / c1;
+    }
+    case 1:
+      return 1.0 / (c + std::sqrt(eMax * s.cfg.coeffHeightNbEdges));
+    case 2:
+      return lo / c1;
+    case 3: {
+      const double t = balance();
+      return c > 0 ? t / c / c : t / 1;
+    }
+    case 4:
+      return 1.0 / c1;
+    case 5:
+      if (flag == 1) {
+        if (b <= s.ss.sizeMin) return 1.0 / c1 / c1;
+        return 2.0 * eB / (b - 1) / (b - 1) / c1 / c1;
+      }
+      if (a == 1) return 1.0 / c1;
+      return 2.0 * eA / (a - 1) / (a - 1) / c1 / c1;
+    case 11:
+      if (a < b) return (a + c) / (c + std::sqrt(std::sqrt(2.0 * eB)));
+      return (b + c) / (c + std::sqrt(std::sqrt(2.0 * eA)));
+    case 33:
+      return 1.0 / c1 / c1 / std::sqrt(eMax + 1.0 - eMin);
+    default:
+      break;
+  }
+  // The remaining modes: a + b + c is |S|, so the first form serves small sets.
+  if (a + b + c <= 7) {
+    if (c == 0) return 1.0 / (d + 1);
+    return 1.0 / (d + 1) / (d + 1) / c;
+  }
+  const int touchingC = s.ss.nbEdgesInS - eA - eB;  // edges of S with an end in C
+  switch (mode) {
+    case 6:
+      return lo;
+    case 7:
+      return c > 0 ? static_cast<double>(touchingC) / c / (d + 1) : s.ss.nbEdgesInS;
+    case 8:
+      return c > 0 ? static_cast<double>(touchingC) / c : s.ss.nbEdgesInS;
+    case 9:
+      return static_cast<double>(lo) / (eMax + 1);
+    default:
+      return 0.0;
+  }
+}
+
+// ---------------------------------------------------------------- verification
+
+std::string checkSeparation(const Search& s, const Separator& sep, const int* list, int count) {
+  const SeparatorSearch& ss = s.ss;
+  if (sep.A.n + sep.B.n + sep.C.n != count) return "sizes of A, B and C do not add up to |S|";
+  const Heap* sets[3] = {&sep.A, &sep.B, &sep.C};
+  const char* names[3] = {"A", "B", "C"};
+  // Each vertex of S in exactly one set, at the position its ind says; with the
+  // sizes adding up to |S|, the sets then hold nothing else.
+  for (int i = 0; i < count; i++) {
+    const int v = list[i];
+    int in = 0;
+    for (int h = 0; h < 3; h++) {
+      const int p = sets[h]->ind[v];
+      if (p == -1) continue;
+      in++;
+      if (p < 0 || p >= sets[h]->n || sets[h]->val[p] != v)
+        return "vertex " + std::to_string(v) + " misplaced in " + names[h];
+    }
+    if (in != 1) return "vertex " + std::to_string(v) + " is in " + std::to_string(in) + " of A, B, C";
+  }
+  // Neighbour counts over the entries of the neighbour arrays (repeats counted).
+  // A self-loop gives a vertex itself as a neighbour; the incremental edge counts
+  // then drift (a vertex entering a side gains no edge for its loop, one leaving
+  // it loses the loop's two entries), so edge counts are compared only without.
+  int64_t sumA = 0, sumB = 0;
+  bool selfLoop = false;
+  for (int i = 0; i < count; i++) {
+    const int v = list[i];
+    const int* nb = s.g.neighbors[v];
+    int inA = 0, inB = 0;
+    for (int j = 0, e = ss.nbNeighborsInS[v]; j < e; j++) {
+      const int u = nb[j];
+      if (u == v) selfLoop = true;
+      if (sep.A.ind[u] != -1) inA++;
+      if (sep.B.ind[u] != -1) inB++;
+    }
+    if (inA != ss.nbNeighborsInA[v])
+      return "nbNeighborsInA[" + std::to_string(v) + "] is " + std::to_string(ss.nbNeighborsInA[v]) + ", recount " +
+             std::to_string(inA);
+    if (inB != ss.nbNeighborsInB[v])
+      return "nbNeighborsInB[" + std::to_string(v) + "] is " + std::to_string(ss.nbNeighborsInB[v]) + ", recount " +
+             std::to_string(inB);
+    if (sep.A.ind[v] != -1) {
+      if (inB != 0) return "an edge joins A and B at vertex " + std::to_string(v);
+      sumA += inA;
+    }
+    if (sep.B.ind[v] != -1) sumB += inB;
+  }
+  if (!selfLoop) {
+    if (ss.nbEdgesInA != sumA / 2)
+      return "nbEdgesInA is " + std::to_string(ss.nbEdgesInA) + ", recount " + std::to_string(sumA / 2);
+    if (ss.nbEdgesInB != sumB / 2)
+      return "nbEdgesInB is " + std::to_string(ss.nbEdgesInB) + ", recount " + std::to_string(sumB / 2);
+  }
+  return "";
+}

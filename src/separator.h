@@ -1,6 +1,7 @@
 // Randomised search of a vertex separator (A, B, C) inside a set of vertices.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "heap.h"
@@ -36,6 +37,11 @@ struct SeparatorSearch {
   int sizeMax = 0;
   double bestEval = -1.0;
   int bestIsUninitialized = 1;
+
+  // When set, called after every move of a flush and after every pour, with the
+  // working record in its current state (tests check the invariants there).
+  void (*stepHook)(void* ctx, Search& s) = nullptr;
+  void* stepHookCtx = nullptr;
 };
 
 // Orders; ctx is the SeparatorSearch.
@@ -57,6 +63,9 @@ int initializeNbNeighbors(Search& s, const int* list, int count, const int* mark
 // none could be (the caller then treats the run as failed).
 int searchSeparator(Search& s, const int* list, int count, Separator& result, int nbRuns, int nbFlushes, int depth);
 
+// Starting state of a run: S = list[0 .. count-1] all in B, A and C empty.
+void initSeparator(Search& s, const int* list, int count, Separator& sep);
+
 double evalSep(const Search& s, int a, int b, int c, int eA, int eB, int mode, int flag);
 
 // One run of the search and its flushes, on the working record.
@@ -67,3 +76,10 @@ void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C);
 void removeNeighborsFromA(Search& s, int v, Heap& A, Heap& B, Heap& C);
 void builtBestSeparator(Search& s, Heap& R, Heap& D, Heap& C, const int* countsR, const int* countsD, int k);
 void copySeparator(const Separator& src, Separator& dst);
+
+// Recounts the working record sep against S = list[0 .. count-1]: A, B and C
+// partition S (by their ind arrays), no edge joins A and B, and the neighbour and
+// edge counts equal their recounts. Returns "" when all hold, else the first
+// violation. Edge counts are not compared when S holds a self-loop (see the
+// comment in the source). Runs after every flush in builds without NDEBUG.
+std::string checkSeparation(const Search& s, const Separator& sep, const int* list, int count);

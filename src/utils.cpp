@@ -53,17 +53,17 @@ void siftDown(int* arr, int k, int size) {
   }
 }
 
-// Heap sort of arr[0 .. end]: a min-heap emptied from the back gives a
-// descending array, reversed at the end. Elements before the range are already
-// in their final places and no larger than the range, so only the range moves.
-void heapSortPrefix(int* arr, int end) {
-  int N = end + 1;
-  for (int k = (N + 1) / 2; k >= 0; k--) siftDown(arr, k, N);
+// Heap sort of arr[begin .. end]: a min-heap emptied from the back gives a
+// descending range, reversed at the end.
+void heapSortRange(int* arr, int begin, int end) {
+  int* a = arr + begin;
+  int N = end - begin + 1;
+  for (int k = (N + 1) / 2; k >= 0; k--) siftDown(a, k, N);
   for (int s = N; s >= 2; s--) {
-    std::swap(arr[0], arr[s - 1]);
-    siftDown(arr, 0, s - 1);
+    std::swap(a[0], a[s - 1]);
+    siftDown(a, 0, s - 1);
   }
-  for (int k = 0; k < N / 2; k++) std::swap(arr[k], arr[N - 1 - k]);
+  for (int k = 0; k < N / 2; k++) std::swap(a[k], a[N - 1 - k]);
 }
 
 int medianOfThree(const int* arr, int begin, int mid, int end) {
@@ -84,7 +84,7 @@ void introStep(int* arr, int begin, int end, int d) {
       return;
     }
     if (d == 0) {
-      heapSortPrefix(arr, end);
+      heapSortRange(arr, begin, end);
       return;
     }
     int p = medianOfThree(arr, begin, begin + size / 2, end);

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Black-box tests of ranvik's command line, input errors and summary line.
+# Usage: e2e_cli.sh RANVIK RANVIK_CHECK SOURCE_DIR
+set -uo pipefail
+
+RANVIK=$(realpath "$1")
+CHECK=$(realpath "$2")
+SRC=$(realpath "$3")
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+cd "$TMP" || exit 1
+
+USAGE='Usage :: ./ranvik [-file <file name>] [-greedy] [-separe] [-runs <nb runs>] [-s <number>] [-trace] \[-save_solution <file name>] [-no_solution] [-no_improve] [-no_pullup] [-no_swaps]\[-sep_runs <nb runs>] [-max_time_sep <duration>] [-flushes <nb flushes>] \[-per_choice_AB <per>] [-per_chrand_C <per>] \[-ratios <min> <max>] [-threshold <per>] [-eval <mode>] \[-greedy] [-separe]'
+
+# Graphs used by the cases, in the working directory.
+printf 'p tdp 3 2\n1 2\n2 3\n' >g.gr
+printf 'c leading comment\np tdp 4 3\nc between header and edges\n1 2\n2 3\nc in the edge list\n3 4\nc at the end\n' >comments.gr
+printf 'p tdp 0 0\n' >empty.gr
+: >noheader.gr
+printf 'p tdp ten 3\n' >wordn.gr
+printf 'p tdp -3 0\n' >negn.gr
+printf 'c\np tdp 10 4\n1 2\n2 3\nc\n3 4\n4 12\n' >range.gr
+printf 'p tdp 3 2\n1 2\n2 x\n' >token.gr
+printf 'p tdp 3 2\n1 2\n3\n' >single.gr
+mkdir -p sub/dir && cp g.gr sub/dir/g.gr
+cp "$SRC/examples/grid6x6.gr" grid.gr
+
+failures=0
+fail() {
+  echo "FAIL [$1]: $2" >&2
+  echo "  stdout: $(head -c 600 out)" >&2
+  echo "  stderr: $(head -c 600 err)" >&2
+  failures=$((failures + 1))
+}
+
+# One case per line: name | exit status | stdin file (- for none) | stdout check | stderr check | arguments
+# stdout checks: usage (exactly the usage text), empty, open:NAME / save:NAME (that message, then
+#   the usage text), line:REGEX (some line matches), once:REGEX (exactly one line matches);
+# stderr checks: word:WORD (exactly one line, naming WORD), line:TEXT (exactly that one line),
+#   one:REGEX (exactly one line, matching), empty, any.
+CASES=$(cat <<'EOF'
+unknown word          | 2 | - | usage | word:-bogus        | -file g.gr -bogus
+stray number          | 2 | - | usage | word:12            | -file g.gr 12
+missing -runs arg     | 2 | - | usage | word:-runs         | -file g.gr -runs
+missing -file arg     | 2 | - | usage | word:-file         | -file
+missing -ratios arg   | 2 | - | usage | word:-ratios       | -file g.gr -ratios 5
+-runs abc             | 2 | - | usage | word:abc           | -file g.gr -runs abc
+-runs -trace          | 2 | - | usage | word:-trace        | -file g.gr -runs -trace
+-sep_runs 0           | 2 | - | usage | word:-sep_runs     | -file g.gr -sep_runs 0
+-flushes 0            | 2 | - | usage | word:-flushes      | -file g.gr -flushes 0
+case matters          | 2 | - | usage | word:-Trace        | -file g.gr -Trace
+unopenable -file      | 1 | - | open:nowhere/g.gr | any   | -file nowhere/g.gr
+unwritable solution   | 1 | - | save:nowhere/g.sol | any  | -file g.gr -save_solution nowhere/g.sol
+missing header        | 1 | - | empty | one:^noheader\.gr:1: .    | -file noheader.gr
+non-numeric header    | 1 | - | empty | one:^wordn\.gr:1: .*ten   | -file wordn.gr
+negative n            | 1 | - | empty | one:^negn\.gr:1: .*-3     | -file negn.gr
+vertex out of range   | 1 | - | empty | line:range.gr:7: vertex 12 out of range 1..10 | -file range.gr
+token in edge list    | 1 | - | empty | one:^token\.gr:3: .*x     | -file token.gr
+single integer left   | 1 | - | empty | one:^single\.gr:3: .      | -file single.gr
+bad input on stdin    | 1 | range.gr | empty | one::7: vertex 12 out of range 1\.\.10$ |
+trace line            | 0 | - | line:^n=3 m=2$ | empty       | -trace -runs 0 -file g.gr
+comment lines         | 0 | - | line:^n=4 m=3$ | empty       | -file comments.gr -trace -runs 0
+empty graph           | 0 | - | once:^empty\.gr 0 0   runs=0/[0-9]+   calls=.*   h=1    .*hdec=1  mode=-1$ | empty | -file empty.gr -time 1
+time 0                | 0 | - | once:^g\.gr 3 2   runs=0/0   calls=[0-9]+\+[0-9]+\+[0-9]+   h=4    [0-9]+\.[0-9]{2}s \+ [0-9]+\.[0-9]{2}s   hdec=4  mode=-1$ | empty | -file g.gr -time 0
+runs 0                | 0 | - | once:^g\.gr 3 2   runs=0/0   .*   h=4    .*hdec=4  mode=-1$ | empty | -runs 0 -file g.gr
+name after last slash | 0 | - | once:^g\.gr 3 2   runs=0/0 | empty                     | -file sub/dir/g.gr -time 0
+graph on stdin        | 0 | g.gr | once:^ 3 2   runs=0/0 | empty                        | -time 0
+later option wins     | 0 | - | once:^g\.gr 3 2   runs=0/0 | empty                     | -runs 5 -file empty.gr -runs 0 -file g.gr
+EOF
+)
+
+run_case() {
+  local name=$1 status=$2 input=$3 outcheck=$4 errcheck=$5
+  shift 5
+  if [ "$input" = - ]; then
+    "$RANVIK" "$@" >out 2>err </dev/null
+  else
+    "$RANVIK" "$@" >out 2>err <"$input"
+  fi
+  local got=$?
+  [ "$got" -eq "$status" ] || { fail "$name" "exit status $got, expected $status"; return; }
+
+  case "$outcheck" in
+    usage) printf '%s\n' "$USAGE" | cmp -s - out || { fail "$name" "stdout is not exactly the usage text"; return; } ;;
+    empty) [ ! -s out ] || { fail "$name" "stdout not empty"; return; } ;;
+    open:*) printf 'unable to open file %s\n%s\n' "${outcheck#open:}" "$USAGE" | cmp -s - out ||
+      { fail "$name" "stdout is not the open message and the usage text"; return; } ;;
+    save:*) printf 'Output abandoned :: unable to open file %s\n%s\n' "${outcheck#save:}" "$USAGE" | cmp -s - out ||
+      { fail "$name" "stdout is not the output message and the usage text"; return; } ;;
+    line:*) grep -Eq -- "${outcheck#line:}" out || { fail "$name" "no stdout line matches ${outcheck#line:}"; return; } ;;
+    once:*) [ "$(grep -Ec -- "${outcheck#once:}" out)" -eq 1 ] ||
+      { fail "$name" "not exactly one stdout line matches ${outcheck#once:}"; return; } ;;
+  esac
+
+  local lines
+  lines=$(wc -l <err)
+  case "$errcheck" in
+    any) ;;
+    empty) [ ! -s err ] || fail "$name" "stderr not empty" ;;
+    word:*) [ "$lines" -eq 1 ] && grep -Fq -- "${errcheck#word:}" err ||
+      fail "$name" "stderr is not one line naming '${errcheck#word:}'" ;;
+    line:*) [ "$(cat err)" = "${errcheck#line:}" ] && [ "$lines" -eq 1 ] ||
+      fail "$name" "stderr is not exactly '${errcheck#line:}'" ;;
+    one:*) [ "$lines" -eq 1 ] && grep -Eq -- "${errcheck#one:}" err ||
+      fail "$name" "stderr is not one line matching ${errcheck#one:}" ;;
+  esac
+}
+
+trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
+
+count=0
+while IFS='|' read -r name status input outcheck errcheck args; do
+  read -ra argv <<<"$args"
+  run_case "$(trim "$name")" "$(trim "$status")" "$(trim "$input")" "$(trim "$outcheck")" "$(trim "$errcheck")" \
+    "${argv[@]+"${argv[@]}"}"
+  count=$((count + 1))
+done <<<"$CASES"
+
+# Options before a faulty word have taken effect: the solution file exists, empty.
+rm -f early.sol
+"$RANVIK" -save_solution early.sol -bogus >out 2>err </dev/null
+[ -f early.sol ] && [ ! -s early.sol ] || fail "-save_solution before a bad word" "early.sol not created empty"
+
+# -no_solution after -save_solution: the file is created and stays empty.
+"$RANVIK" -file g.gr -save_solution quiet.sol -no_solution -time 1 >out 2>err
+[ $? -eq 0 ] && [ -f quiet.sol ] && [ ! -s quiet.sol ] || fail "-no_solution" "quiet.sol not left empty"
+
+# A normal run writes a solution that the checker accepts, with the height of the summary line.
+for method in -separe -greedy; do
+  "$RANVIK" -file grid.gr -time 1 -s 3 $method -save_solution grid.sol >out 2>err
+  if [ $? -ne 0 ]; then
+    fail "solve $method" "exit status not 0"
+    continue
+  fi
+  h=$(sed -nE 's/^grid\.gr 36 60   runs=[0-9]+\/[0-9]+   .*   h=([0-9]+)    .*/\1/p' out)
+  verdict=$("$CHECK" grid.gr grid.sol)
+  [ -n "$h" ] && [ "$verdict" = "valid height $h" ] || fail "solve $method" "summary h='$h', checker: $verdict"
+done
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s) in $((count + 4)) checks" >&2; exit 1; }
+echo "e2e_cli: $((count + 4)) checks passed"

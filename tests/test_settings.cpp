@@ -1,0 +1,341 @@
+// Command line: options into settings, usage errors and their exit statuses.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "settings.h"
+
+namespace {
+
+const char* const kUsage =
+    R"(Usage :: ./ranvik [-file <file name>] [-greedy] [-separe] [-runs <nb runs>] [-s <number>] [-trace] \[-save_solution <file name>] [-no_solution] [-no_improve] [-no_pullup] [-no_swaps]\[-sep_runs <nb runs>] [-max_time_sep <duration>] [-flushes <nb flushes>] \[-per_choice_AB <per>] [-per_chrand_C <per>] \[-ratios <min> <max>] [-threshold <per>] [-eval <mode>] \[-greedy] [-separe])";
+
+const uint64_t kDefaultSeed = 123456789;
+
+std::string drain(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  int c;
+  while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
+  std::fclose(f);
+  return s;
+}
+
+std::string readFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return "<missing>";
+  return drain(f);
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr) << path;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+// The outcome of one parse, with both output streams captured. Closes the
+// streams the parse opened.
+struct Parsed {
+  CommandLine cl;
+  std::string out, err;
+  ~Parsed() {
+    if (cl.input) std::fclose(cl.input);
+    if (cl.fileSolution) std::fclose(cl.fileSolution);
+  }
+};
+
+void parse(Parsed& p, const std::vector<std::string>& words) {
+  std::vector<const char*> argv = {"ranvik"};
+  for (const auto& w : words) argv.push_back(w.c_str());
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  p.cl = parseCommandLine(static_cast<int>(argv.size()), argv.data(), kDefaultSeed, out, err);
+  p.out = drain(out);
+  p.err = drain(err);
+}
+
+std::string join(const std::vector<std::string>& words) {
+  std::string s;
+  for (const auto& w : words) s += "[" + w + "]";
+  return s;
+}
+
+class CommandLineFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ranvik-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string dir;
+};
+
+TEST(CommandLine, UsageTextIsExact) { EXPECT_STREQ(usageText, kUsage); }
+
+TEST(CommandLine, NoArgumentsGivesTheDefaults) {
+  Parsed p;
+  parse(p, {});
+  const Settings& s = p.cl.settings;
+  EXPECT_EQ(p.cl.exitStatus, -1);
+  EXPECT_EQ(p.out, "");
+  EXPECT_EQ(p.err, "");
+  EXPECT_EQ(p.cl.input, nullptr);
+  EXPECT_EQ(p.cl.fileSolution, nullptr);
+  EXPECT_EQ(p.cl.last_name, "");
+  EXPECT_EQ(s.seed, kDefaultSeed);
+  EXPECT_EQ(s.nb_runs, 100000);
+  EXPECT_EQ(s.time_limit, 30);
+  EXPECT_EQ(s.algo, 0);
+  EXPECT_EQ(s.noSwapsInFirstRuns, 0);
+  EXPECT_EQ(s.timeWithNoSwaps, 50);
+  EXPECT_EQ(s.depthThreshold, 1);
+  EXPECT_EQ(s.trace, 0);
+  EXPECT_EQ(s.printSolution, 0);
+  EXPECT_EQ(s.printResult, 1);
+  EXPECT_EQ(s.searchEjectionsInCriticalBranch, 1);
+  EXPECT_EQ(s.pullUpIndependentSubtrees, 1);
+  EXPECT_EQ(s.maxMakeEjectionsRestarts, 10);
+  EXPECT_EQ(s.maxEjections, 5);
+  EXPECT_EQ(s.maxEjectionsSearches, 11111);
+  EXPECT_EQ(s.justMakeBestEjection, 1);
+  EXPECT_EQ(s.nbRunsSeparation, 30);
+  EXPECT_EQ(s.maxTimeSeparation, 30);
+  EXPECT_EQ(s.nbFlushes, 101);
+  EXPECT_EQ(s.ratioMin, 5);
+  EXPECT_EQ(s.ratioMax, 55);
+  EXPECT_EQ(s.perForceChoiceNotInC, -1);
+  EXPECT_EQ(s.perChooseInCAtRandom, 1);
+  EXPECT_EQ(s.modeEvalSeparator, 2);
+  EXPECT_DOUBLE_EQ(s.coeffHeightNbEdges, 2.0);
+  EXPECT_EQ(s.separatorJustMemorizeReceptorSize, 1);
+  EXPECT_EQ(s.separatorJustMemoSizeMin, 10000);
+  EXPECT_EQ(s.useMinPartitions, 2);
+  EXPECT_EQ(s.choiceModeInAandB, 1);
+  EXPECT_EQ(s.maxMemory, 64);
+  EXPECT_EQ(s.maxDepthGreedy, 777);
+}
+
+TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
+  using Check = std::function<void(const Settings&)>;
+  struct Case {
+    std::vector<std::string> words;
+    Check check;
+  };
+  const std::vector<Case> cases = {
+      {{"-runs", "50"}, [](const Settings& s) { EXPECT_EQ(s.nb_runs, 50); }},
+      {{"-time", "7"}, [](const Settings& s) { EXPECT_EQ(s.time_limit, 7); }},
+      {{"-auto"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.noSwapsInFirstRuns, 1);
+         EXPECT_EQ(s.nb_runs, 10000);
+       }},
+      {{"-auto", "-runs", "50"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.nb_runs, 50);
+         EXPECT_EQ(s.noSwapsInFirstRuns, 1);
+       }},
+      {{"-runs", "50", "-auto"}, [](const Settings& s) { EXPECT_EQ(s.nb_runs, 10000); }},
+      {{"-trace"}, [](const Settings& s) { EXPECT_EQ(s.trace, 1); }},
+      {{"-no_improve"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.searchEjectionsInCriticalBranch, 0);
+         EXPECT_EQ(s.pullUpIndependentSubtrees, 0);
+       }},
+      {{"-no_pullup"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.searchEjectionsInCriticalBranch, 1);
+         EXPECT_EQ(s.pullUpIndependentSubtrees, 0);
+       }},
+      {{"-no_swaps"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.searchEjectionsInCriticalBranch, 0);
+         EXPECT_EQ(s.pullUpIndependentSubtrees, 1);
+       }},
+      {{"-sep_runs", "1"}, [](const Settings& s) { EXPECT_EQ(s.nbRunsSeparation, 1); }},
+      {{"-max_time_sep", "0"}, [](const Settings& s) { EXPECT_EQ(s.maxTimeSeparation, 0); }},
+      {{"-per_choice_AB", "40"}, [](const Settings& s) { EXPECT_EQ(s.perForceChoiceNotInC, 40); }},
+      {{"-per_choice_AB", "-1"}, [](const Settings& s) { EXPECT_EQ(s.perForceChoiceNotInC, -1); }},
+      {{"-per_chrand_C", "0"}, [](const Settings& s) { EXPECT_EQ(s.perChooseInCAtRandom, 0); }},
+      {{"-flushes", "1"}, [](const Settings& s) { EXPECT_EQ(s.nbFlushes, 1); }},
+      {{"-ratios", "10", "60"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.ratioMin, 10);
+         EXPECT_EQ(s.ratioMax, 60);
+       }},
+      {{"-threshold", "0"}, [](const Settings& s) { EXPECT_EQ(s.depthThreshold, 0); }},
+      {{"-eval", "3"}, [](const Settings& s) { EXPECT_EQ(s.modeEvalSeparator, 3); }},
+      {{"-tree_height_eval", "250"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.modeEvalSeparator, 1);
+         EXPECT_DOUBLE_EQ(s.coeffHeightNbEdges, 2.5);
+       }},
+      {{"-tree_height_eval", "250", "-eval", "3"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.modeEvalSeparator, 3);
+         EXPECT_DOUBLE_EQ(s.coeffHeightNbEdges, 2.5);
+       }},
+      {{"-greedy"}, [](const Settings& s) { EXPECT_EQ(s.algo, 1); }},
+      {{"-greedy", "-separe"}, [](const Settings& s) { EXPECT_EQ(s.algo, 0); }},
+      {{"-separe", "-greedy"}, [](const Settings& s) { EXPECT_EQ(s.algo, 1); }},
+      {{"-runs", "+12", "-runs", "-4"}, [](const Settings& s) { EXPECT_EQ(s.nb_runs, -4); }},
+      {{"-no_solution"}, [](const Settings& s) { EXPECT_EQ(s.printSolution, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(join(c.words));
+    Parsed p;
+    parse(p, c.words);
+    EXPECT_EQ(p.cl.exitStatus, -1);
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err, "");
+    c.check(p.cl.settings);
+  }
+}
+
+TEST(CommandLine, SeedFollowsTheLastS) {
+  Parsed a, b, c, d;
+  parse(a, {"-s", "5", "-s", "9"});
+  parse(b, {"-s", "9"});
+  parse(c, {"-s", "5"});
+  parse(d, {"-s", "0"});
+  EXPECT_EQ(a.cl.settings.seed, b.cl.settings.seed);
+  EXPECT_NE(a.cl.settings.seed, c.cl.settings.seed);
+  EXPECT_NE(b.cl.settings.seed, kDefaultSeed);
+  EXPECT_NE(d.cl.settings.seed, kDefaultSeed);
+}
+
+TEST(CommandLine, BadWordsPrintTheUsageAndEndWithStatusTwo) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string named;  // what the error line must mention
+  };
+  const std::vector<Case> cases = {
+      {{"-foo"}, "-foo"},
+      {{"-trace", "12"}, "12"},
+      {{"-Trace"}, "-Trace"},
+      {{""}, "''"},
+      {{"-runs"}, "-runs"},
+      {{"-runs", "abc"}, "abc"},
+      {{"-runs", "-trace"}, "-trace"},
+      {{"-runs", "12x"}, "12x"},
+      {{"-runs", " 12"}, "-runs"},
+      {{"-runs", "1.5"}, "1.5"},
+      {{"-runs", ""}, "-runs"},
+      {{"-runs", "99999999999"}, "99999999999"},
+      {{"-s", "seven"}, "seven"},
+      {{"-time", "-"}, "-time"},
+      {{"-tree_height_eval", "2.5"}, "2.5"},
+      {{"-ratios", "5"}, "-ratios"},
+      {{"-ratios", "5", "x"}, "x"},
+      {{"-ratios", "x", "5"}, "x"},
+      {{"-sep_runs", "0"}, "-sep_runs"},
+      {{"-flushes", "0"}, "-flushes"},
+      {{"-flushes", "-3"}, "-flushes"},
+      {{"-file"}, "-file"},
+      {{"-save_solution"}, "-save_solution"},
+      {{"-runs", "5", "-eval"}, "-eval"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(join(c.words));
+    Parsed p;
+    parse(p, c.words);
+    EXPECT_EQ(p.cl.exitStatus, 2);
+    EXPECT_EQ(p.out, std::string(kUsage) + "\n");
+    ASSERT_FALSE(p.err.empty());
+    EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << "one line: " << p.err;
+    EXPECT_NE(p.err.find(c.named), std::string::npos) << p.err;
+  }
+}
+
+TEST_F(CommandLineFiles, UnreadableInputFile) {
+  const std::string name = dir + "/absent.gr";
+  Parsed p;
+  parse(p, {"-runs", "3", "-file", name, "-trace"});
+  EXPECT_EQ(p.cl.exitStatus, 1);
+  EXPECT_EQ(p.out, "unable to open file " + name + "\n" + kUsage + "\n");
+  EXPECT_EQ(p.cl.input, nullptr);
+  EXPECT_EQ(p.cl.settings.trace, 0);  // nothing after the fault is read
+}
+
+TEST_F(CommandLineFiles, UnwritableSolutionFile) {
+  const std::string name = dir + "/no/such/dir/sol.txt";
+  Parsed p;
+  parse(p, {"-save_solution", name});
+  EXPECT_EQ(p.cl.exitStatus, 1);
+  EXPECT_EQ(p.out, "Output abandoned :: unable to open file " + name + "\n" + kUsage + "\n");
+  EXPECT_EQ(p.cl.fileSolution, nullptr);
+}
+
+TEST_F(CommandLineFiles, SolutionFileIsEmptiedAtOnce) {
+  const std::string sol = dir + "/sol.txt";
+  {
+    writeFile(sol, "old content\n");
+    Parsed p;
+    parse(p, {"-save_solution", sol, "-no_solution"});
+    EXPECT_EQ(p.cl.exitStatus, -1);
+    EXPECT_NE(p.cl.fileSolution, nullptr);
+    EXPECT_EQ(p.cl.settings.printSolution, 0);
+  }
+  EXPECT_EQ(readFile(sol), "");
+  {
+    Parsed p;
+    parse(p, {"-save_solution", sol});
+    EXPECT_EQ(p.cl.settings.printSolution, 1);
+    ASSERT_NE(p.cl.fileSolution, nullptr);
+  }
+  {
+    // Options before a faulty word have taken effect.
+    writeFile(sol, "old content\n");
+    Parsed p;
+    parse(p, {"-save_solution", sol, "-bogus"});
+    EXPECT_EQ(p.cl.exitStatus, 2);
+  }
+  EXPECT_EQ(readFile(sol), "");
+}
+
+TEST_F(CommandLineFiles, LastFileWinsAndItsNameIsShortened) {
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+  writeFile(dir + "/first.gr", "first");
+  writeFile(dir + "/sub/g.gr", "second");
+  {
+    Parsed p;
+    parse(p, {"-file", dir + "/first.gr", "-file", dir + "/sub/g.gr"});
+    EXPECT_EQ(p.cl.exitStatus, -1);
+    ASSERT_NE(p.cl.input, nullptr);
+    EXPECT_EQ(p.cl.file_name, dir + "/sub/g.gr");
+    EXPECT_EQ(p.cl.last_name, "g.gr");
+    char buf[16] = {};
+    EXPECT_EQ(std::fread(buf, 1, sizeof buf - 1, p.cl.input), 6u);
+    EXPECT_STREQ(buf, "second");
+  }
+  {
+    // A name without '/' stands whole.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir((dir + "/sub").c_str()), 0);
+    Parsed p;
+    parse(p, {"-file", "g.gr"});
+    EXPECT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(p.cl.exitStatus, -1);
+    EXPECT_EQ(p.cl.last_name, "g.gr");
+  }
+  {
+    // A name ending in '/' (a directory opens for reading here) leaves an empty name.
+    Parsed p;
+    parse(p, {"-file", dir + "/sub/"});
+    if (p.cl.exitStatus == -1) {
+      EXPECT_EQ(p.cl.last_name, "");
+    }
+  }
+}
+
+}  // namespace

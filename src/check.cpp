@@ -38,8 +38,13 @@ bool parseInteger(std::string_view s, int64_t& value) {
 
 std::string quoted(std::string_view s) {
   const size_t limit = 40;
-  if (s.size() <= limit) return "'" + std::string(s) + "'";
-  return "'" + std::string(s.substr(0, limit)) + "...'";
+  std::string out;
+  out.reserve(limit + 5);
+  out.push_back('\'');
+  out.append(s.substr(0, limit));
+  if (s.size() > limit) out.append("...");
+  out.push_back('\'');
+  return out;
 }
 
 // The cycle reached by following parent links from start, in words. Every

@@ -15,7 +15,6 @@
 #include "search.h"
 
 namespace {
-int DBG_GAIN=0, DBG_EJ=0;
 
 // A graph with a fresh search over it.
 struct Bed {
@@ -24,7 +23,7 @@ struct Bed {
 
   Bed(int n, const EdgeList& edges, Settings cfg = Settings{}) : g(makeGraph(n, edges)) {
     cfg.seed = 1;
-    cfg.time_limit = 1000;
+    cfg.time_limit = 10;  // a looping improvement ends on the time test
     s = std::make_unique<Search>(g, cfg);
     allocAndInitializeDecomposition(*s);
   }
@@ -161,6 +160,20 @@ TEST(PullUp, ChildOfTheRootsChildIsNeverMoved) {
 }
 
 // ---------------------------------------------------------------- listing
+
+TEST(MarkCriticalBranch, BringsTheLastTallestChildToTheFront) {
+  // 0 has children 1, 2, 3, 4; 1, 2 and 4 each have one leaf child.
+  Bed b(8, {});
+  Node* root = b.link({-1, 0, 0, 0, 0, 1, 2, 4});
+  Search& s = *b.s;
+  allocForEjections(s);
+  EXPECT_EQ(markCriticalBranch(s, root, ++s.date), b.node(7));
+  EXPECT_EQ(b.children(0), (std::vector<int>{4, 1, 2, 3}));
+  EXPECT_EQ(markCriticalBranch(s, root, ++s.date), b.node(6));
+  EXPECT_EQ(b.children(0), (std::vector<int>{2, 4, 1, 3}));
+  for (int v : {0, 2, 6}) EXPECT_EQ(b.node(v)->dateMark, s.date);
+  EXPECT_NE(b.node(4)->dateMark, s.date);
+}
 
 struct ListCase {
   const char* name;
@@ -355,7 +368,6 @@ TEST(Improve, RandomTreesStayValidAndNeverGrow) {
       EXPECT_EQ(root->father, nullptr);
       EXPECT_LE(root->height, before);
       roots[i] = root;
-      DBG_GAIN += before - root->height;
       int h = 0;
       ASSERT_EQ(validateParents(b.g, parentsOf(s.theNodes), h), "");
       ASSERT_EQ(checkLinks(s.theNodes), "");
@@ -369,9 +381,10 @@ TEST(Improve, RandomTreesStayValidAndNeverGrow) {
       EXPECT_EQ(s.nbCallsEject, 0);
     }
     EXPECT_TRUE(rec.faults.empty()) << rec.faults.front();
-    DBG_EJ += s.nbCallsEject;
+    // Each ejection takes a node off the deepest level, and nothing ends deeper
+    // than that level: a tree of n nodes allows at most n * n ejections.
+    EXPECT_LE(s.nbCallsEject, n * n);
   }
-  printf("gain %d ej %d\n", DBG_GAIN, DBG_EJ);
 }
 
 }  // namespace

@@ -347,15 +347,13 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     return makeSingleBranch(s.theNodes.data(), list, k, nullptr, s.bottomNode);
   }
 
-  // Past the time limit a run only goes on while no tree has been recorded, and
-  // then with a single separator run per set, so that a first tree comes soon.
-  int nbRuns = s.cfg.nbRunsSeparation;
-  if (s.elapsedSeconds() >= s.cfg.time_limit) {
-    if (s.bestHeight <= g.n) {
-      s.stopSearch = 1;
-      return nullptr;
-    }
-    nbRuns = 1;
+  // Until a first tree has been recorded, every set gets a single separator run:
+  // a first tree comes at a small fraction of the cost of a full run. Past the
+  // time limit a run only goes on while no tree has been recorded.
+  int nbRuns = s.bestHeight > g.n ? 1 : s.cfg.nbRunsSeparation;
+  if (s.bestHeight <= g.n && s.elapsedSeconds() >= s.cfg.time_limit) {
+    s.stopSearch = 1;
+    return nullptr;
   }
   Separator& sepr = s.ss.separator;
   int found = searchSeparator(s, list, k, sepr, nbRuns, s.cfg.nbFlushes, depth);

@@ -31,11 +31,25 @@ static Set subtreeSet(Search& s, Node* c, int date) {
     c->setOfNodes = allocSet(s.g.n);
   else
     clearSet(c->setOfNodes);
-  // The walk inserts c's vertex, then every vertex below it, and never follows
-  // c's own sibling link.
-  exploreAndBuildSetOfNodes(c, c->setOfNodes);
+  // c's vertex, then the vertices below it. A child whose set is current and
+  // large is merged word by word instead of walked: the sets of one stage are
+  // exact, so the result is the same set.
+  Set set = c->setOfNodes;
+  setInsert(set, c->vertex);
+  const uint32_t words = set[1];
+  bool merged = false;
+  for (Node* ch = c->fbs; ch != nullptr; ch = ch->next) {
+    const Set cs = ch->setOfNodes;
+    if (cs != nullptr && imp.dateNodesSet[ch->vertex] == date && 8 * static_cast<uint64_t>(cs[0]) > words) {
+      for (uint32_t i = 0; i < words; i++) set[2 + i] |= cs[2 + i];
+      merged = true;
+    } else {
+      exploreAndBuildSetOfNodes(ch, set);
+    }
+  }
+  if (merged) addSet(set, set);  // recounts the cardinality
   imp.dateNodesSet[c->vertex] = date;
-  return c->setOfNodes;
+  return set;
 }
 
 int pullUpIndependentSubtreesInTheBranch(Search& s, Node* root, Node* bottom, int date) {

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr long long kMaxVertices = 50000000;
+
 class Tokens {
  public:
   Tokens(const char* begin, const char* end) : p_(begin), end_(end) {}
@@ -79,7 +81,11 @@ Graph parse(const char* begin, const char* end, const std::string& source, bool 
   long long n = 0, m = 0;
   if (!tok.next(tb, te)) fail(source, tok.line(), "missing vertex count in the header");
   if (!toInt(tb, te, n)) fail(source, tok.line(), "vertex count '" + std::string(tb, te) + "' is not an integer");
-  if (n < 0 || n > INT_MAX / 2) fail(source, tok.line(), "vertex count " + std::to_string(n) + " out of range");
+  if (n < 0) fail(source, tok.line(), "vertex count " + std::to_string(n) + " out of range");
+  // The search keeps about 200 bytes of tables per vertex.
+  if (n > kMaxVertices)
+    fail(source, tok.line(),
+         "vertex count " + std::to_string(n) + " too large (at most " + std::to_string(kMaxVertices) + ")");
   if (!tok.next(tb, te)) fail(source, tok.line(), "missing edge count in the header");
   if (!toInt(tb, te, m)) fail(source, tok.line(), "edge count '" + std::string(tb, te) + "' is not an integer");
   if (m < 0 || m > INT_MAX) fail(source, tok.line(), "edge count " + std::to_string(m) + " out of range");

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <new>
 
 #include "decompose.h"
 #include "lire.h"
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
     graph = lireGraphe(cl.input != nullptr ? cl.input : stdin, source, settings.algo != 1, settings.maxMemory);
   } catch (const InputError& e) {
     std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: not enough memory for a graph of this size\n", source.c_str());
     return 1;
   }
   if (cl.input != nullptr) std::fclose(cl.input);

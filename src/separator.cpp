@@ -341,6 +341,12 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
     const uint64_t elapsed = static_cast<uint64_t>(processorClock() - start) / 1000000;
     const int budget = s.cfg.maxTimeSeparation / (depth + 1);
     if (elapsed > static_cast<uint64_t>(static_cast<int64_t>(budget))) break;
+    // Once a tree has been recorded, a run that reaches the time limit is not
+    // finished: its tree would come too late to be kept.
+    if (s.bestHeight <= n && s.elapsedSeconds() >= s.cfg.time_limit) {
+      s.stopSearch = 1;
+      break;
+    }
   }
   if (ss.bestIsUninitialized == 1) return 0;
   copySeparator(ss.bestSep, result);

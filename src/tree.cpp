@@ -97,16 +97,16 @@ static void walkSubtree(Node* root, Enter enter, Leave leave) {
 
 void updateDepthsAndHeights(Node* node, int d) {
   node->depth = d;
+  // Heights start at 1 on the way down; on the way up each finished node raises
+  // its father's height, so no child list is read twice.
   walkSubtree(
       node,
       [node](Node* x) {
         if (x != node) x->depth = x->father->depth + 1;
+        x->height = 1;
       },
-      [](Node* x) {
-        int h = 1;
-        for (Node* c = x->fbs; c != nullptr; c = c->next)
-          if (c->height + 1 > h) h = c->height + 1;
-        x->height = h;
+      [node](Node* x) {
+        if (x != node && x->father->height <= x->height) x->father->height = x->height + 1;
       });
 }
 

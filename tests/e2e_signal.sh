@@ -6,21 +6,17 @@ ranvik=$1 check=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# A 20,000-vertex graph: a 100 x 200 grid with a few random chords.
+# A 20,000-vertex graph: a random tree with a few short chords.
 python3 - "$tmp/g.gr" <<'PY'
 import random, sys
-random.seed(5)
-R, C = 100, 200
-edges = []
-for r in range(R):
-    for c in range(C):
-        v = r * C + c + 1
-        if c + 1 < C: edges.append((v, v + 1))
-        if r + 1 < R: edges.append((v, v + C))
-for _ in range(500):
-    edges.append((random.randint(1, R * C), random.randint(1, R * C)))
+random.seed(3)
+n = 20000
+edges = [(random.randint(1, v - 1), v) for v in range(2, n + 1)]
+for _ in range(300):
+    a = random.randint(2, n)
+    edges.append((a, random.randint(max(1, a - 30), a - 1)))
 with open(sys.argv[1], "w") as f:
-    f.write("c grid with chords\np tdp %d %d\n" % (R * C, len(edges)))
+    f.write("c random tree with chords\np tdp %d %d\n" % (n, len(edges)))
     f.writelines("%d %d\n" % e for e in edges)
 PY
 
@@ -39,6 +35,8 @@ for sig in TERM INT; do
     grep -q '^g.gr 20000 ' "$tmp/out" || { echo "SIG$sig $method: no summary line"; cat "$tmp/out"; exit 1; }
     h=$(sed -n 's/.* h=\([0-9]*\) .*/\1/p' "$tmp/out")
     verdict=$("$check" "$tmp/g.gr" "$tmp/s.sol" || true)
+    # The greedy method builds its first tree well within the first second.
+    if [ -n "$method" ] && [ "$h" -gt 20000 ]; then echo "SIG$sig $method: no tree after 1.5 s"; exit 1; fi
     if [ "$h" -le 20000 ]; then
       [ "$verdict" = "valid height $h" ] || { echo "SIG$sig $method: checker says: $verdict (h=$h)"; exit 1; }
     fi

@@ -108,6 +108,7 @@ TEST(Reader, MalformedInputNamesSourceAndLine) {
       {"p tdp 3 y\n1 2\n", "g.gr:1: *"},
       {"p tdp -1 0\n", "g.gr:1: *"},
       {"p tdp 3 -2\n", "g.gr:1: *"},
+      {"p tdp 1000000000 1\n1 2\n", "g.gr:1: vertex count 1000000000 too large (at most 50000000)"},
       {"p tdp 10 2\nc\n\n1 2\nc x\n\n3 12\n", "g.gr:7: vertex 12 out of range 1..10"},
       {"p tdp 3 1\n0 1\n", "g.gr:2: vertex 0 out of range 1..3"},
       {"p tdp 3 1\n1 -1\n", "g.gr:2: vertex -1 out of range 1..3"},

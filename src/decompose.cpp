@@ -347,10 +347,8 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     return makeSingleBranch(s.theNodes.data(), list, k, nullptr, s.bottomNode);
   }
 
-  // Until a first tree has been recorded, every set gets a single separator run:
-  // a first tree comes at a small fraction of the cost of a full run. Past the
-  // time limit a run only goes on while no tree has been recorded.
-  int nbRuns = s.bestHeight > g.n ? 1 : s.cfg.nbRunsSeparation;
+  // Past the time limit a run only goes on while no tree has been recorded.
+  const int nbRuns = s.runsPerSeparatorSearch;
   if (s.bestHeight <= g.n && s.elapsedSeconds() >= s.cfg.time_limit) {
     s.stopSearch = 1;
     return nullptr;
@@ -460,6 +458,20 @@ Node* rebuildBestTree(Search& s) {
   return roots == nullptr ? nullptr : tallestTree(s, roots);
 }
 
+// Until a first tree has been recorded, every set gets a single separator run,
+// so that a first tree comes at a small fraction of the cost of a full run.
+// Afterwards a run gets nbRunsSeparation runs per set, unless runs that costly
+// could not end within the time left: a run of r searches per set costs about r
+// times the first one, and a run cut off by the time limit is lost.
+int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks) {
+  const int full = s.cfg.nbRunsSeparation;
+  if (s.bestHeight > s.g.n || firstTreeTicks == 0) return 1;
+  const int64_t left = static_cast<int64_t>(s.cfg.time_limit) * 1000000 - (now - s.startTime);
+  if (firstTreeTicks * full <= left) return full;
+  const int64_t r = left / (2 * firstTreeTicks);
+  return static_cast<int>(std::clamp<int64_t>(r, 1, full));
+}
+
 int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
 
 void writeSolution(Search& s) {
@@ -500,11 +512,13 @@ void testDecompose(Search& s) {
   int runsMade = 0, successfulRuns = 0;
   int budget = cfg.nb_runs;
   int64_t decompositionTicks = 0, improvementTicks = 0;
+  int64_t firstTreeTicks = 0;  // processor time of the run that built the first tree
 
   while (runsMade < budget) {
     const int64_t t0 = processorClock();
     if ((t0 - s.startTime) / 1000000 >= cfg.time_limit) break;
     if (cfg.algo == 0) {
+      s.runsPerSeparatorSearch = separatorRunsForThisRun(s, t0, firstTreeTicks);
       initializePriorities(s);
       for (int v = 0; v < n; v++) list[v] = marks[v] = v;
     }
@@ -520,6 +534,7 @@ void testDecompose(Search& s) {
       if (cfg.nbRunsSeparation <= 49) cfg.nbRunsSeparation++;
       continue;
     }
+    if (firstTreeTicks == 0) firstTreeTicks = std::max<int64_t>(1, processorClock() - t0);
     hdec = std::min(hdec, forestHeight(root));
     Node* tree = tallestTree(s, root);
     updateBestDecomposition(s, tree);

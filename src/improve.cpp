@@ -108,8 +108,10 @@ void pullUpIndependentSubtreesInTree(Search& s, Node* root) {
   for (;;) {
     int moved = pullUpIndependentSubtreesInTheBranch(s, root, leftmostDeepestNode(root), s.date);
     s.timeTest();
+    // Heights are made exact after every pass that moved something, also when
+    // the stop flag ends the stage: the caller records the tree by its height.
+    if (moved != 0) updateDepthsAndHeights(root, 0);
     if (moved == 0 || s.stopped()) return;
-    updateDepthsAndHeights(root, 0);
   }
 }
 
@@ -285,10 +287,26 @@ Node* ejectNode(Search& s, Node* root, Node* v, Node* cc) {
   return newRoot;
 }
 
+// After an ejection only v and the nodes of the branch change height: every
+// subtree that moved keeps its shape. v is recomputed first, then the branch
+// from its bottom up (v now hangs below one of its nodes), so all heights are
+// exact again without a walk over the whole tree. Depths off the branch are not
+// read by the ejection stage; the next marking sets those on the branch.
+static void refreshHeightsAfterEjection(Node* v, Node* bottom) {
+  initializeHeight(v);
+  for (Node* x = bottom; x != nullptr; x = x->father) initializeHeight(x);
+}
+
+// Ends an improvement call: every depth and height exact, no subtree set left.
+static Node* finishImprovement(Search& s, Node* root, bool freeSets) {
+  updateDepthsAndHeights(root, 0);
+  if (freeSets) freeSetsOfNodes(s.theNodes.data(), s.g.n);
+  return root;
+}
+
 Node* makeEjectionsInCriticalBranch(Search& s, Node* root) {
   if (root == nullptr) return nullptr;
   ImproveState& imp = s.imp;
-  const int n = s.g.n;
   if (!imp.allocated) allocForEjections(s);
   int restarts = 0;
   updateDepthsAndHeights(root, 0);
@@ -299,11 +317,8 @@ Node* makeEjectionsInCriticalBranch(Search& s, Node* root) {
       updateBestDecomposition(s, root);
     }
     pullUp = true;  // every restart runs the pull-up stage
-    if (s.stopped()) return root;
-    if (s.cfg.searchEjectionsInCriticalBranch == 0) {
-      freeSetsOfNodes(s.theNodes.data(), n);
-      return root;
-    }
+    if (s.stopped()) return finishImprovement(s, root, false);
+    if (s.cfg.searchEjectionsInCriticalBranch == 0) return finishImprovement(s, root, true);
 
     const int h0 = root->height;
     int ejections = 0;
@@ -316,7 +331,7 @@ Node* makeEjectionsInCriticalBranch(Search& s, Node* root) {
       Node* v = imp.bestNode;
       Node* cc = &s.theNodes[imp.correspondent[v->vertex]];
       root = ejectNode(s, root, v, cc);
-      updateDepthsAndHeights(root, 0);
+      refreshHeightsAfterEjection(v, imp.criticalNode);
       updateBestDecomposition(s, root);
       if (s.stopped()) break;
       s.date++;
@@ -324,10 +339,7 @@ Node* makeEjectionsInCriticalBranch(Search& s, Node* root) {
     }
 
     if (root->height < h0) restarts = 0;
-    if (ejections == 0 || restarts >= s.cfg.maxMakeEjectionsRestarts) {
-      freeSetsOfNodes(s.theNodes.data(), n);
-      return root;
-    }
+    if (ejections == 0 || restarts >= s.cfg.maxMakeEjectionsRestarts) return finishImprovement(s, root, true);
     restarts++;
   }
 }

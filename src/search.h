@@ -50,6 +50,10 @@ struct Search {
   std::vector<int> splitSizes;
   size_t splitSizesTop = 0;
 
+  // Separator-search runs per set in the current run of the separator method:
+  // nbRunsSeparation, or fewer when a full run could not end within the time left.
+  int runsPerSeparatorSearch = 1;
+
   int nbCallsDecompose = 0;
   int nbCallsDecomposeComponents = 0;
   int nbCallsEject = 0;

@@ -369,6 +369,9 @@ int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes,
     makeHeap(sep.C);
     flushBtoA(s, sep.A, sep.B, sep.C, count, mode, seed);
     RV_DEBUG_ONLY(verifyAfterFlush(s, sep, list, count));
+    // Once a tree has been recorded, a run that reaches the time limit is not
+    // finished: its tree would come too late to be kept.
+    if (s.bestHeight <= s.g.n && s.elapsedSeconds() >= s.cfg.time_limit) s.stopSearch = 1;
     if (i + 1 == nbFlushes || s.stopped()) break;
 
     minheapUpdateMin(sep.A, -1, nbA);

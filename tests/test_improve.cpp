@@ -64,8 +64,8 @@ std::vector<int> chainParents(int n) {
 
 // Checks the links of the whole forest in theNodes: every child list agrees with
 // the fathers and reaches every non-root node once; each node's depth and height
-// are exact. Returns "" or the first fault.
-std::string checkLinks(const std::vector<Node>& nodes) {
+// are exact (depths only when checkDepths). Returns "" or the first fault.
+std::string checkLinks(const std::vector<Node>& nodes, bool checkDepths = true) {
   const int n = static_cast<int>(nodes.size());
   std::vector<int> seen(n, 0);
   for (const Node& x : nodes) {
@@ -95,7 +95,7 @@ std::string checkLinks(const std::vector<Node>& nodes) {
     if (parent[v] >= 0) height[parent[v]] = std::max(height[parent[v]], height[v] + 1);
   }
   for (int v = 0; v < n; v++) {
-    if (nodes[v].depth != depth[v]) return "depth of " + std::to_string(v) + " is stale";
+    if (checkDepths && nodes[v].depth != depth[v]) return "depth of " + std::to_string(v) + " is stale";
     if (nodes[v].height != height[v]) return "height of " + std::to_string(v) + " is stale";
   }
   return "";
@@ -103,6 +103,7 @@ std::string checkLinks(const std::vector<Node>& nodes) {
 
 // Checks every tree offered for recording: the forest is a valid elimination
 // forest and the offered root is a root whose stored height is its tree's height.
+// Depths need only be exact when the improvement call returns.
 struct Recorder {
   int calls = 0;
   std::vector<std::string> faults;
@@ -112,7 +113,7 @@ struct Recorder {
     self->calls++;
     int h = 0;
     std::string why = validateParents(s.g, parentsOf(s.theNodes), h);
-    if (why.empty()) why = checkLinks(s.theNodes);
+    if (why.empty()) why = checkLinks(s.theNodes, false);
     if (why.empty() && root->father != nullptr) why = "offered node is not a root";
     if (!why.empty()) self->faults.push_back(why);
   }

@@ -458,14 +458,14 @@ Node* rebuildBestTree(Search& s) {
   return roots == nullptr ? nullptr : tallestTree(s, roots);
 }
 
-// Until a first tree has been recorded, every set gets a single separator run,
+// Until the separator method has built a first tree, every set gets a single separator run,
 // so that a first tree comes at a small fraction of the cost of a full run.
 // Afterwards a run gets nbRunsSeparation runs per set, unless runs that costly
 // could not end within the time left: a run of r searches per set costs about r
 // times the first one, and a run cut off by the time limit is lost.
 int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks) {
   const int full = s.cfg.nbRunsSeparation;
-  if (s.bestHeight > s.g.n || firstTreeTicks == 0) return 1;
+  if (firstTreeTicks == 0) return 1;
   const int64_t left = static_cast<int64_t>(s.cfg.time_limit) * 1000000 - (now - s.startTime);
   if (firstTreeTicks * full <= left) return full;
   const int64_t r = left / (2 * firstTreeTicks);
@@ -512,30 +512,46 @@ void testDecompose(Search& s) {
   int runsMade = 0, successfulRuns = 0;
   int budget = cfg.nb_runs;
   int64_t decompositionTicks = 0, improvementTicks = 0;
-  int64_t firstTreeTicks = 0;  // processor time of the run that built the first tree
+  int64_t firstTreeTicks = 0;  // processor time of the separator method's first tree
+  // The hybrid method alternates greedy runs and separator runs, each method
+  // bounded by the lowest tree it built itself. Greedy runs stop once three have
+  // failed before any succeeded (graphs whose greedy trees pass the depth limit).
+  int hdecOf[2] = {n + 1, n + 1};
+  bool greedyUseful = true;
+  int greedyFailures = 0, greedySuccesses = 0;
 
   while (runsMade < budget) {
     const int64_t t0 = processorClock();
     if ((t0 - s.startTime) / 1000000 >= cfg.time_limit) break;
-    if (cfg.algo == 0) {
+    const int method = cfg.algo != 2 ? cfg.algo : (greedyUseful && runsMade % 2 == 0 ? 1 : 0);
+    const int methodHdec = cfg.algo == 2 ? hdecOf[method] : hdec;
+    if (method == 0) {
       s.runsPerSeparatorSearch = separatorRunsForThisRun(s, t0, firstTreeTicks);
       initializePriorities(s);
       for (int v = 0; v < n; v++) list[v] = marks[v] = v;
     }
     initConHeap(s.con, g, s.rng);
-    int bound = cfg.noSwapsInFirstRuns == 1 ? clampToInt(static_cast<int64_t>(hdec) + 1)
-                                            : clampToInt((100 + static_cast<int64_t>(cfg.depthThreshold)) * hdec / 100);
+    int bound = cfg.noSwapsInFirstRuns == 1
+                    ? clampToInt(static_cast<int64_t>(methodHdec) + 1)
+                    : clampToInt((100 + static_cast<int64_t>(cfg.depthThreshold)) * methodHdec / 100);
     s.forestRestHeight = 0;
-    Node* root = cfg.algo == 0 ? decompose(s, list.data(), n, marks.data(), 0, bound) : greedyRun(s, bound, all);
+    Node* root = method == 0 ? decompose(s, list.data(), n, marks.data(), 0, bound) : greedyRun(s, bound, all);
     runsMade++;
     if (s.stopped()) break;
     decompositionTicks += processorClock() - t0;
+    if (method == 1 && cfg.algo == 2) {
+      if (root != nullptr)
+        greedySuccesses++;
+      else if (++greedyFailures >= 3 && greedySuccesses == 0)
+        greedyUseful = false;
+    }
     if (root == nullptr) {
-      if (cfg.nbRunsSeparation <= 49) cfg.nbRunsSeparation++;
+      if (method == 0 && cfg.nbRunsSeparation <= 49) cfg.nbRunsSeparation++;
       continue;
     }
-    if (firstTreeTicks == 0) firstTreeTicks = std::max<int64_t>(1, processorClock() - t0);
+    if (method == 0 && firstTreeTicks == 0) firstTreeTicks = std::max<int64_t>(1, processorClock() - t0);
     hdec = std::min(hdec, forestHeight(root));
+    hdecOf[method] = std::min(hdecOf[method], forestHeight(root));
     Node* tree = tallestTree(s, root);
     updateBestDecomposition(s, tree);
     successfulRuns++;

@@ -172,6 +172,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       s.algo = 1;
     } else if (std::strcmp(w, "-separe") == 0) {
       s.algo = 0;
+    } else if (std::strcmp(w, "-hybrid") == 0) {
+      s.algo = 2;
     } else {
       usage(2, std::string("unknown option '") + w + "'");
       return cl;

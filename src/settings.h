@@ -10,7 +10,7 @@
 struct Settings {
   int nb_runs = 100000;
   int time_limit = 30;
-  int algo = 0;  // 0 recursive separators, 1 greedy
+  int algo = 0;  // 0 recursive separators, 1 greedy, 2 both in turn
   int noSwapsInFirstRuns = 0;
   int timeWithNoSwaps = 50;
   int depthThreshold = 1;

@@ -145,6 +145,16 @@ TEST(Greedy, CliqueDepthLimit) {
   }
 }
 
+TEST(Hybrid, DropsGreedyRunsThatCannotSucceed) {
+  // Greedy runs fail on this clique (depth limit) and come first: runs 0, 2 and
+  // 4 fail, then only separator runs follow, and each of those succeeds.
+  Graph g = makeGraph(781, cliqueEdges(781), false);
+  RunResult r = run(g, quick(2, 10));
+  EXPECT_NE(r.summary.find("runs=7/10 "), std::string::npos) << r.summary;
+  EXPECT_EQ(r.height, 781);
+  expectValidSolution(g, r);
+}
+
 TEST(BothMethods, ForestsFromDisconnectedGraphs) {
   struct Case {
     const char* name;
@@ -165,7 +175,7 @@ TEST(BothMethods, ForestsFromDisconnectedGraphs) {
       {"mixed", 17, mixed, 4},
       {"self loops and duplicates", 6, {{0, 0}, {0, 1}, {1, 0}, {1, 2}, {3, 3}, {4, 5}, {4, 5}}, 2},
   };
-  for (int algo : {0, 1})
+  for (int algo : {0, 1, 2})
     for (const Case& c : cases) {
       Graph g = makeGraph(c.n, c.edges);
       RunResult r = run(g, quick(algo, 30));
@@ -182,7 +192,7 @@ TEST(RandomGraphs, EverySolutionIsValid) {
     int m = (seed % 3 == 0) ? n * 6 : n + n / 2;
     if (seed % 4 == 0) m = n / 2;  // sparse, many components
     Graph g = makeGraph(n, randomEdges(n, m, seed));
-    for (int algo : {0, 1}) {
+    for (int algo : {0, 1, 2}) {
       RunResult r = run(g, quick(algo, 8));
       expectValidSolution(g, r);
     }
@@ -216,7 +226,7 @@ TEST(Driver, EmptyGraph) {
 }
 
 TEST(Driver, SameSeedSameOutput) {
-  for (int algo : {0, 1}) {
+  for (int algo : {0, 1, 2}) {
     Settings cfg = quick(algo, 20);
     cfg.maxTimeSeparation = 1000;  // no search cut short by the clock
     // A search reorders the neighbour arrays of its graph: each run gets its own copy.

@@ -187,6 +187,8 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
       {{"-greedy"}, [](const Settings& s) { EXPECT_EQ(s.algo, 1); }},
       {{"-greedy", "-separe"}, [](const Settings& s) { EXPECT_EQ(s.algo, 0); }},
       {{"-separe", "-greedy"}, [](const Settings& s) { EXPECT_EQ(s.algo, 1); }},
+      {{"-greedy", "-hybrid"}, [](const Settings& s) { EXPECT_EQ(s.algo, 2); }},
+      {{"-hybrid", "-separe"}, [](const Settings& s) { EXPECT_EQ(s.algo, 0); }},
       {{"-runs", "+12", "-runs", "-4"}, [](const Settings& s) { EXPECT_EQ(s.nb_runs, -4); }},
       {{"-no_solution"}, [](const Settings& s) { EXPECT_EQ(s.printSolution, 0); }},
   };

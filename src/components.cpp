@@ -10,43 +10,13 @@ void allocSearchConnectedComponents(Components& cc, const Graph& g) {
   cc.queue.assign(n, 0);
 }
 
-int searchConnectedComponents(Components& cc, const uint32_t* s, const int* list, int count, const Graph& g) {
-  if (count <= 0) return 0;
-  int* iComp = cc.iComp.data();
-  int* queue = cc.queue.data();
-  for (int i = 0; i < count; i++) iComp[list[i]] = -1;
-  int c = 0, total = 0;
-  for (int i = 0; i < count && total < count; i++) {
-    int seed = list[i];
-    if (iComp[seed] != -1) continue;
-    iComp[seed] = c;
-    cc.compSizes[c] = 1;
-    cc.first = 0;
-    cc.last = 1;
-    queue[0] = seed;
-    while (cc.first != cc.last) {
-      int u = queue[cc.first++];
-      for (const int* p = g.neighbors[u]; *p != -1; p++) {
-        int w = *p;
-        if (iComp[w] == -1 && isInSet(w, s, list, count)) {
-          iComp[w] = c;
-          cc.compSizes[c]++;
-          queue[cc.last++] = w;
-        }
-      }
-    }
-    total += cc.compSizes[c];
-    c++;
-  }
-  return c;
-}
-
 namespace {
 
-// Labels component c from seed among the heap's vertices whose label is -1 or -2.
-// Returns false when the search may stop at once: all neighbours of the removed
-// vertex have been met inside component 0.
-bool labelGreedy(Components& cc, const Heap& heap, const Graph& g, int seed, int c) {
+// Labels component c breadth-first from seed, whose label is already set.
+// take(w) says whether neighbour w joins the component (1), is passed over (0),
+// or ends the search at once (-1; the result is then false).
+template <class Take>
+bool labelFrom(Components& cc, const Graph& g, int seed, int c, Take take) {
   int* iComp = cc.iComp.data();
   int* queue = cc.queue.data();
   cc.first = 0;
@@ -56,13 +26,9 @@ bool labelGreedy(Components& cc, const Heap& heap, const Graph& g, int seed, int
     int u = queue[cc.first++];
     for (const int* p = g.neighbors[u]; *p != -1; p++) {
       int w = *p;
-      if (heap.ind[w] == -1) continue;
-      int lab = iComp[w];
-      if (lab != -1 && lab != -2) continue;
-      if (lab == -2) {
-        cc.nbNeighborsToVisit--;
-        if (cc.nbNeighborsToVisit == 0 && c == 0) return false;
-      }
+      int t = take(w);
+      if (t == 0) continue;
+      if (t < 0) return false;
       iComp[w] = c;
       cc.compSizes[c]++;
       queue[cc.last++] = w;
@@ -71,7 +37,38 @@ bool labelGreedy(Components& cc, const Heap& heap, const Graph& g, int seed, int
   return true;
 }
 
+// Labels component c from seed among the heap's vertices whose label is -1 or -2.
+// Returns false when the search may stop at once: all neighbours of the removed
+// vertex have been met inside component 0.
+bool labelGreedy(Components& cc, const Heap& heap, const Graph& g, int seed, int c) {
+  int* iComp = cc.iComp.data();
+  return labelFrom(cc, g, seed, c, [&](int w) {
+    if (heap.ind[w] == -1) return 0;
+    int lab = iComp[w];
+    if (lab != -1 && lab != -2) return 0;
+    if (lab == -2 && --cc.nbNeighborsToVisit == 0 && c == 0) return -1;
+    return 1;
+  });
+}
+
 }  // namespace
+
+int searchConnectedComponents(Components& cc, const uint32_t* s, const int* list, int count, const Graph& g) {
+  if (count <= 0) return 0;
+  int* iComp = cc.iComp.data();
+  for (int i = 0; i < count; i++) iComp[list[i]] = -1;
+  int c = 0, total = 0;
+  for (int i = 0; i < count && total < count; i++) {
+    int seed = list[i];
+    if (iComp[seed] != -1) continue;
+    iComp[seed] = c;
+    cc.compSizes[c] = 1;
+    labelFrom(cc, g, seed, c, [&](int w) { return iComp[w] == -1 && isInSet(w, s, list, count) ? 1 : 0; });
+    total += cc.compSizes[c];
+    c++;
+  }
+  return c;
+}
 
 int searchConnectedComponentsGreedy(Components& cc, const Heap& heap, const Graph& g, int r) {
   int* iComp = cc.iComp.data();

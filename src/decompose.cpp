@@ -319,7 +319,9 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     set = makeSet(list, k, s.theSets[depth]);
   }
 
-  if (depth > 0 || !s.graphConnected) {
+  // At depth 0 only the whole of a disconnected graph is split: the parts of that
+  // split are its components.
+  if (depth > 0 || (!s.graphConnected && k == g.n)) {
     int c = searchConnectedComponents(s.comp, set, list, k, g);
     if (s.stopped()) return nullptr;
     if (c >= 2) {

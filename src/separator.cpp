@@ -158,7 +158,9 @@ void pourCIntoR(Flow& f) {
     heapRemove(u, C);
     heapJustAdd(u, f.R);
     f.eR += f.kR[u];
-    for (const int* p = f.g.neighbors[u]; *p != -1; p++) f.kR[*p]++;
+    // Only counts of vertices of S are ever read: u's neighbours in S come first.
+    const int* nb = f.g.neighbors[u];
+    for (int j = 0, e = f.nbS[u]; j < e; j++) f.kR[nb[j]]++;
   }
 }
 
@@ -522,15 +524,16 @@ void builtBestSeparator(Search& s, Heap& R, Heap& D, Heap& C, const int* countsR
   SeparatorSearch& ss = s.ss;
   int* dest = ss.nbNInDestCopy.data();
   int* inAB = ss.nbNInABCopy.data();
-  // Only entries of S are read below, and R, D and C hold S: copying theirs is
-  // enough and keeps the rebuild proportional to |S| rather than to n.
+  const int* nbS = ss.nbNeighborsInS.data();
+  // Only entries of S are read below, and R, D and C hold S: copying theirs and
+  // walking only the neighbours in S keeps the rebuild proportional to S.
   for (const Heap* h : {&R, &D, &C})
     for (int i = 0; i < h->n; i++) dest[h->val[i]] = countsR[h->val[i]];
   // R grew by appending: its vertices past the first k arrived after the record.
   while (R.n > k) {
     const int u = R.val[--R.n];
     heapJustAdd(u, C);
-    for (const int* p = s.g.neighbors[u]; *p != -1; p++) dest[*p]--;
+    for (int j = 0, e = nbS[u]; j < e; j++) dest[s.g.neighbors[u][j]]--;
   }
   for (int i = 0; i < C.n; i++) {
     const int u = C.val[i];
@@ -547,7 +550,7 @@ void builtBestSeparator(Search& s, Heap& R, Heap& D, Heap& C, const int* countsR
     }
     C.val[i] = C.val[--C.n];
     heapJustAdd(u, D);
-    for (const int* p = s.g.neighbors[u]; *p != -1; p++) inAB[*p]++;
+    for (int j = 0, e = nbS[u]; j < e; j++) inAB[s.g.neighbors[u][j]]++;
   }
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "messages.h"
+
 namespace {
 
 CheckResult invalid(std::string why) {
@@ -34,17 +36,6 @@ bool parseInteger(std::string_view s, int64_t& value) {
   }
   value = negative ? -v : v;
   return true;
-}
-
-std::string quoted(std::string_view s) {
-  const size_t limit = 40;
-  std::string out;
-  out.reserve(limit + 5);
-  out.push_back('\'');
-  out.append(s.substr(0, limit));
-  if (s.size() > limit) out.append("...");
-  out.push_back('\'');
-  return out;
 }
 
 // The cycle reached by following parent links from start, in words. Every
@@ -179,7 +170,8 @@ CheckResult checkSolutionText(const Graph& g, std::string_view text) {
     if (line.empty())
       return invalid("line " + std::to_string(lineNo) + ": empty line, expected " + what());
     if (!parseInteger(line, value))
-      return invalid("line " + std::to_string(lineNo) + ": " + quoted(line) + " is not an integer (" + what() + ")");
+      return invalid("line " + std::to_string(lineNo) + ": " + quotedWord(line) + " is not an integer (" + what() +
+                     ")");
     if (lineNo == 1) {
       claimed = value;
     } else {

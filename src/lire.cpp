@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "messages.h"
 #include "utils.h"
 
 namespace {
@@ -51,26 +52,41 @@ class Tokens {
   bool atLineStart_ = true;
 };
 
-bool toInt(const char* b, const char* e, long long& out) {
+enum class Number { ok, notInteger, outOfRange };
+
+// A decimal integer with an optional sign. Every field of the format holds an
+// int, so a value beyond INT_MAX in magnitude is out of range whatever its field.
+Number toInt(const char* b, const char* e, long long& out) {
   const char* p = b;
   bool neg = false;
   if (p < e && (*p == '+' || *p == '-')) {
     neg = *p == '-';
     p++;
   }
-  if (p >= e) return false;
+  if (p >= e) return Number::notInteger;
   long long v = 0;
+  bool tooLarge = false;
   for (; p < e; p++) {
-    if (*p < '0' || *p > '9') return false;
-    v = v * 10 + (*p - '0');
-    if (v > (1LL << 40)) return false;
+    if (*p < '0' || *p > '9') return Number::notInteger;
+    if (!tooLarge) v = v * 10 + (*p - '0');
+    if (v > INT_MAX) tooLarge = true;
   }
+  if (tooLarge) return Number::outOfRange;
   out = neg ? -v : v;
-  return true;
+  return Number::ok;
 }
 
 [[noreturn]] void fail(const std::string& source, long line, const std::string& what) {
-  throw InputError(source + ":" + std::to_string(line) + ": " + what);
+  throw InputError(printable(source) + ":" + std::to_string(line) + ": " + what);
+}
+
+// A number that toInt read, for a message: its value, or when out of range the
+// token itself (only a sign and digits), cut after 40 characters.
+std::string shownNumber(Number r, long long value, const char* b, const char* e) {
+  constexpr long kLimit = 40;
+  if (r == Number::ok) return std::to_string(value);
+  if (e - b <= kLimit) return std::string(b, e);
+  return std::string(b, b + kLimit) + "...";
 }
 
 Graph parse(const char* begin, const char* end, const std::string& source, bool withSets, int maxMemory) {
@@ -79,16 +95,23 @@ Graph parse(const char* begin, const char* end, const std::string& source, bool 
   for (int k = 0; k < 2; k++)
     if (!tok.next(tb, te)) fail(source, tok.line(), "missing header (expected: p tdp <n> <m>)");
   long long n = 0, m = 0;
-  if (!tok.next(tb, te)) fail(source, tok.line(), "missing vertex count in the header");
-  if (!toInt(tb, te, n)) fail(source, tok.line(), "vertex count '" + std::string(tb, te) + "' is not an integer");
-  if (n < 0) fail(source, tok.line(), "vertex count " + std::to_string(n) + " out of range");
+  // Reads a header count; its admitted range is 0 .. INT_MAX.
+  auto headerCount = [&](const char* what, long long& out) {
+    if (!tok.next(tb, te)) fail(source, tok.line(), std::string("missing ") + what + " in the header");
+    const Number r = toInt(tb, te, out);
+    if (r == Number::notInteger)
+      fail(source, tok.line(),
+           std::string(what) + " " + quotedWord(std::string_view(tb, te - tb)) + " is not an integer");
+    if (r == Number::outOfRange || out < 0)
+      fail(source, tok.line(),
+           std::string(what) + " " + shownNumber(r, out, tb, te) + " out of range 0.." + std::to_string(INT_MAX));
+  };
+  headerCount("vertex count", n);
   // The search keeps about 200 bytes of tables per vertex.
   if (n > kMaxVertices)
     fail(source, tok.line(),
          "vertex count " + std::to_string(n) + " too large (at most " + std::to_string(kMaxVertices) + ")");
-  if (!tok.next(tb, te)) fail(source, tok.line(), "missing edge count in the header");
-  if (!toInt(tb, te, m)) fail(source, tok.line(), "edge count '" + std::string(tb, te) + "' is not an integer");
-  if (m < 0 || m > INT_MAX) fail(source, tok.line(), "edge count " + std::to_string(m) + " out of range");
+  headerCount("edge count", m);
 
   const int N = static_cast<int>(n);
   std::vector<int> heads(static_cast<size_t>(N), -1);
@@ -99,13 +122,15 @@ Graph parse(const char* begin, const char* end, const std::string& source, bool 
   pool.cells.reserve(static_cast<size_t>(std::min<long long>(2 * m, (end - begin) / 2 + 2)));
   auto vertex = [&](long long& out) -> bool {
     if (!tok.next(tb, te)) return false;
-    if (!toInt(tb, te, out)) fail(source, tok.line(), "'" + std::string(tb, te) + "' is not a vertex number");
-    if (out < 1 || out > n)
-      fail(source, tok.line(), "vertex " + std::to_string(out) + " out of range 1.." + std::to_string(n));
+    const Number r = toInt(tb, te, out);
+    if (r == Number::notInteger)
+      fail(source, tok.line(), quotedWord(std::string_view(tb, te - tb)) + " is not a vertex number");
+    if (r == Number::outOfRange || out < 1 || out > n)
+      fail(source, tok.line(), "vertex " + shownNumber(r, out, tb, te) + " out of range 1.." + std::to_string(n));
     return true;
   };
   for (;;) {
-    long long u, v;
+    long long u = 0, v = 0;
     if (!vertex(u)) break;
     long lineU = tok.line();
     if (!vertex(v)) fail(source, lineU, "edge with a single vertex at the end of the input");
@@ -130,6 +155,6 @@ Graph lireGraphe(std::FILE* stream, const std::string& source, bool withSets, in
   char buf[1 << 16];
   size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, stream)) > 0) text.append(buf, got);
-  if (std::ferror(stream)) throw InputError(source + ": read error");
+  if (std::ferror(stream)) throw InputError(printable(source) + ": read error");
   return lireGrapheFromString(text, source, withSets, maxMemory);
 }

@@ -96,7 +96,7 @@ TEST(Reader, EmptyGraph) {
 
 TEST(Reader, MalformedInputNamesSourceAndLine) {
   struct Case {
-    const char* text;
+    std::string text;
     std::string expect;  // full message, or its start when it ends with '*'
   };
   const std::vector<Case> cases = {
@@ -118,7 +118,19 @@ TEST(Reader, MalformedInputNamesSourceAndLine) {
       {"p tdp 3 2\n1 2\n2.5 3\n", "g.gr:3: *"},
       {"p tdp 3 2\n1 2\n3\n", "g.gr:3: *"},
       {"p tdp 3 2\n1 2\n3\nc trailing\n", "g.gr:3: *"},
-      {"p tdp 3 1\r\n1 2\r\n99999999999999999999 1\r\n", "g.gr:3: *"},
+      {"p tdp 3 1\r\n1 2\r\n99999999999999999999 1\r\n", "g.gr:3: vertex 99999999999999999999 out of range 1..3"},
+      // Counts beyond the int of their field are out of range, not malformed.
+      {"p tdp 9223372036854775808 1\n", "g.gr:1: vertex count 9223372036854775808 out of range 0..2147483647"},
+      {"p tdp 2147483648 1\n", "g.gr:1: vertex count 2147483648 out of range 0..2147483647"},
+      {"p tdp -3 0\n", "g.gr:1: vertex count -3 out of range 0..2147483647"},
+      {"p tdp 3 2147483648\n", "g.gr:1: edge count 2147483648 out of range 0..2147483647"},
+      {"p tdp 3 -1\n", "g.gr:1: edge count -1 out of range 0..2147483647"},
+      {"p tdp 3 1\n1 -99999999999\n", "g.gr:2: vertex -99999999999 out of range 1..3"},
+      {"p tdp 3 1\n1 " + std::string(60, '7') + "\n", "g.gr:2: vertex " + std::string(40, '7') + "... out of range 1..3"},
+      // A token is quoted printable: control bytes and a NUL escaped, cut after 40 characters.
+      {"p tdp \x1b[31m 3\n", "g.gr:1: vertex count '\\x1b[31m' is not an integer"},
+      {std::string("p tdp 3 1\n1 2\0x\n", 16), "g.gr:2: '2\\x00x' is not a vertex number"},
+      {"p tdp 3 1\n1 " + std::string(1 << 20, 'y') + "\n", "g.gr:2: '" + std::string(40, 'y') + "...' is not a vertex number"},
   };
   for (const auto& c : cases) {
     try {

@@ -511,6 +511,12 @@ void testDecompose(Search& s) {
   s.splitSizesTop = 0;
 
   int hdec = n + 1;
+  // The empty graph has the empty forest, of height 0, before any run; every run
+  // builds that forest again and counts as successful.
+  if (n == 0) {
+    hdec = s.bestHeight = 0;
+    s.bestEvalMode = cfg.modeEvalSeparator;
+  }
   int runsMade = 0, successfulRuns = 0;
   int budget = cfg.nb_runs;
   int64_t decompositionTicks = 0, improvementTicks = 0;
@@ -524,8 +530,11 @@ void testDecompose(Search& s) {
 
   while (runsMade < budget) {
     const int64_t t0 = processorClock();
-    if ((t0 - s.startTime) / 1000000 >= cfg.time_limit) break;
-    const int method = cfg.algo != 2 ? cfg.algo : (greedyUseful && runsMade % 2 == 0 ? 1 : 0);
+    // Past the time limit no run starts, except in the hybrid method while no tree
+    // exists: then a run of the separator method, which goes on until its tree is built.
+    const bool pastLimit = (t0 - s.startTime) / 1000000 >= cfg.time_limit;
+    if (pastLimit && (cfg.algo != 2 || s.bestHeight <= n)) break;
+    const int method = cfg.algo != 2 ? cfg.algo : (greedyUseful && !pastLimit && runsMade % 2 == 0 ? 1 : 0);
     const int methodHdec = cfg.algo == 2 ? hdecOf[method] : hdec;
     if (method == 0) {
       s.runsPerSeparatorSearch = separatorRunsForThisRun(s, t0, firstTreeTicks);
@@ -541,6 +550,10 @@ void testDecompose(Search& s) {
     runsMade++;
     if (s.stopped()) break;
     decompositionTicks += processorClock() - t0;
+    if (n == 0) {
+      successfulRuns++;
+      continue;
+    }
     if (method == 1 && cfg.algo == 2) {
       if (root != nullptr)
         greedySuccesses++;

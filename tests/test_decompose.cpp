@@ -155,6 +155,27 @@ TEST(Hybrid, DropsGreedyRunsThatCannotSucceed) {
   expectValidSolution(g, r);
 }
 
+TEST(Hybrid, PastTheLimitWithoutATreeStartsASeparatorRun) {
+  // Greedy runs fail here (depth limit 2 on a 12-vertex grid). Past the time limit
+  // with no tree the hybrid method starts separator runs until one has built a tree,
+  // and no greedy run; alone, each method starts nothing past the limit.
+  Graph g = makeGraph(12, gridEdges(3, 4));
+  for (int algo : {2, 0, 1}) {
+    SCOPED_TRACE(algo);
+    Settings cfg = quick(algo, 10);
+    cfg.maxDepthGreedy = 2;
+    cfg.time_limit = 0;
+    RunResult r = run(g, cfg);
+    if (algo == 2) {
+      EXPECT_NE(r.summary.find("runs=1/1 "), std::string::npos) << r.summary;
+      expectValidSolution(g, r);
+    } else {
+      EXPECT_NE(r.summary.find("runs=0/0 "), std::string::npos) << r.summary;
+      EXPECT_EQ(r.height, 13);
+    }
+  }
+}
+
 TEST(BothMethods, ForestsFromDisconnectedGraphs) {
   struct Case {
     const char* name;
@@ -214,14 +235,19 @@ TEST(Driver, NoRunWithoutTimeOrBudget) {
   }
 }
 
+// The empty forest is the tree of the empty graph, of height 0, even without any run.
 TEST(Driver, EmptyGraph) {
   Graph g = makeGraph(0, {});
-  for (int algo : {0, 1}) {
-    RunResult r = run(g, quick(algo, 5));
-    EXPECT_NE(r.summary.find("runs=0/5 "), std::string::npos) << r.summary;
-    EXPECT_NE(r.summary.find(" h=1 "), std::string::npos) << r.summary;
-    EXPECT_NE(r.summary.find("hdec=1 "), std::string::npos) << r.summary;
-    EXPECT_EQ(r.solution, std::vector<std::string>{"1"});
+  for (int algo : {0, 1, 2}) {
+    for (int runs : {5, 0}) {
+      SCOPED_TRACE("algo " + std::to_string(algo) + ", runs " + std::to_string(runs));
+      RunResult r = run(g, quick(algo, runs));
+      const std::string made = std::to_string(runs);
+      EXPECT_NE(r.summary.find("runs=" + made + "/" + made + " "), std::string::npos) << r.summary;
+      EXPECT_NE(r.summary.find(" h=0 "), std::string::npos) << r.summary;
+      EXPECT_NE(r.summary.find("hdec=0 "), std::string::npos) << r.summary;
+      EXPECT_EQ(r.solution, std::vector<std::string>{"0"});
+    }
   }
 }
 

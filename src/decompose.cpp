@@ -6,6 +6,8 @@
 #include <climits>
 #include <string>
 
+#include "messages.h"
+
 // ---------------------------------------------------------------- workspace
 
 void allocAndInitializeDecomposition(Search& s) {
@@ -476,9 +478,10 @@ int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks
 
 int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
 
-void writeSolution(Search& s) {
+// Writes the best record to the solution file; false when a write fails (errno says why).
+bool writeSolution(Search& s) {
   std::FILE* f = s.fileSolution;
-  if (f == nullptr) return;
+  if (f == nullptr) return true;
   std::string buf;
   buf.reserve(static_cast<size_t>(s.g.n) * 8 + 16);
   char tmp[16];
@@ -490,8 +493,7 @@ void writeSolution(Search& s) {
   put(s.bestHeight);
   if (s.bestHeight <= s.g.n)
     for (int v = 0; v < s.g.n; v++) put(s.bestTree[v]);
-  std::fwrite(buf.data(), 1, buf.size(), f);
-  std::fflush(f);
+  return std::fwrite(buf.data(), 1, buf.size(), f) == buf.size() && std::fflush(f) == 0;
 }
 
 }  // namespace
@@ -587,11 +589,20 @@ void testDecompose(Search& s) {
     if (s.stopped()) break;
   }
 
+  bool printed = true;
   if (cfg.printResult)
-    std::fprintf(s.out, "%s %d %d   runs=%d/%d   calls=%d+%d+%d   h=%d    %.2fs + %.2fs   hdec=%d  mode=%d\n",
-                 s.last_name.c_str(), n, g.m, successfulRuns, runsMade, s.nbCallsDecompose,
-                 s.nbCallsDecomposeComponents, s.nbCallsEject, s.bestHeight, decompositionTicks / 1000000.0,
-                 improvementTicks / 1000000.0, hdec, s.bestEvalMode);
-  std::fflush(s.out);
-  if (cfg.printSolution) writeSolution(s);
+    printed = std::fprintf(s.out,
+                           "%s %d %d   runs=%d/%d   calls=%d+%d+%d   h=%d    %.2fs + %.2fs   hdec=%d  mode=%d\n",
+                           s.last_name.c_str(), n, g.m, successfulRuns, runsMade, s.nbCallsDecompose,
+                           s.nbCallsDecomposeComponents, s.nbCallsEject, s.bestHeight, decompositionTicks / 1000000.0,
+                           improvementTicks / 1000000.0, hdec, s.bestEvalMode) >= 0;
+  if (std::fflush(s.out) != 0) printed = false;
+  if (!printed) {
+    reportWriteError("standard output");
+    s.outputWriteFailed = true;
+  }
+  if (cfg.printSolution && !writeSolution(s)) {
+    reportWriteError(s.solutionName);
+    s.solutionWriteFailed = true;
+  }
 }

@@ -1,5 +1,7 @@
 // ranvik: reads a graph and searches low elimination trees of it.
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -7,6 +9,7 @@
 
 #include "decompose.h"
 #include "lire.h"
+#include "messages.h"
 #include "search.h"
 #include "settings.h"
 
@@ -31,6 +34,15 @@ void runWithLargeStack(Search& search) {
   pthread_attr_destroy(&attr);
 }
 
+// Empties the solution file when it is a regular one (a device or a pipe has
+// nothing to empty). False with errno set when that fails.
+bool emptyFile(std::FILE* f) {
+  struct stat st;
+  const int fd = ::fileno(f);
+  if (::fstat(fd, &st) != 0) return false;
+  return !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,21 +60,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s: not enough memory for a graph of this size\n", source.c_str());
+    std::fprintf(stderr, "%s: not enough memory for a graph of this size\n", printable(source).c_str());
     return 1;
   }
   if (cl.input != nullptr) std::fclose(cl.input);
+  // The graph is read: only now may a previous solution be replaced.
+  if (cl.fileSolution != nullptr && !emptyFile(cl.fileSolution)) {
+    reportWriteError(cl.solution_name);
+    return 1;
+  }
   if (settings.trace) std::printf("n=%d m=%d\n", graph.n, graph.m);
 
   Search search(graph, settings);
   search.startTime = startTime;
   search.fileSolution = cl.fileSolution;
+  search.solutionName = cl.solution_name;
   search.last_name = cl.last_name;
   runWithLargeStack(search);
-  std::fflush(stdout);
-  if (cl.fileSolution != nullptr && std::fclose(cl.fileSolution) != 0) {
-    std::fprintf(stderr, "ranvik: error while writing the solution file\n");
-    return 1;
+  int status = search.outputWriteFailed || search.solutionWriteFailed ? 1 : 0;
+  if (cl.fileSolution != nullptr && std::fclose(cl.fileSolution) != 0 && !search.solutionWriteFailed) {
+    reportWriteError(cl.solution_name);
+    status = 1;
   }
-  return 0;
+  return status;
 }

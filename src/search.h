@@ -21,6 +21,10 @@ struct Search {
   Rng rng;
   std::FILE* out = stdout;            // summary and trace lines
   std::FILE* fileSolution = nullptr;  // where the solution goes when cfg.printSolution
+  std::string solutionName;           // its name, for the message on a write error
+  // Set when writing the summary line or the solution failed (the error was reported).
+  bool outputWriteFailed = false;
+  bool solutionWriteFailed = false;
   std::string last_name;              // name printed at the head of the summary line
   int64_t startTime = 0;              // processor clock at start
   int stopSearch = 0;

@@ -7,6 +7,12 @@
 #include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "messages.h"
+
 volatile std::sig_atomic_t stopSignal = 0;
 
 extern "C" void term(int) { stopSignal = 1; }
@@ -35,22 +41,93 @@ const char* const usageText =
     "\\[-ratios <min> <max>] [-threshold <per>] [-eval <mode>] "
     "\\[-greedy] [-separe]";
 
+const char* const helpText =
+    "Usage: ranvik [options]   (the graph is read from standard input without -file)\n"
+    "Options:\n"
+    "  -file <file name>           read the graph from this file\n"
+    "  -time <seconds>             time limit in seconds of processor time (default 30)\n"
+    "  -runs <nb runs>             run budget: the number of tree constructions made at most (default 100000)\n"
+    "  -s <number>                 seed of the random generator (default: the current time)\n"
+    "  -separe                     build trees by recursive vertex separators (the default method)\n"
+    "  -greedy                     build trees greedily: remove a vertex with the most remaining connections\n"
+    "  -hybrid                     alternate greedy runs and separator runs\n"
+    "  -auto                       build trees only for the first half of the time limit, then improve the best\n"
+    "  -trace                      print trace lines on standard output\n"
+    "  -save_solution <file name>  write the best tree to this file at the end\n"
+    "  -no_solution                do not write the solution (cancels an earlier -save_solution)\n"
+    "  -no_improve                 do not improve the trees at all\n"
+    "  -no_pullup                  do not pull up subtrees that hold no neighbour of the deepest branch\n"
+    "  -no_swaps                   do not eject nodes from the critical (longest) branch\n"
+    "  -sep_runs <nb runs>         runs of the separator search per separator, at least 1 (default 30)\n"
+    "  -max_time_sep <seconds>     time budget of one separator search (default 30)\n"
+    "  -flushes <nb flushes>       flushes per separator-search run, at least 1 (default 101)\n"
+    "  -per_choice_AB <per>        chance in percent that a flush step takes its vertex from the sending side\n"
+    "  -per_chrand_C <per>         chance in percent that a flush step takes a random separator vertex (default 1)\n"
+    "  -ratios <min> <max>         smallest and largest side of a separation, in percent (default 5 55)\n"
+    "  -threshold <per>            percentage by which a run may exceed the lowest height so far (default 1)\n"
+    "  -eval <mode>                how a separator is scored (default 2)\n"
+    "  -tree_height_eval <x>       score separators by mode 1 with coefficient x / 100\n"
+    "  --help, -help, -h           print this listing and exit\n";
+
 namespace {
 
+enum class Number { ok, notInteger, outOfRange };
+
 // A whole decimal integer with an optional sign, within the range of int.
-bool parseInt(const char* word, int& value) {
-  if (word == nullptr || *word == '\0') return false;
+Number parseInt(const char* word, int& value) {
+  if (word == nullptr || *word == '\0') return Number::notInteger;
   const char* p = word;
   if (*p == '+' || *p == '-') p++;
-  if (*p == '\0') return false;
+  if (*p == '\0') return Number::notInteger;
   for (const char* q = p; *q; q++)
-    if (*q < '0' || *q > '9') return false;
+    if (*q < '0' || *q > '9') return Number::notInteger;
   errno = 0;
   char* end = nullptr;
   long v = std::strtol(word, &end, 10);
-  if (errno == ERANGE || v < INT_MIN || v > INT_MAX || *end != '\0') return false;
+  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return Number::outOfRange;
   value = static_cast<int>(v);
-  return true;
+  return Number::ok;
+}
+
+// Opens a file named on the command line. The descriptor is kept above the three
+// standard ones, so that a file never stands in for a closed standard stream (the
+// summary line would go into the solution file). -1 on failure.
+int openAboveStandardStreams(const char* name, int flags) {
+  int fd = ::open(name, flags | O_CLOEXEC, 0666);
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  ::close(fd);
+  return moved;
+}
+
+// The graph file, or null when it cannot be opened or is a directory.
+std::FILE* openInput(const char* name) {
+  int fd = openAboveStandardStreams(name, O_RDONLY);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  std::FILE* f = nullptr;
+  if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) f = ::fdopen(fd, "r");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
+// The solution file, created if missing but not emptied: nothing of a previous
+// solution is lost before the command line and the graph have been read.
+std::FILE* openSolution(const char* name) {
+  int fd = openAboveStandardStreams(name, O_WRONLY | O_CREAT);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "w");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
+// Whether the solution stream is a regular file that is also the input stream:
+// emptying it would destroy the graph before it is read. Compared by device and
+// inode, so another name, a symbolic or a hard link are seen through.
+bool solutionIsInput(std::FILE* solution, int inputFd) {
+  struct stat so, in;
+  return ::fstat(::fileno(solution), &so) == 0 && S_ISREG(so.st_mode) && ::fstat(inputFd, &in) == 0 &&
+         so.st_dev == in.st_dev && so.st_ino == in.st_ino;
 }
 
 }  // namespace
@@ -70,14 +147,21 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
 
   int i = 1;
   // Reads the numeric argument of option opt into value; false after a usage error.
-  auto number = [&](const char* opt, int& value) -> bool {
+  // lowest is the least value the option admits, for the message on a value out of range.
+  auto number = [&](const char* opt, int& value, int lowest = INT_MIN) -> bool {
     if (i + 1 >= argc) {
       usage(2, std::string("option ") + opt + " needs an argument");
       return false;
     }
     const char* w = argv[++i];
-    if (!parseInt(w, value)) {
-      usage(2, std::string("option ") + opt + ": '" + w + "' is not a whole decimal number");
+    const Number r = parseInt(w, value);
+    if (r == Number::notInteger) {
+      usage(2, std::string("option ") + opt + ": " + quotedWord(w) + " is not a whole decimal number");
+      return false;
+    }
+    if (r == Number::outOfRange) {
+      usage(2, std::string("option ") + opt + ": " + quotedWord(w) + " out of range " + std::to_string(lowest) +
+                   ".." + std::to_string(INT_MAX));
       return false;
     }
     return true;
@@ -92,10 +176,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       }
       cl.file_name = argv[++i];
       if (cl.input != nullptr) std::fclose(cl.input);
-      cl.input = std::fopen(cl.file_name.c_str(), "r");
+      cl.input = openInput(cl.file_name.c_str());
       if (cl.input == nullptr) {
-        std::fprintf(out, "unable to open file %s\n", cl.file_name.c_str());
-        usage(1, "cannot open '" + cl.file_name + "' for reading");
+        std::fprintf(out, "unable to open file %s\n", printable(cl.file_name).c_str());
+        usage(1, "cannot open '" + printable(cl.file_name) + "' for reading");
         return cl;
       }
     } else if (std::strcmp(w, "-save_solution") == 0) {
@@ -103,15 +187,22 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
         usage(2, "option -save_solution needs an argument");
         return cl;
       }
-      const char* name = argv[++i];
+      cl.solution_name = argv[++i];
       if (cl.fileSolution != nullptr) std::fclose(cl.fileSolution);
-      cl.fileSolution = std::fopen(name, "w");
+      cl.fileSolution = openSolution(cl.solution_name.c_str());
       if (cl.fileSolution == nullptr) {
-        std::fprintf(out, "Output abandoned :: unable to open file %s\n", name);
-        usage(1, std::string("cannot open '") + name + "' for writing");
+        std::fprintf(out, "Output abandoned :: unable to open file %s\n", printable(cl.solution_name).c_str());
+        usage(1, "cannot open '" + printable(cl.solution_name) + "' for writing");
         return cl;
       }
       s.printSolution = 1;
+    } else if (std::strcmp(w, "--help") == 0 || std::strcmp(w, "-help") == 0 || std::strcmp(w, "-h") == 0) {
+      cl.exitStatus = 0;
+      if (std::fputs(helpText, out) < 0 || std::fflush(out) != 0) {
+        reportWriteError("standard output", err);
+        cl.exitStatus = 1;
+      }
+      return cl;
     } else if (std::strcmp(w, "-auto") == 0) {
       s.noSwapsInFirstRuns = 1;
       s.nb_runs = 10000;
@@ -135,7 +226,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
     } else if (std::strcmp(w, "-no_swaps") == 0) {
       s.searchEjectionsInCriticalBranch = 0;
     } else if (std::strcmp(w, "-sep_runs") == 0) {
-      if (!number(w, s.nbRunsSeparation)) return cl;
+      if (!number(w, s.nbRunsSeparation, 1)) return cl;
       if (s.nbRunsSeparation < 1) {
         usage(2, "option -sep_runs: the number of runs must be at least 1");
         return cl;
@@ -147,7 +238,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
     } else if (std::strcmp(w, "-per_chrand_C") == 0) {
       if (!number(w, s.perChooseInCAtRandom)) return cl;
     } else if (std::strcmp(w, "-flushes") == 0) {
-      if (!number(w, s.nbFlushes)) return cl;
+      if (!number(w, s.nbFlushes, 1)) return cl;
       if (s.nbFlushes < 1) {
         usage(2, "option -flushes: the number of flushes must be at least 1");
         return cl;
@@ -175,9 +266,19 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
     } else if (std::strcmp(w, "-hybrid") == 0) {
       s.algo = 2;
     } else {
-      usage(2, std::string("unknown option '") + w + "'");
+      usage(2, "unknown option " + quotedWord(w));
       return cl;
     }
+  }
+
+  const int inputFd = cl.input != nullptr ? ::fileno(cl.input) : STDIN_FILENO;
+  if (cl.fileSolution != nullptr && solutionIsInput(cl.fileSolution, inputFd)) {
+    const std::string input = cl.input != nullptr ? "the input file '" + printable(cl.file_name) + "'"
+                                                  : std::string("the input read on standard input");
+    std::fprintf(err, "ranvik: refusing to write the solution to '%s': it is %s\n",
+                 printable(cl.solution_name).c_str(), input.c_str());
+    cl.exitStatus = 1;
+    return cl;
   }
 
   if (cl.input != nullptr) {

@@ -46,15 +46,22 @@ struct CommandLine {
   Settings settings;
   int exitStatus = -1;           // -1: go on and solve; otherwise end with this status
   std::FILE* input = nullptr;    // the -file stream, or null for standard input
+  // The -save_solution stream, opened without emptying it: main empties it once
+  // the graph has been read.
   std::FILE* fileSolution = nullptr;
   std::string file_name;         // name given to -file
   std::string last_name;         // the part of file_name after its last '/'
+  std::string solution_name;     // name given to -save_solution
 };
 
 extern const char* const usageText;
+// The listing of --help: every option with its meaning, one line each.
+extern const char* const helpText;
 
 // Reads argv[1 .. argc-1]. On a bad command line prints the message and the usage
 // text on out and one line naming the offending word on err, and sets exitStatus.
+// --help prints helpText on out and sets exitStatus 0. A -save_solution file that
+// is the input (the -file or standard input) is refused with status 1.
 CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t defaultSeed, std::FILE* out,
                              std::FILE* err);
 

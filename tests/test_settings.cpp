@@ -258,6 +258,55 @@ TEST(CommandLine, BadWordsPrintTheUsageAndEndWithStatusTwo) {
   }
 }
 
+// Values beyond the range of int are called out of range with the admitted range;
+// words with control bytes are quoted escaped, and long ones cut.
+TEST(CommandLine, MessagesNameTheFaultAndQuoteTheWordSafely) {
+  const std::string longWord(100000, 'z');
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"-runs", "2147483648"}, "option -runs: '2147483648' out of range -2147483648..2147483647"},
+      {{"-s", "-2147483649"}, "option -s: '-2147483649' out of range -2147483648..2147483647"},
+      {{"-sep_runs", "99999999999"}, "option -sep_runs: '99999999999' out of range 1..2147483647"},
+      {{"-time", "4\x1b[2J"}, "option -time: '4\\x1b[2J' is not a whole decimal number"},
+      {{"-tr\tace"}, "unknown option '-tr\\x09ace'"},
+      {{"back\\slash"}, "unknown option 'back\\\\slash'"},
+      {{longWord}, "unknown option '" + std::string(40, 'z') + "...'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(join(c.words));
+    Parsed p;
+    parse(p, c.words);
+    EXPECT_EQ(p.cl.exitStatus, 2);
+    EXPECT_EQ(p.err, "ranvik: " + c.err + "\n");
+  }
+  Parsed p;
+  parse(p, {"-runs", "2147483647", "-s", "-2147483648"});
+  EXPECT_EQ(p.cl.exitStatus, -1);
+  EXPECT_EQ(p.cl.settings.nb_runs, 2147483647);
+}
+
+// --help lists every option of the usage text, on out, and ends with status 0
+// before reading the words after it.
+TEST(CommandLine, HelpListsTheOptions) {
+  for (const char* word : {"--help", "-help", "-h"}) {
+    SCOPED_TRACE(word);
+    Parsed p;
+    parse(p, {"-runs", "5", word, "-bogus"});
+    EXPECT_EQ(p.cl.exitStatus, 0);
+    EXPECT_EQ(p.out, helpText);
+    EXPECT_EQ(p.err, "");
+  }
+  const std::string help = helpText;
+  for (const char* option : {"-file", "-time", "-runs", "-s ", "-separe", "-greedy", "-hybrid", "-auto", "-trace",
+                             "-save_solution", "-no_solution", "-no_improve", "-no_pullup", "-no_swaps", "-sep_runs",
+                             "-max_time_sep", "-flushes", "-per_choice_AB", "-per_chrand_C", "-ratios", "-threshold",
+                             "-eval", "-tree_height_eval", "--help"})
+    EXPECT_NE(help.find("\n  " + std::string(option)), std::string::npos) << option;
+}
+
 TEST_F(CommandLineFiles, UnreadableInputFile) {
   const std::string name = dir + "/absent.gr";
   Parsed p;
@@ -277,31 +326,65 @@ TEST_F(CommandLineFiles, UnwritableSolutionFile) {
   EXPECT_EQ(p.cl.fileSolution, nullptr);
 }
 
-TEST_F(CommandLineFiles, SolutionFileIsEmptiedAtOnce) {
+// The solution file is opened at once (created if missing) but keeps its content:
+// main empties it only after the graph has been read.
+TEST_F(CommandLineFiles, SolutionFileIsOpenedAtOnceButNotEmptied) {
   const std::string sol = dir + "/sol.txt";
-  {
-    writeFile(sol, "old content\n");
-    Parsed p;
-    parse(p, {"-save_solution", sol, "-no_solution"});
-    EXPECT_EQ(p.cl.exitStatus, -1);
-    EXPECT_NE(p.cl.fileSolution, nullptr);
-    EXPECT_EQ(p.cl.settings.printSolution, 0);
-  }
-  EXPECT_EQ(readFile(sol), "");
   {
     Parsed p;
     parse(p, {"-save_solution", sol});
+    EXPECT_EQ(p.cl.exitStatus, -1);
     EXPECT_EQ(p.cl.settings.printSolution, 1);
+    EXPECT_EQ(p.cl.solution_name, sol);
     ASSERT_NE(p.cl.fileSolution, nullptr);
   }
-  {
-    // Options before a faulty word have taken effect.
+  EXPECT_EQ(readFile(sol), "");  // created
+  const std::vector<std::vector<std::string>> lines = {
+      {"-save_solution", sol, "-no_solution"},
+      {"-save_solution", sol, "-bogus"},
+      {"-save_solution", sol, "-runs", "x"},
+      {"-save_solution", sol, "-file", dir + "/absent.gr"},
+  };
+  for (const auto& words : lines) {
+    SCOPED_TRACE(join(words));
     writeFile(sol, "old content\n");
-    Parsed p;
-    parse(p, {"-save_solution", sol, "-bogus"});
-    EXPECT_EQ(p.cl.exitStatus, 2);
+    {
+      Parsed p;
+      parse(p, words);
+    }
+    EXPECT_EQ(readFile(sol), "old content\n");
   }
-  EXPECT_EQ(readFile(sol), "");
+}
+
+// A solution file that is the input would be emptied before the graph is read:
+// refused, whatever the name, the link or the order of the options.
+TEST_F(CommandLineFiles, SolutionFileThatIsTheInputIsRefused) {
+  const std::string g = dir + "/g.gr", hard = dir + "/hard.gr", soft = dir + "/soft.gr";
+  writeFile(g, "p tdp 1 0\n");
+  ASSERT_EQ(link(g.c_str(), hard.c_str()), 0);
+  ASSERT_EQ(symlink(g.c_str(), soft.c_str()), 0);
+  const std::vector<std::vector<std::string>> lines = {
+      {"-file", g, "-save_solution", g},
+      {"-save_solution", g, "-file", g},
+      {"-file", g, "-save_solution", hard},
+      {"-file", soft, "-save_solution", g},
+      {"-file", g, "-save_solution", dir + "/./g.gr"},
+  };
+  for (const auto& words : lines) {
+    SCOPED_TRACE(join(words));
+    Parsed p;
+    parse(p, words);
+    EXPECT_EQ(p.cl.exitStatus, 1);
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err, "ranvik: refusing to write the solution to '" + words[words[0] == "-file" ? 3 : 1] +
+                         "': it is the input file '" + words[words[0] == "-file" ? 1 : 3] + "'\n");
+  }
+  EXPECT_EQ(readFile(g), "p tdp 1 0\n");
+  // Another file of the same content is no conflict.
+  writeFile(dir + "/other.gr", "p tdp 1 0\n");
+  Parsed p;
+  parse(p, {"-file", g, "-save_solution", dir + "/other.gr"});
+  EXPECT_EQ(p.cl.exitStatus, -1);
 }
 
 TEST_F(CommandLineFiles, LastFileWinsAndItsNameIsShortened) {
@@ -331,12 +414,12 @@ TEST_F(CommandLineFiles, LastFileWinsAndItsNameIsShortened) {
     EXPECT_EQ(p.cl.last_name, "g.gr");
   }
   {
-    // A name ending in '/' (a directory opens for reading here) leaves an empty name.
+    // A directory is a file that cannot be opened for reading.
     Parsed p;
     parse(p, {"-file", dir + "/sub/"});
-    if (p.cl.exitStatus == -1) {
-      EXPECT_EQ(p.cl.last_name, "");
-    }
+    EXPECT_EQ(p.cl.exitStatus, 1);
+    EXPECT_EQ(p.cl.input, nullptr);
+    EXPECT_EQ(p.out, "unable to open file " + dir + "/sub/\n" + kUsage + "\n");
   }
 }
 

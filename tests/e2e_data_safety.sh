@@ -82,7 +82,7 @@ EOF
 )
 
 check_file() {
-  local name=$1 spec=$2 file=${2%%=*} kind=${2#*=}
+  local name=$1 what=$2 file=${2%%=*} kind=${2#*=}
   case "$kind" in
     same) cmp -s "$file" "orig/$file" || fail "$name" "$file changed" ;;
     empty) [ -f "$file" ] && [ ! -s "$file" ] || fail "$name" "$file is not empty" ;;
@@ -94,7 +94,7 @@ check_file() {
       h=$(sed -nE 's/.*   h=([0-9]+)    .*/\1/p' out 2>/dev/null)
       [[ "$verdict" == "valid height "* ]] && { [ -z "$h" ] || [ "$verdict" = "valid height $h" ]; } ||
         fail "$name" "$file: checker says '$verdict' (summary h='$h')" ;;
-    *) fail "$name" "bad file check $spec" ;;
+    *) fail "$name" "bad file check $what" ;;
   esac
 }
 
@@ -133,8 +133,8 @@ run_case() {
       [ "$(cat err)" = "$expected" ] && [ "$lines" -eq 1 ] || fail "$name" "stderr is not exactly '$expected'" ;;
   esac
 
-  local spec
-  for spec in $files; do check_file "$name" "$spec"; done
+  local filecheck
+  for filecheck in $files; do check_file "$name" "$filecheck"; done
 }
 
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }

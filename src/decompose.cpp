@@ -533,9 +533,10 @@ void testDecompose(Search& s) {
   while (runsMade < budget) {
     const int64_t t0 = processorClock();
     // Past the time limit no run starts, except in the hybrid method while no tree
-    // exists: then a run of the separator method, which goes on until its tree is built.
+    // exists after a first run: then a run of the separator method, which goes on
+    // until its tree is built. A time limit of 0 still starts nothing.
     const bool pastLimit = (t0 - s.startTime) / 1000000 >= cfg.time_limit;
-    if (pastLimit && (cfg.algo != 2 || s.bestHeight <= n)) break;
+    if (pastLimit && (cfg.algo != 2 || s.bestHeight <= n || runsMade == 0)) break;
     const int method = cfg.algo != 2 ? cfg.algo : (greedyUseful && !pastLimit && runsMade % 2 == 0 ? 1 : 0);
     const int methodHdec = cfg.algo == 2 ? hdecOf[method] : hdec;
     if (method == 0) {

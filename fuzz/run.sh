@@ -5,6 +5,7 @@
 # build-fuzz/findings/<target>/ and makes the script fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 seconds=${1:-60}
 shift || true
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -20,14 +21,16 @@ for target in fuzz_lire fuzz_check fuzz_search; do
     fuzz_check) seeds=fuzz/corpus/solutions ;;
     *) seeds=fuzz/corpus/graphs ;;
   esac
-  work=build-fuzz/corpus/$target findings=build-fuzz/findings/$target
-  mkdir -p "$work" "$findings"
+  work=$root/build-fuzz/corpus/$target findings=$root/build-fuzz/findings/$target logs=$root/build-fuzz/logs/$target
+  mkdir -p "$work" "$findings" "$logs"
+  rm -f "$logs"/fuzz-*.log
   echo "== $target for ${seconds}s"
-  if ! ./build-fuzz/fuzz/$target "$work" "$seeds" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-       -max_len=8192 -print_final_stats=1 -artifact_prefix="$findings/" "$@" 2>build-fuzz/$target.log; then
+  # With -jobs, libFuzzer writes one fuzz-<k>.log per job in the current folder.
+  if ! (cd "$logs" && "$root/build-fuzz/fuzz/$target" "$work" "$root/$seeds" -max_total_time="$seconds" -timeout=20 \
+        -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 -artifact_prefix="$findings/" "$@" 2>"$logs/run.log"); then
     status=1
   fi
-  tail -n 14 build-fuzz/$target.log | grep -E '^(stat::|Done|==|SUMMARY)|crash|leak|timeout' || true
+  cat "$logs/run.log" "$logs"/fuzz-*.log 2>/dev/null | grep -E '^(stat::number_of_executed_units|Done)|ERROR|SUMMARY' || true
   ls "$findings" | sed 's/^/  finding: /'
 done
 exit $status

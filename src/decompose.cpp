@@ -6,6 +6,7 @@
 #include <climits>
 #include <string>
 
+#include "dfsforest.h"
 #include "messages.h"
 
 // ---------------------------------------------------------------- workspace
@@ -588,6 +589,14 @@ void testDecompose(Search& s) {
     }
     improvementTicks += processorClock() - t1;
     if (s.stopped()) break;
+  }
+
+  // Stopped by a signal before any tree existed: a depth-first-search forest is an
+  // elimination tree of any graph and takes linear time, so the user still gets a
+  // valid tree. A run budget or time limit of 0 asks for no tree and gets none.
+  if (stopSignal && s.bestHeight > n && runsMade > 0) {
+    DfsForestWork work;
+    s.bestHeight = dfsForest(g, s.bestTree.data(), work);
   }
 
   bool printed = true;

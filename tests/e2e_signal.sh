@@ -20,11 +20,14 @@ with open(sys.argv[1], "w") as f:
     f.writelines("%d %d\n" % e for e in edges)
 PY
 
+# Each case: signal, method, delay before the signal. A signal before the first tree
+# (0.05 s) still gives a valid tree: a depth-first-search forest of the graph.
 for sig in TERM INT; do
-  for method in "" "-greedy"; do
+  for method in "" "-greedy" "-hybrid"; do
+   for delay in 1.5 0.05; do
     "$ranvik" -file "$tmp/g.gr" -time 300 $method -save_solution "$tmp/s.sol" >"$tmp/out" 2>"$tmp/err" &
     pid=$!
-    sleep 1.5
+    sleep "$delay"
     start=$EPOCHREALTIME
     kill -s "$sig" "$pid"
     status=0
@@ -35,12 +38,9 @@ for sig in TERM INT; do
     grep -q '^g.gr 20000 ' "$tmp/out" || { echo "SIG$sig $method: no summary line"; cat "$tmp/out"; exit 1; }
     h=$(sed -n 's/.* h=\([0-9]*\) .*/\1/p' "$tmp/out")
     verdict=$("$check" "$tmp/g.gr" "$tmp/s.sol" || true)
-    # The greedy method builds its first tree well within the first second.
-    if [ -n "$method" ] && [ "$h" -gt 20000 ]; then echo "SIG$sig $method: no tree after 1.5 s"; exit 1; fi
-    if [ "$h" -le 20000 ]; then
-      [ "$verdict" = "valid height $h" ] || { echo "SIG$sig $method: checker says: $verdict (h=$h)"; exit 1; }
-    fi
-    echo "SIG$sig $method: stopped in ${elapsed}s, h=$h, $verdict"
+    [ "$verdict" = "valid height $h" ] || { echo "SIG$sig $method after ${delay}s: checker says: $verdict (h=$h)"; exit 1; }
+    echo "SIG$sig $method after ${delay}s: stopped in ${elapsed}s, h=$h, $verdict"
+   done
   done
 done
 echo "1 passed, 0 failed"

@@ -3,9 +3,9 @@
 SIGINT at a random moment, and checks what the run leaves behind.
 
 Every run must end with status 0 and print exactly one summary line on stdout.
-Its solution file must hold either a valid tree of the printed height (checked
-with ranvik-check) or, when the run had no tree yet (h = n + 1), the single
-line n + 1. A run that does not end within --max-stop seconds of the signal
+Its solution file must hold a valid tree of the printed height (checked with
+ranvik-check): a signal that comes before the first tree is built still gives
+one, a depth-first-search forest. A run that does not end within --max-stop seconds of the signal
 is a failure too.
 
 A signal that arrives before the program has installed its handler ends the
@@ -106,9 +106,8 @@ def one_run(k, job, args, tmp):
     if text is None:
         return "fail", f"{what}: no solution file"
     if h == n + 1:
-        if text != f"{n + 1}\n":
-            return "fail", f"{what}: h = n + 1 but the solution is not the single line {n + 1}: {text[:80]!r}"
-        kind = "notree"
+        # A signal before the first tree still gives a tree (a depth-first-search forest).
+        return "fail", f"{what}: no tree after the signal (h = n + 1): {text[:80]!r}"
     elif h <= n:
         chk = subprocess.run([args.checker, str(path), str(sol)], capture_output=True, text=True)
         verdict = chk.stdout.strip()
@@ -168,7 +167,7 @@ def main():
         delay = rng.uniform(0, min(0.1, args.max_delay) if early else args.max_delay)
         jobs.append((path, n, rng.choice(methods), rng.choice([signal.SIGTERM, signal.SIGINT]), delay))
 
-    counts = {"tree": 0, "notree": 0, "finished": 0, "early": 0, "fail": 0}
+    counts = {"tree": 0, "finished": 0, "early": 0, "fail": 0}
     failures = []
     latencies = []
     lock = threading.Lock()
@@ -189,8 +188,8 @@ def main():
                         print(f"{kind:8} {message}", flush=True)
 
     wall = time.monotonic() - start
-    print(f"{args.runs} runs in {wall:.1f}s: {counts['tree']} with a valid tree, {counts['notree']} before the "
-          f"first tree, {counts['finished']} ended before the signal, {counts['early']} before the handler, "
+    print(f"{args.runs} runs in {wall:.1f}s: {counts['tree']} with a valid tree, "
+          f"{counts['finished']} ended before the signal, {counts['early']} before the handler, "
           f"{counts['fail']} failed; longest stop {max(latencies, default=0):.3f}s")
     sys.exit(1 if failures else 0)
 

@@ -314,6 +314,9 @@ int ExactSolver::decide(const Word* S, int s, int k, int lev) {
     std::stable_sort(L.order.begin(), L.order.end(), [&](int a, int b) { return deg_[a] > deg_[b]; });
   }
 
+  // Every root fails by some component C, and so do the roots it rules out:
+  // the set's depth is at least 1 + the least lower bound of those components.
+  int failBound = kNoHeight;
   for (size_t oi = 0; oi < L.order.size(); oi++) {
     const int v = L.order[oi];
     if (!testBit(L.cand.data(), v)) continue;
@@ -346,12 +349,14 @@ int ExactSolver::decide(const Word* S, int s, int k, int lev) {
     if (bad >= 0) {
       const Word* C = L.comps.data() + static_cast<size_t>(bad) * W_;
       for (int w = 0; w < W_; w++) L.cand[w] &= C[w];
+      const int atC = find(C, hashOf(C));
+      failBound = std::min(failBound, 1 + std::max(k, atC >= 0 ? slots_[atC].lb : 0));
       continue;
     }
     record(S, h, 0, k, v);
     return Yes;
   }
-  record(S, h, k + 1, kNoHeight, -1);
+  record(S, h, std::max(k + 1, failBound == kNoHeight ? 0 : failBound), kNoHeight, -1);
   return No;
 }
 
@@ -436,6 +441,7 @@ int ExactSolver::contractionBound(const Word* C) {
 ExactOutcome ExactSolver::solve(int upper, int64_t deadline) {
   deadline_ = deadline;
   aborted_ = false;
+  upper = std::min(upper, n_ + 1);
   ExactOutcome out;
   if (!topReady_) {
     std::vector<Word> all(static_cast<size_t>(W_), 0);
@@ -459,28 +465,35 @@ ExactOutcome ExactSolver::solve(int upper, int64_t deadline) {
   std::vector<int> byCost(static_cast<size_t>(c));
   for (int i = 0; i < c; i++) byCost[i] = i;
   std::stable_sort(byCost.begin(), byCost.end(), [&](int a, int b) { return topSize_[a] > topSize_[b]; });
+  // k rises from the lower bound: each failure raises it, the first success is
+  // an optimal forest. (Trying the height just below the upper bound first was
+  // measured: no lower tree found on the small instances, lower bounds proven later.)
   while (lb_ < upper) {
     const int k = lb_;
     bool all = true;
     for (int i : byCost) {
       const int r = decide(topComps_.data() + static_cast<size_t>(i) * W_, topSize_[i], k, 0);
       if (r == Aborted) {
-        out.lowerBound = lb_;
-        return out;
+        all = false;
+        break;
       }
       if (r == No) {
-        lb_ = k + 1;
+        const int at = find(topComps_.data() + static_cast<size_t>(i) * W_, hashOf(topComps_.data() + static_cast<size_t>(i) * W_));
+        lb_ = std::max({lb_, k + 1, at >= 0 ? slots_[at].lb : 0});
         all = false;
         break;
       }
     }
+    if (aborted_) break;
     if (!all) continue;
     std::fill(parent_.begin(), parent_.end(), -1);
+    bool built = true;
     for (int i : byCost)
       if (!build(topComps_.data() + static_cast<size_t>(i) * W_, topSize_[i], k, -1, 0)) {
-        out.lowerBound = lb_;
-        return out;
+        built = false;
+        break;
       }
+    if (!built) break;
     // Height of the forest built: depths by walking up to an ancestor already known.
     std::vector<int>& depth = deg2_;
     std::fill(depth.begin(), depth.end(), 0);
@@ -497,11 +510,10 @@ ExactOutcome ExactSolver::solve(int upper, int64_t deadline) {
     }
     out.found = true;
     out.height = height;
-    out.complete = true;
-    out.lowerBound = lb_;
-    return out;
+    best_ = parent_;
+    upper = height;
   }
   out.lowerBound = lb_;
-  out.complete = true;
+  out.complete = lb_ >= upper;
   return out;
 }

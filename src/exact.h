@@ -40,7 +40,7 @@ class ExactSolver {
   const std::vector<int>& vertices() const { return verts_; }
   // After a found outcome: the parent of each loaded vertex as an index into
   // vertices(), -1 for a root.
-  const std::vector<int>& parents() const { return parent_; }
+  const std::vector<int>& parents() const { return best_; }
   // Search nodes visited since the last load.
   int64_t nodes() const { return nodes_; }
 
@@ -76,7 +76,7 @@ class ExactSolver {
 
   int64_t memoBytes_;
   int n_ = 0, W_ = 0;
-  std::vector<int> verts_, localOf_, parent_;
+  std::vector<int> verts_, localOf_, parent_, best_;
   std::vector<Word> adj_, work_, alive_;
   std::vector<int> deg_, deg2_, queue_;
   std::vector<Level> levels_;

@@ -33,11 +33,12 @@ REPO = Path(__file__).resolve().parent.parent
 
 SUMMARY = re.compile(
     r"^(?P<name>\S*) (?P<n>\d+) (?P<m>\d+)   runs=(?P<ok>\d+)/(?P<made>\d+)   "
-    r"calls=\d+\+\d+\+\d+   h=(?P<h>-?\d+)    [\d.]+s \+ [\d.]+s   hdec=-?\d+  mode=-?\d+$"
+    r"calls=\d+\+\d+\+\d+   h=(?P<h>-?\d+)    [\d.]+s \+ [\d.]+s   hdec=-?\d+  mode=-?\d+"
+    r"(?:  lb=(?P<lb>\d+))?$"
 )
 VALID = re.compile(r"^valid height (\d+)$")
 
-COLUMNS = ["instance", "n", "m", "best", "found", "ratio", "valid", "runs", "wall_s", "peak_mb", "note"]
+COLUMNS = ["instance", "n", "m", "best", "found", "lb", "ratio", "valid", "runs", "wall_s", "peak_mb", "note"]
 
 
 def parse_args(argv):
@@ -144,7 +145,7 @@ def run_instance(args, graph, workdir):
     cmd = [args.ranvik, "-file", str(graph), "-time", str(args.time), "-save_solution", str(sol)] + args.extra
     code, wall, maxrss_kb, ended = run_child(cmd, workdir, workdir / "stdout", workdir / "stderr",
                                              args.time + args.ranvik_timeout)
-    row = {"instance": name, "found": "", "valid": "no", "runs": "", "wall_s": f"{wall:.2f}",
+    row = {"instance": name, "found": "", "lb": "", "valid": "no", "runs": "", "wall_s": f"{wall:.2f}",
            "peak_mb": f"{maxrss_kb / 1024:.1f}", "note": ""}
     notes = []
     if ended != "ok":
@@ -160,6 +161,7 @@ def run_instance(args, graph, workdir):
     if summary:
         row["n"], row["m"] = summary["n"], summary["m"]
         row["runs"] = summary["made"]
+        row["lb"] = summary["lb"] or ""
         h = int(summary["h"])
         row["found"] = str(h)
     else:
@@ -257,6 +259,7 @@ def main(argv):
     table = []
     score = 0.0
     valid = at_best = better = known = 0
+    proven_walls = []
     for graph in graphs:
         row = rows[graph.stem]
         csv_n, csv_m, best_depth = best.get(graph.stem, ("", "", None))
@@ -266,6 +269,8 @@ def main(argv):
         row["ratio"] = ""
         ok = row["valid"] == "yes"
         valid += ok
+        if ok and row["lb"] and row["found"] == row["lb"]:
+            proven_walls.append(float(row["wall_s"]))
         if best_depth is not None:
             known += 1
             if ok and row["found"] and int(row["found"]) > 0:
@@ -286,6 +291,9 @@ def main(argv):
     print(f"instances valid: {valid}/{total}")
     print(f"score: {score:.3f} of {known} (sum of best/found, 0 for invalid or missing)")
     print(f"at best known: {at_best}   better than best known: {better}")
+    if proven_walls:
+        print(f"proven optimal (lb = found): {len(proven_walls)}   "
+              f"mean wall time of those: {sum(proven_walls) / len(proven_walls):.2f}s")
     if known < total:
         print(f"without a best known depth: {total - known}")
 

@@ -1,6 +1,8 @@
 // Decomposition workspace, run driver, and the two construction methods.
 #include "decompose.h"
 
+#include "bounds.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -477,6 +479,64 @@ int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks
   return static_cast<int>(std::clamp<int64_t>(r, 1, full));
 }
 
+// Exact search, measured on the shared small instances: the whole graph is solved
+// exactly up to this many vertices, within this share of the processor time in
+// slices of at least this many microseconds; subtrees of at most this many vertices
+// are re-solved, each within this many microseconds.
+constexpr int kWholeExactMaxVertices = 1000;
+constexpr double kWholeExactShare = 0.5;
+constexpr int64_t kWholeExactSlice = 20000;
+constexpr int kSubtreeMaxVertices = 64;
+constexpr int64_t kSubtreeTicks = 2000;
+
+// The whole-graph exact search while the graph is small: in turns with the runs,
+// within its share of the time so far, with the best height as upper bound. Records
+// a lower tree and raises lowerBound.
+struct WholeExact {
+  bool on = false, loaded = false, done = false;
+  int64_t ticks = 0;
+
+  void step(Search& s, const std::vector<int>& all, int& lowerBound) {
+    if (!on || done) return;
+    const int64_t now = processorClock();
+    const int64_t end = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
+    const int64_t credit = static_cast<int64_t>(kWholeExactShare * static_cast<double>(now - s.startTime)) - ticks;
+    if (credit < 0 || now >= end) return;
+    if (!loaded) {
+      s.exactWhole.load(s.g, all.data(), s.g.n);
+      loaded = true;
+    }
+    const ExactOutcome out = s.exactWhole.solve(s.bestHeight, std::min(end, now + std::max(credit, kWholeExactSlice)));
+    ticks += processorClock() - now;
+    lowerBound = std::max(lowerBound, out.lowerBound);
+    if (out.found && out.height < s.bestHeight) {
+      const std::vector<int>& p = s.exactWhole.parents();
+      for (int v = 0; v < s.g.n; v++) s.bestTree[v] = p[v] + 1;
+      s.bestHeight = out.height;
+      s.bestEvalMode = s.cfg.modeEvalSeparator;
+    }
+    if (out.complete) done = true;
+  }
+};
+
+// The subtree re-solve of the run's forest in theNodes when it is no higher than
+// the best record; a lower result becomes the best record.
+void resolveRunTree(Search& s, int runHeight, std::vector<int>& parent) {
+  if (runHeight > s.bestHeight) return;
+  const int n = s.g.n;
+  for (int v = 0; v < n; v++) {
+    const Node* f = s.theNodes[v].father;
+    parent[v] = f != nullptr ? f->vertex + 1 : 0;
+  }
+  const int64_t end = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
+  const int h = resolveSubtrees(s.g, s.exactPart, s.resolve, parent, kSubtreeMaxVertices, kSubtreeTicks, end);
+  if (h < s.bestHeight) {
+    s.bestTree = parent;
+    s.bestHeight = h;
+    s.bestEvalMode = s.cfg.modeEvalSeparator;
+  }
+}
+
 int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
 
 // Writes the best record to the solution file; false when a write fails (errno says why).
@@ -513,6 +573,14 @@ void testDecompose(Search& s) {
   s.splitSizes.assign(static_cast<size_t>(2 * static_cast<int64_t>(n) + 64), 0);
   s.splitSizesTop = 0;
 
+  // The greatest lower bound proven; with the exact search on, the search ends
+  // once the best tree reaches it.
+  int lowerBound = cheapLowerBound(g);
+  const bool exactOn = cfg.useExact != 0;
+  WholeExact whole;
+  whole.on = exactOn && n >= 1 && n <= kWholeExactMaxVertices;
+  std::vector<int> runParent(exactOn ? static_cast<size_t>(n) : 0);
+
   int hdec = n + 1;
   // The empty graph has the empty forest, of height 0, before any run; every run
   // builds that forest again and counts as successful.
@@ -532,6 +600,10 @@ void testDecompose(Search& s) {
   int greedyFailures = 0, greedySuccesses = 0;
 
   while (runsMade < budget) {
+    if (exactOn && s.bestHeight <= n) {
+      if (lowerBound < s.bestHeight) whole.step(s, all, lowerBound);
+      if (lowerBound >= s.bestHeight || s.stopped()) break;
+    }
     const int64_t t0 = processorClock();
     // Past the time limit no run starts, except in the hybrid method while no tree
     // exists after a first run: then a run of the separator method, which goes on
@@ -585,8 +657,13 @@ void testDecompose(Search& s) {
     const int64_t t1 = processorClock();
     if (tree != nullptr && (cfg.searchEjectionsInCriticalBranch == 1 || cfg.pullUpIndependentSubtrees == 1)) {
       Node* improved = makeEjectionsInCriticalBranch(s, tree);
-      if (improved != nullptr) updateBestDecomposition(s, improved);
+      if (improved != nullptr) {
+        updateBestDecomposition(s, improved);
+        tree = improved;
+      }
     }
+    if (tree != nullptr && exactOn && !s.stopped())
+      resolveRunTree(s, std::max(tree->height, s.forestRestHeight), runParent);
     improvementTicks += processorClock() - t1;
     if (s.stopped()) break;
   }
@@ -602,10 +679,10 @@ void testDecompose(Search& s) {
   bool printed = true;
   if (cfg.printResult)
     printed = std::fprintf(s.out,
-                           "%s %d %d   runs=%d/%d   calls=%d+%d+%d   h=%d    %.2fs + %.2fs   hdec=%d  mode=%d\n",
+                           "%s %d %d   runs=%d/%d   calls=%d+%d+%d   h=%d    %.2fs + %.2fs   hdec=%d  mode=%d  lb=%d\n",
                            s.last_name.c_str(), n, g.m, successfulRuns, runsMade, s.nbCallsDecompose,
                            s.nbCallsDecomposeComponents, s.nbCallsEject, s.bestHeight, decompositionTicks / 1000000.0,
-                           improvementTicks / 1000000.0, hdec, s.bestEvalMode) >= 0;
+                           improvementTicks / 1000000.0, hdec, s.bestEvalMode, lowerBound) >= 0;
   if (std::fflush(s.out) != 0) printed = false;
   if (!printed) {
     reportWriteError("standard output");

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "components.h"
+#include "exact.h"
 #include "graph.h"
 #include "improve.h"
+#include "resolve.h"
 #include "separator.h"
 #include "settings.h"
 #include "tree.h"
@@ -41,6 +43,11 @@ struct Search {
   ConnectionHeap con;
   Components comp;
   ImproveState imp;
+  // Exact solvers: one for the whole graph (its memo kept from call to call), one
+  // for the subtrees re-solved by the improvement step; memory taken at first load.
+  ExactSolver exactWhole{256LL << 20};
+  ExactSolver exactPart{4LL << 20};
+  ResolveState resolve;
 
   // Best record.
   int bestHeight = 0;

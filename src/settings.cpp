@@ -265,6 +265,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       s.algo = 0;
     } else if (std::strcmp(w, "-hybrid") == 0) {
       s.algo = 2;
+    } else if (std::strcmp(w, "-no_exact") == 0) {
+      s.useExact = 0;
     } else {
       usage(2, "unknown option " + quotedWord(w));
       return cl;

@@ -38,6 +38,7 @@ struct Settings {
   int choiceModeInAandB = 1;
   int maxMemory = 64;  // megabytes for the adjacency bit sets
   int maxDepthGreedy = 777;
+  int useExact = 1;    // exact solver on small graphs and subtrees, stop when optimal
   uint64_t seed = 0;   // random seed: the calendar time unless -s is given
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -148,8 +149,11 @@ TEST(Greedy, CliqueDepthLimit) {
 TEST(Hybrid, DropsGreedyRunsThatCannotSucceed) {
   // Greedy runs fail on this clique (depth limit) and come first: runs 0, 2 and
   // 4 fail, then only separator runs follow, and each of those succeeds.
+  // Without the exact search, which would stop at the first tree (see below).
   Graph g = makeGraph(781, cliqueEdges(781), false);
-  RunResult r = run(g, quick(2, 10));
+  Settings cfg = quick(2, 10);
+  cfg.useExact = 0;
+  RunResult r = run(g, cfg);
   EXPECT_NE(r.summary.find("runs=7/10 "), std::string::npos) << r.summary;
   EXPECT_EQ(r.height, 781);
   expectValidSolution(g, r);
@@ -170,6 +174,29 @@ TEST(Hybrid, TimeLimitZeroStartsNoRun) {
     EXPECT_NE(r.summary.find("runs=0/0 "), std::string::npos) << r.summary;
     EXPECT_EQ(r.height, 13);
   }
+}
+
+TEST(Driver, StopsWhenTheTreeMeetsTheLowerBound) {
+  // The clique's lower bound (its degeneracy plus one) is met by the first tree:
+  // the search ends there, the runs made counted; without the exact search it does not.
+  Graph g = makeGraph(781, cliqueEdges(781), false);
+  RunResult r = run(g, quick(2, 10));
+  EXPECT_NE(r.summary.find("runs=1/2 "), std::string::npos) << r.summary;
+  EXPECT_NE(r.summary.find("  lb=781\n"), std::string::npos) << r.summary;
+  expectValidSolution(g, r);
+  // A small graph solved exactly: the optimum, proven, within a budget of many runs.
+  Graph grid = makeGraph(20, gridEdges(4, 5));
+  Settings cfg = quick(0, 100000);
+  cfg.time_limit = 1000;
+  r = run(grid, cfg);
+  EXPECT_EQ(r.height, 8);
+  EXPECT_NE(r.summary.find("  lb=8\n"), std::string::npos) << r.summary;
+  EXPECT_EQ(r.summary.find("/100000 "), std::string::npos) << r.summary;
+  expectValidSolution(grid, r);
+  cfg.useExact = 0;
+  cfg.nb_runs = 3;
+  r = run(grid, cfg);
+  EXPECT_NE(r.summary.find("runs=3/3 "), std::string::npos) << r.summary;
 }
 
 TEST(BothMethods, ForestsFromDisconnectedGraphs) {
@@ -225,7 +252,7 @@ TEST(Driver, NoRunWithoutTimeOrBudget) {
     else
       cfg.nb_runs = 0;
     RunResult r = run(g, cfg);
-    EXPECT_EQ(r.summary, "g.gr 6 6   runs=0/0   calls=0+0+0   h=7    0.00s + 0.00s   hdec=7  mode=-1\n");
+    EXPECT_EQ(r.summary, "g.gr 6 6   runs=0/0   calls=0+0+0   h=7    0.00s + 0.00s   hdec=7  mode=-1  lb=3\n");
     ASSERT_EQ(r.solution.size(), 1u);
     EXPECT_EQ(r.solution[0], "7");
   }
@@ -238,10 +265,12 @@ TEST(Driver, EmptyGraph) {
     for (int runs : {5, 0}) {
       SCOPED_TRACE("algo " + std::to_string(algo) + ", runs " + std::to_string(runs));
       RunResult r = run(g, quick(algo, runs));
-      const std::string made = std::to_string(runs);
-      EXPECT_NE(r.summary.find("runs=" + made + "/" + made + " "), std::string::npos) << r.summary;
+      // Every run made is successful; the search may end before its budget, since
+      // the empty forest meets the lower bound 0.
+      EXPECT_TRUE(std::regex_search(r.summary, std::regex("runs=([0-9]+)/\\1 "))) << r.summary;
       EXPECT_NE(r.summary.find(" h=0 "), std::string::npos) << r.summary;
       EXPECT_NE(r.summary.find("hdec=0 "), std::string::npos) << r.summary;
+      EXPECT_NE(r.summary.find("  lb=0\n"), std::string::npos) << r.summary;
       EXPECT_EQ(r.solution, std::vector<std::string>{"0"});
     }
   }
@@ -251,6 +280,7 @@ TEST(Driver, SameSeedSameOutput) {
   for (int algo : {0, 1, 2}) {
     Settings cfg = quick(algo, 20);
     cfg.maxTimeSeparation = 1000;  // no search cut short by the clock
+    cfg.useExact = 0;              // the exact search is sliced by the clock too
     // A search reorders the neighbour arrays of its graph: each run gets its own copy.
     Graph g1 = makeGraph(60, randomEdges(60, 150, 3)), g2 = makeGraph(60, randomEdges(60, 150, 3));
     RunResult a = run(g1, cfg), b = run(g2, cfg);

@@ -1,0 +1,519 @@
+// Exact tree depth of a vertex set of the graph: branching on the root, memoised decisions, lower bounds.
+//
+// decide(S, k) answers "is there an elimination tree of the connected set S of
+// height at most k?": a root v is chosen and every component of S - v must have
+// depth at most k - 1. Rules, all sound:
+// - |S| <= k: yes (a chain of S).
+// - Edge count: a tree of height k on s >= k vertices lets a vertex at depth d
+//   have at most d - 1 neighbours above it, so S has at most (k-1)s - k(k-1)/2 edges.
+// - Core: a subgraph of minimum degree k has treewidth at least k, hence depth
+//   above k; the core is found by peeling the vertices of degree below k.
+// - A vertex adjacent to all others of S can be taken as the root.
+// - Root candidates: when the root v fails because a component C of S - v has
+//   depth above k - 1, every root u outside C fails too (C stays connected in S - u,
+//   and depth never falls on a superset), so only the vertices of C remain candidates.
+// Each decided set is memoised: a failure raises its lower bound to k + 1, a
+// success records k and the root. The recursion depth is at most k, hence at
+// most the number of loaded vertices.
+#include "exact.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+
+#include "settings.h"
+
+namespace {
+
+constexpr int kNoHeight = INT_MAX / 2;
+
+inline bool testBit(const uint64_t* s, int v) { return (s[v >> 6] >> (v & 63)) & 1u; }
+inline void setBit(uint64_t* s, int v) { s[v >> 6] |= uint64_t{1} << (v & 63); }
+inline void clearBit(uint64_t* s, int v) { s[v >> 6] &= ~(uint64_t{1} << (v & 63)); }
+
+int andCount(const uint64_t* a, const uint64_t* b, int W) {
+  int c = 0;
+  for (int w = 0; w < W; w++) c += std::popcount(a[w] & b[w]);
+  return c;
+}
+
+// Calls f(v) for each element of s in ascending order.
+template <class F>
+void forEach(const uint64_t* s, int W, F f) {
+  for (int w = 0; w < W; w++)
+    for (uint64_t x = s[w]; x != 0; x &= x - 1) f(w * 64 + std::countr_zero(x));
+}
+
+// Most edges of a graph of s vertices whose tree depth is at most k.
+int64_t maxEdges(int s, int k) {
+  if (s <= k) return static_cast<int64_t>(s) * (s - 1) / 2;
+  return static_cast<int64_t>(k - 1) * s - static_cast<int64_t>(k) * (k - 1) / 2;
+}
+
+}  // namespace
+
+ExactSolver::ExactSolver(int64_t memoBytes) : memoBytes_(memoBytes) {}
+
+void ExactSolver::load(const Graph& g, const int* verts, int count) {
+  n_ = count;
+  const int oldW = W_;
+  W_ = std::max(1, (count + 63) / 64);
+  verts_.assign(verts, verts + count);
+  if (static_cast<int>(localOf_.size()) != g.n) localOf_.assign(static_cast<size_t>(g.n), -1);
+  for (int i = 0; i < count; i++) localOf_[verts[i]] = i;
+  adj_.assign(static_cast<size_t>(count) * W_, 0);
+  for (int i = 0; i < count; i++) {
+    const int v = verts[i];
+    uint64_t* r = adj_.data() + static_cast<size_t>(i) * W_;
+    for (const int* p = g.neighbors[v]; *p != -1; p++) {
+      const int j = localOf_[*p];
+      if (j >= 0 && j != i) setBit(r, j);
+    }
+  }
+  for (int i = 0; i < count; i++) localOf_[verts[i]] = -1;
+  work_.assign(static_cast<size_t>(count) * W_, 0);
+  alive_.assign(static_cast<size_t>(W_), 0);
+  deg_.assign(static_cast<size_t>(count), 0);
+  deg2_.assign(static_cast<size_t>(count), 0);
+  queue_.assign(static_cast<size_t>(count) + 1, 0);
+  parent_.assign(static_cast<size_t>(count), -1);
+  if (static_cast<int>(levels_.size()) < count + 2) levels_.resize(static_cast<size_t>(count) + 2);
+  topReady_ = false;
+  lb_ = 0;
+  nodes_ = 0;
+
+  // The memo table starts small and doubles while the memory allows.
+  if (slots_.empty() || W_ != oldW) {
+    resizeMemo(1024);
+  } else {
+    clearMemo();
+  }
+}
+
+void ExactSolver::resizeMemo(size_t cap) {
+  std::vector<Slot> oldSlots;
+  std::vector<Word> oldKeys;
+  oldSlots.swap(slots_);
+  oldKeys.swap(keys_);
+  const uint32_t oldGeneration = generation_;
+  slots_.assign(cap, Slot{0, 0, 0, 0, 0});
+  keys_.assign(cap * W_, 0);
+  mask_ = cap - 1;
+  maxUsed_ = cap / 10 * 7;
+  generation_ = 1;
+  used_ = 0;
+  if (oldKeys.size() != oldSlots.size() * W_) return;  // another width: nothing to keep
+  for (size_t j = 0; j < oldSlots.size(); j++) {
+    const Slot& sl = oldSlots[j];
+    if (sl.stamp != oldGeneration) continue;
+    const Word* key = oldKeys.data() + j * W_;
+    size_t i = hashOf(key) & mask_;
+    while (slots_[i].stamp == generation_) i = (i + 1) & mask_;
+    slots_[i] = sl;
+    slots_[i].stamp = generation_;
+    std::copy(key, key + W_, keys_.data() + i * W_);
+    used_++;
+  }
+}
+
+void ExactSolver::clearMemo() {
+  used_ = 0;
+  if (++generation_ == 0) {
+    for (Slot& sl : slots_) sl.stamp = 0;
+    generation_ = 1;
+  }
+}
+
+uint64_t ExactSolver::hashOf(const Word* S) const {
+  uint64_t h = 0x9E3779B97F4A7C15ULL;
+  for (int w = 0; w < W_; w++) {
+    h ^= S[w] + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2);
+    h *= 0xBF58476D1CE4E5B9ULL;
+  }
+  return h ^ (h >> 31);
+}
+
+int ExactSolver::find(const Word* S, uint64_t h) const {
+  const uint32_t tag = static_cast<uint32_t>(h >> 32);
+  for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+    const Slot& sl = slots_[i];
+    if (sl.stamp != generation_) return -1;
+    if (sl.hash == tag && std::equal(S, S + W_, keys_.data() + i * W_)) return static_cast<int>(i);
+  }
+}
+
+void ExactSolver::record(const Word* S, uint64_t h, int lb, int ub, int root) {
+  const uint32_t tag = static_cast<uint32_t>(h >> 32);
+  size_t i = h & mask_;
+  for (;; i = (i + 1) & mask_) {
+    Slot& sl = slots_[i];
+    if (sl.stamp != generation_) break;
+    if (sl.hash == tag && std::equal(S, S + W_, keys_.data() + i * W_)) {
+      sl.lb = std::max(sl.lb, lb);
+      if (ub < sl.ub) {
+        sl.ub = ub;
+        sl.root = root;
+      }
+      return;
+    }
+  }
+  if (used_ >= maxUsed_) {
+    const size_t cap = slots_.size() * 2;
+    if (static_cast<int64_t>(cap * (sizeof(Slot) + sizeof(Word) * W_)) <= memoBytes_)
+      resizeMemo(cap);
+    else
+      clearMemo();
+    for (i = h & mask_; slots_[i].stamp == generation_; i = (i + 1) & mask_) {
+    }
+  }
+  used_++;
+  slots_[i] = Slot{generation_, tag, lb, ub, root};
+  std::copy(S, S + W_, keys_.data() + i * W_);
+}
+
+bool ExactSolver::timeUp() { return stopSignal != 0 || processorClock() >= deadline_; }
+
+// The components of set minus vertex without (-1 for none) into L.comps, W_ words
+// each, their sizes into L.compSize. Returns their number.
+int ExactSolver::split(const Word* set, int without, Level& L) {
+  L.rest.assign(set, set + W_);
+  if (without >= 0) clearBit(L.rest.data(), without);
+  L.comps.clear();
+  L.compSize.clear();
+  Word* rest = L.rest.data();
+  int c = 0;
+  for (int w0 = 0; w0 < W_; w0++) {
+    while (rest[w0] != 0) {
+      const int start = w0 * 64 + std::countr_zero(rest[w0]);
+      L.comps.resize(static_cast<size_t>(c + 1) * W_, 0);
+      Word* C = L.comps.data() + static_cast<size_t>(c) * W_;
+      clearBit(rest, start);
+      setBit(C, start);
+      int top = 0, size = 1;
+      queue_[top++] = start;
+      while (top > 0) {
+        const Word* r = row(queue_[--top]);
+        for (int w = 0; w < W_; w++) {
+          Word nb = r[w] & rest[w];
+          if (nb == 0) continue;
+          rest[w] &= ~nb;
+          C[w] |= nb;
+          for (; nb != 0; nb &= nb - 1) {
+            queue_[top++] = w * 64 + std::countr_zero(nb);
+            size++;
+          }
+        }
+      }
+      L.compSize.push_back(size);
+      c++;
+    }
+  }
+  return c;
+}
+
+// Whether some other vertex v of S can replace u as the root: N(u) - v within S
+// is inside N(v), so exchanging u and v in a tree rooted at u keeps it valid and
+// as high. Of twins the lowest keeps its place; v has at least u's degree, so with
+// the tie broken by number no chain of replacements comes back to u.
+bool ExactSolver::dominated(int u, const Word* S) const {
+  const Word* ru = row(u);
+  int w1 = -1;
+  for (int w = 0; w < W_ && w1 < 0; w++)
+    if ((ru[w] & S[w]) != 0) w1 = w * 64 + std::countr_zero(ru[w] & S[w]);
+  if (w1 < 0) return false;
+  auto replaces = [&](int v) {
+    if (v == u || (deg_[v] == deg_[u] && v > u)) return false;
+    const Word* rv = row(v);
+    for (int w = 0; w < W_; w++) {
+      Word left = ru[w] & S[w] & ~rv[w];
+      if (w == (v >> 6)) left &= ~(Word{1} << (v & 63));
+      if (left != 0) return false;
+    }
+    return true;
+  };
+  if (replaces(w1)) return true;
+  const Word* r1 = row(w1);
+  for (int w = 0; w < W_; w++)
+    for (Word x = r1[w] & S[w]; x != 0; x &= x - 1)
+      if (replaces(w * 64 + std::countr_zero(x))) return true;
+  return false;
+}
+
+bool ExactSolver::hasCore(const Word* S, int k) {
+  Word* alive = alive_.data();
+  std::copy(S, S + W_, alive);
+  int top = 0, left = 0;
+  forEach(S, W_, [&](int v) {
+    deg2_[v] = deg_[v];
+    left++;
+    if (deg_[v] < k) {
+      clearBit(alive, v);
+      queue_[top++] = v;
+    }
+  });
+  while (top > 0) {
+    const int v = queue_[--top];
+    left--;
+    const Word* r = row(v);
+    for (int w = 0; w < W_; w++)
+      for (Word x = r[w] & alive[w]; x != 0; x &= x - 1) {
+        const int u = w * 64 + std::countr_zero(x);
+        if (--deg2_[u] < k) {
+          clearBit(alive, u);
+          queue_[top++] = u;
+        }
+      }
+  }
+  return left > 0;
+}
+
+int ExactSolver::decide(const Word* S, int s, int k, int lev) {
+  if (s <= k) return Yes;
+  if (k <= 1) return No;  // a connected set of two vertices or more
+  if ((++nodes_ & 255) == 0 && timeUp()) aborted_ = true;
+  if (aborted_) return Aborted;
+  const uint64_t h = hashOf(S);
+  const int at = find(S, h);
+  if (at >= 0) {
+    if (slots_[at].lb > k) return No;
+    if (slots_[at].ub <= k) return Yes;
+  }
+  int64_t twiceEdges = 0;
+  int universal = -1;
+  forEach(S, W_, [&](int v) {
+    deg_[v] = andCount(row(v), S, W_);
+    twiceEdges += deg_[v];
+    if (deg_[v] == s - 1 && universal < 0) universal = v;
+  });
+  if (twiceEdges / 2 > maxEdges(s, k) || hasCore(S, k)) {
+    record(S, h, k + 1, kNoHeight, -1);
+    return No;
+  }
+  if (universal < 0) {
+    const int bound = contractionBound(S);
+    if (bound > k) {
+      record(S, h, bound, kNoHeight, -1);
+      return No;
+    }
+  }
+
+  Level& L = levels_[lev];
+  L.cand.assign(static_cast<size_t>(W_), 0);
+  L.order.clear();
+  if (universal >= 0) {
+    setBit(L.cand.data(), universal);
+    L.order.push_back(universal);
+  } else {
+    L.cand.assign(S, S + W_);
+    forEach(S, W_, [&](int v) {
+      if (dominated(v, S))
+        clearBit(L.cand.data(), v);
+      else
+        L.order.push_back(v);
+    });
+    std::stable_sort(L.order.begin(), L.order.end(), [&](int a, int b) { return deg_[a] > deg_[b]; });
+  }
+
+  // Every root fails by some component C, and so do the roots it rules out:
+  // the set's depth is at least 1 + the least lower bound of those components.
+  int failBound = kNoHeight;
+  for (size_t oi = 0; oi < L.order.size(); oi++) {
+    const int v = L.order[oi];
+    if (!testBit(L.cand.data(), v)) continue;
+    const int c = split(S, v, L);
+    int bad = -1;
+    L.compOrder.clear();
+    for (int i = 0; i < c && bad < 0; i++) {
+      const int size = L.compSize[i];
+      if (size <= k - 1) continue;
+      const Word* C = L.comps.data() + static_cast<size_t>(i) * W_;
+      const int atC = find(C, hashOf(C));
+      if (atC >= 0 && slots_[atC].lb > k - 1) {
+        bad = i;
+      } else if (atC < 0 || slots_[atC].ub > k - 1) {
+        L.compOrder.push_back(i);
+      }
+    }
+    if (bad < 0) {
+      std::stable_sort(L.compOrder.begin(), L.compOrder.end(),
+                       [&](int a, int b) { return L.compSize[a] > L.compSize[b]; });
+      for (int i : L.compOrder) {
+        const int r = decide(L.comps.data() + static_cast<size_t>(i) * W_, L.compSize[i], k - 1, lev + 1);
+        if (r == Aborted) return Aborted;
+        if (r == No) {
+          bad = i;
+          break;
+        }
+      }
+    }
+    if (bad >= 0) {
+      const Word* C = L.comps.data() + static_cast<size_t>(bad) * W_;
+      for (int w = 0; w < W_; w++) L.cand[w] &= C[w];
+      const int atC = find(C, hashOf(C));
+      failBound = std::min(failBound, 1 + std::max(k, atC >= 0 ? slots_[atC].lb : 0));
+      continue;
+    }
+    record(S, h, 0, k, v);
+    return Yes;
+  }
+  record(S, h, std::max(k + 1, failBound == kNoHeight ? 0 : failBound), kNoHeight, -1);
+  return No;
+}
+
+// Writes into parent_ a forest of S of height at most bound under parent, from
+// the memo (deciding again the sets it lost). False when aborted.
+bool ExactSolver::build(const Word* S, int s, int bound, int parent, int lev) {
+  if (s <= bound) {
+    int prev = parent;
+    forEach(S, W_, [&](int v) {
+      parent_[v] = prev;
+      prev = v;
+    });
+    return true;
+  }
+  const uint64_t h = hashOf(S);
+  int at = find(S, h);
+  if (at < 0 || slots_[at].ub > bound) {
+    if (decide(S, s, bound, lev) != Yes) return false;
+    at = find(S, h);
+    if (at < 0 || slots_[at].ub > bound) return false;
+  }
+  const int v = slots_[at].root;
+  const int b = slots_[at].ub;
+  parent_[v] = parent;
+  Level& L = levels_[lev];
+  const int c = split(S, v, L);
+  for (int i = 0; i < c; i++)
+    if (!build(L.comps.data() + static_cast<size_t>(i) * W_, L.compSize[i], b - 1, v, lev + 1)) return false;
+  return true;
+}
+
+// 1 + the greatest minimum degree met while contracting, again and again, a
+// vertex of minimum degree into its neighbour of least degree: the minimum degree
+// of a minor bounds the treewidth of the set from below, and the depth is at
+// least the treewidth plus one.
+int ExactSolver::contractionBound(const Word* C) {
+  Word* alive = alive_.data();
+  std::copy(C, C + W_, alive);
+  int left = 0;
+  forEach(C, W_, [&](int v) {
+    std::copy(row(v), row(v) + W_, work_.data() + static_cast<size_t>(v) * W_);
+    deg2_[v] = andCount(row(v), C, W_);
+    left++;
+  });
+  int best = 0;
+  while (left >= 2) {
+    int v = -1;
+    forEach(alive, W_, [&](int x) {
+      if (v < 0 || deg2_[x] < deg2_[v]) v = x;
+    });
+    best = std::max(best, deg2_[v]);
+    Word* rv = work_.data() + static_cast<size_t>(v) * W_;
+    int u = -1;
+    for (int w = 0; w < W_; w++)
+      for (Word x = rv[w] & alive[w]; x != 0; x &= x - 1) {
+        const int y = w * 64 + std::countr_zero(x);
+        if (u < 0 || deg2_[y] < deg2_[u]) u = y;
+      }
+    clearBit(alive, v);
+    left--;
+    if (u < 0) continue;
+    Word* ru = work_.data() + static_cast<size_t>(u) * W_;
+    for (int w = 0; w < W_; w++)
+      for (Word x = rv[w] & alive[w]; x != 0; x &= x - 1) {
+        const int y = w * 64 + std::countr_zero(x);
+        if (y == u) continue;
+        Word* ry = work_.data() + static_cast<size_t>(y) * W_;
+        if (testBit(ru, y)) {
+          deg2_[y]--;
+        } else {
+          setBit(ru, y);
+          setBit(ry, u);
+          deg2_[u]++;
+        }
+      }
+    clearBit(ru, v);
+    deg2_[u]--;
+  }
+  return best + 1;
+}
+
+ExactOutcome ExactSolver::solve(int upper, int64_t deadline) {
+  deadline_ = deadline;
+  aborted_ = false;
+  upper = std::min(upper, n_ + 1);
+  ExactOutcome out;
+  if (!topReady_) {
+    std::vector<Word> all(static_cast<size_t>(W_), 0);
+    for (int v = 0; v < n_; v++) setBit(all.data(), v);
+    Level& L = levels_[0];
+    const int c = split(all.data(), -1, L);
+    topComps_ = L.comps;
+    topSize_ = L.compSize;
+    lb_ = n_ > 0 ? 1 : 0;
+    for (int i = 0; i < c; i++) {
+      const Word* C = topComps_.data() + static_cast<size_t>(i) * W_;
+      int twice = 0;
+      forEach(C, W_, [&](int v) { twice += andCount(row(v), C, W_); });
+      int k = std::max(lb_, 1);
+      while (twice / 2 > maxEdges(topSize_[i], k)) k++;
+      lb_ = std::max({lb_, k, contractionBound(C)});
+    }
+    topReady_ = true;
+  }
+  const int c = static_cast<int>(topSize_.size());
+  std::vector<int> byCost(static_cast<size_t>(c));
+  for (int i = 0; i < c; i++) byCost[i] = i;
+  std::stable_sort(byCost.begin(), byCost.end(), [&](int a, int b) { return topSize_[a] > topSize_[b]; });
+  // k rises from the lower bound: each failure raises it, the first success is
+  // an optimal forest. (Trying the height just below the upper bound first was
+  // measured: no lower tree found on the small instances, lower bounds proven later.)
+  while (lb_ < upper) {
+    const int k = lb_;
+    bool all = true;
+    for (int i : byCost) {
+      const int r = decide(topComps_.data() + static_cast<size_t>(i) * W_, topSize_[i], k, 0);
+      if (r == Aborted) {
+        all = false;
+        break;
+      }
+      if (r == No) {
+        const int at = find(topComps_.data() + static_cast<size_t>(i) * W_, hashOf(topComps_.data() + static_cast<size_t>(i) * W_));
+        lb_ = std::max({lb_, k + 1, at >= 0 ? slots_[at].lb : 0});
+        all = false;
+        break;
+      }
+    }
+    if (aborted_) break;
+    if (!all) continue;
+    std::fill(parent_.begin(), parent_.end(), -1);
+    bool built = true;
+    for (int i : byCost)
+      if (!build(topComps_.data() + static_cast<size_t>(i) * W_, topSize_[i], k, -1, 0)) {
+        built = false;
+        break;
+      }
+    if (!built) break;
+    // Height of the forest built: depths by walking up to an ancestor already known.
+    std::vector<int>& depth = deg2_;
+    std::fill(depth.begin(), depth.end(), 0);
+    int height = 0;
+    for (int v = 0; v < n_; v++) {
+      int top = 0, x = v;
+      while (x >= 0 && depth[x] == 0) {
+        queue_[top++] = x;
+        x = parent_[x];
+      }
+      int d = x >= 0 ? depth[x] : 0;
+      while (top > 0) depth[queue_[--top]] = ++d;
+      height = std::max(height, depth[v]);
+    }
+    out.found = true;
+    out.height = height;
+    best_ = parent_;
+    upper = height;
+  }
+  out.lowerBound = lb_;
+  out.complete = lb_ >= upper;
+  return out;
+}

@@ -1,0 +1,284 @@
+// The exact solver, the cheap lower bounds and the subtree re-solve against a brute-force tree depth.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "bounds.h"
+#include "exact.h"
+#include "fixtures.h"
+#include "resolve.h"
+#include "settings.h"
+
+namespace {
+
+// Tree depth of every vertex subset by dynamic programming over the subsets: a
+// connected set takes the best root, a disconnected one its deepest component.
+int bruteForceDepth(int n, const EdgeList& edges) {
+  std::vector<uint32_t> adj(static_cast<size_t>(n), 0);
+  for (auto [u, v] : edges)
+    if (u != v) {
+      adj[u] |= 1u << v;
+      adj[v] |= 1u << u;
+    }
+  const uint32_t full = n == 32 ? ~0u : (1u << n) - 1;
+  std::vector<int> td(static_cast<size_t>(full) + 1, 0);
+  for (uint32_t mask = 1; mask <= full && mask != 0; mask++) {
+    // Component of the lowest vertex.
+    uint32_t comp = mask & (~mask + 1), grow = comp;
+    while (grow != 0) {
+      const int v = std::countr_zero(grow);
+      grow &= grow - 1;
+      const uint32_t add = adj[v] & mask & ~comp;
+      comp |= add;
+      grow |= add;
+    }
+    if (comp != mask) {
+      td[mask] = std::max(td[comp], td[mask & ~comp]);
+      continue;
+    }
+    int best = INT_MAX;
+    for (uint32_t rest = mask; rest != 0; rest &= rest - 1) best = std::min(best, 1 + td[mask & ~(rest & (~rest + 1))]);
+    td[mask] = best;
+  }
+  return td[full];
+}
+
+constexpr int64_t kFar = INT64_MAX / 2;
+
+// Solves the whole of g and checks the forest found against g.
+void expectSolvedExactly(const Graph& g, int depth, const char* what) {
+  std::vector<int> all(static_cast<size_t>(g.n));
+  for (int v = 0; v < g.n; v++) all[v] = v;
+  ExactSolver solver(1 << 20);
+  solver.load(g, all.data(), g.n);
+  const ExactOutcome out = solver.solve(g.n + 1, kFar);
+  ASSERT_TRUE(out.found) << what;
+  EXPECT_TRUE(out.complete) << what;
+  EXPECT_EQ(out.height, depth) << what;
+  EXPECT_EQ(out.lowerBound, depth) << what;
+  int h = -1;
+  EXPECT_EQ(validateParents(g, solver.parents(), h), "") << what;
+  EXPECT_EQ(h, depth) << what;
+}
+
+EdgeList randomDensityEdges(int n, double p, std::mt19937& gen) {
+  EdgeList e;
+  std::bernoulli_distribution coin(p);
+  for (int u = 0; u < n; u++)
+    for (int v = u + 1; v < n; v++)
+      if (coin(gen)) e.push_back({u, v});
+  return e;
+}
+
+}  // namespace
+
+TEST(BruteForce, KnownFamilies) {
+  EXPECT_EQ(bruteForceDepth(7, pathEdges(7)), 3);
+  EXPECT_EQ(bruteForceDepth(8, cycleEdges(8)), 4);
+  EXPECT_EQ(bruteForceDepth(6, cliqueEdges(6)), 6);
+  EXPECT_EQ(bruteForceDepth(5, {}), 1);
+}
+
+TEST(Exact, AgreesWithBruteForceOnRandomGraphs) {
+  std::mt19937 gen(12345);
+  const double densities[] = {0.1, 0.2, 0.35, 0.5, 0.75, 0.95};
+  int cases = 0;
+  for (int n = 1; n <= 12; n++)
+    for (double p : densities)
+      for (int rep = 0; rep < 5; rep++) {
+        const EdgeList e = randomDensityEdges(n, p, gen);
+        Graph g = makeGraph(n, e, false);
+        const int depth = bruteForceDepth(n, e);
+        expectSolvedExactly(g, depth, ("n=" + std::to_string(n) + " p=" + std::to_string(p)).c_str());
+        cases++;
+      }
+  EXPECT_GE(cases, 300);
+}
+
+TEST(Exact, KnownFamilies) {
+  struct Case {
+    const char* name;
+    int n;
+    EdgeList edges;
+    int depth;
+  };
+  auto log2up = [](int x) {  // ceil(log2(x))
+    int b = 0;
+    while ((1 << b) < x) b++;
+    return b;
+  };
+  std::vector<Case> cases;
+  for (int n : {1, 2, 3, 7, 8, 20, 31, 32, 100}) cases.push_back({"path", n, pathEdges(n), log2up(n + 1)});
+  for (int n : {3, 4, 5, 9, 16, 17, 40}) cases.push_back({"cycle", n, cycleEdges(n), 1 + log2up(n)});
+  for (int leaves : {1, 5, 60}) cases.push_back({"star", leaves + 1, starEdges(leaves), 2});
+  for (int n : {1, 4, 12, 30}) cases.push_back({"clique", n, cliqueEdges(n), n});
+  for (auto [a, b] : {std::pair{1, 1}, {2, 5}, {3, 3}, {4, 9}, {6, 7}})
+    cases.push_back({"bipartite", a + b, completeBipartiteEdges(a, b), std::min(a, b) + 1});
+  for (auto [r, c] : {std::pair{2, 2}, {2, 6}, {3, 3}, {3, 4}})
+    cases.push_back({"grid", r * c, gridEdges(r, c), bruteForceDepth(r * c, gridEdges(r, c))});
+  for (const Case& c : cases) {
+    Graph g = makeGraph(c.n, c.edges, false);
+    expectSolvedExactly(g, c.depth, (std::string(c.name) + std::to_string(c.n)).c_str());
+  }
+}
+
+TEST(Exact, DisconnectedRepeatedAndSelfLoops) {
+  // A path of 7, a 4-clique and an isolated vertex, with repeated edges and self-loops.
+  EdgeList e = pathEdges(7);
+  for (auto [u, v] : cliqueEdges(4)) e.push_back({u + 7, v + 7});
+  e.push_back({2, 3});
+  e.push_back({3, 2});
+  e.push_back({5, 5});
+  e.push_back({11, 11});
+  Graph g = makeGraph(12, e, false);
+  expectSolvedExactly(g, 4, "mixed");
+  Graph empty = makeGraph(0, {}, false);
+  ExactSolver solver(1 << 20);
+  solver.load(empty, nullptr, 0);
+  const ExactOutcome out = solver.solve(1, kFar);
+  EXPECT_TRUE(out.found);
+  EXPECT_EQ(out.height, 0);
+  EXPECT_EQ(out.lowerBound, 0);
+}
+
+TEST(Exact, InducedSubsetInAnyOrder) {
+  // The solver sees only the loaded vertices, whatever their order.
+  std::mt19937 gen(99);
+  for (int rep = 0; rep < 40; rep++) {
+    const int n = 16;
+    const EdgeList e = randomDensityEdges(n, 0.3, gen);
+    Graph g = makeGraph(n, e, false);
+    std::vector<int> verts(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) verts[v] = v;
+    std::shuffle(verts.begin(), verts.end(), gen);
+    const int count = 5 + rep % 8;
+    verts.resize(static_cast<size_t>(count));
+    std::vector<int> local(static_cast<size_t>(n), -1);
+    for (int i = 0; i < count; i++) local[verts[i]] = i;
+    EdgeList sub;
+    for (auto [u, v] : e)
+      if (local[u] >= 0 && local[v] >= 0) sub.push_back({local[u], local[v]});
+    const int depth = bruteForceDepth(count, sub);
+    ExactSolver solver(1 << 20);
+    solver.load(g, verts.data(), count);
+    const ExactOutcome out = solver.solve(count + 1, kFar);
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.height, depth);
+    Graph gs = makeGraph(count, sub, false);
+    int h = -1;
+    EXPECT_EQ(validateParents(gs, solver.parents(), h), "");
+    EXPECT_EQ(h, depth);
+  }
+}
+
+TEST(Exact, UpperBoundAndCutShortRuns) {
+  std::mt19937 gen(7);
+  for (int rep = 0; rep < 30; rep++) {
+    const int n = 10 + rep % 3;
+    const EdgeList e = randomDensityEdges(n, 0.3, gen);
+    Graph g = makeGraph(n, e, false);
+    const int depth = bruteForceDepth(n, e);
+    std::vector<int> all(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) all[v] = v;
+    ExactSolver solver(1 << 20);
+    solver.load(g, all.data(), n);
+    // Nothing below the optimum: the search ends with the bound at the optimum.
+    ExactOutcome out = solver.solve(depth, kFar);
+    EXPECT_FALSE(out.found);
+    EXPECT_TRUE(out.complete);
+    EXPECT_EQ(out.lowerBound, depth);
+    // A run whose deadline has passed proves nothing wrong and finds no wrong tree.
+    solver.load(g, all.data(), n);
+    out = solver.solve(n + 1, 0);
+    EXPECT_LE(out.lowerBound, depth);
+    if (out.found) {
+      int h = -1;
+      EXPECT_EQ(validateParents(g, solver.parents(), h), "");
+      EXPECT_EQ(h, out.height);
+    }
+    // Resumed with time, it completes.
+    out = solver.solve(n + 1, kFar);
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.height, depth);
+  }
+}
+
+TEST(Exact, TinyMemoStillExact) {
+  // A table far too small for the search: emptied again and again, the answers hold.
+  Graph g = makeGraph(18, gridEdges(3, 6), false);
+  std::vector<int> all(18);
+  for (int v = 0; v < 18; v++) all[v] = v;
+  ExactSolver small(0), big(8 << 20);
+  small.load(g, all.data(), 18);
+  big.load(g, all.data(), 18);
+  const ExactOutcome a = small.solve(19, kFar), b = big.solve(19, kFar);
+  ASSERT_TRUE(a.found && b.found);
+  EXPECT_EQ(a.height, b.height);
+  int h = -1;
+  EXPECT_EQ(validateParents(g, small.parents(), h), "");
+  EXPECT_EQ(h, a.height);
+}
+
+TEST(Bounds, NeverAboveTheDepthAndExactOnFamilies) {
+  std::mt19937 gen(5);
+  for (int rep = 0; rep < 120; rep++) {
+    const int n = 1 + rep % 12;
+    EdgeList e = randomDensityEdges(n, 0.1 + 0.07 * (rep % 12), gen);
+    if (n > 1) e.push_back({0, 0});
+    if (!e.empty()) e.push_back(e.front());
+    Graph g = makeGraph(n, e, false);
+    const int depth = bruteForceDepth(n, e);
+    EXPECT_LE(degeneracyBound(g), depth);
+    EXPECT_LE(pathBound(g), depth);
+    EXPECT_GE(cheapLowerBound(g), 1);
+  }
+  EXPECT_EQ(cheapLowerBound(makeGraph(0, {}, false)), 0);
+  EXPECT_EQ(degeneracyBound(makeGraph(9, cliqueEdges(9), false)), 9);
+  EXPECT_EQ(degeneracyBound(makeGraph(30, gridEdges(5, 6), false)), 3);
+  EXPECT_EQ(pathBound(makeGraph(31, pathEdges(31), false)), 5);
+  EXPECT_EQ(pathBound(makeGraph(32, pathEdges(32), false)), 6);
+  EXPECT_EQ(degeneracyBound(makeGraph(6, {{0, 1}, {0, 1}, {1, 1}, {2, 2}}, false)), 2);
+}
+
+TEST(Resolve, KeepsTreesValidAndNeverHigher) {
+  // Start from a chain of all vertices (valid, as high as possible) and from
+  // depth-first trees; the re-solve must give valid trees no higher, and on a
+  // graph that fits one subtree, the optimum.
+  std::mt19937 gen(3);
+  for (int rep = 0; rep < 20; rep++) {
+    const int n = 20 + rep * 5;
+    const EdgeList e = randomDensityEdges(n, 3.0 / n, gen);
+    Graph g = makeGraph(n, e, false);
+    std::vector<int> parent(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) parent[v] = v;  // 1-based: v - 1 + 1, the chain 0 <- 1 <- 2 ...
+    std::vector<int> zero(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) zero[v] = parent[v] - 1;
+    int before = -1;
+    ASSERT_EQ(validateParents(g, zero, before), "");
+    ExactSolver solver(1 << 20);
+    ResolveState st;
+    const int after = resolveSubtrees(g, solver, st, parent, 16, kFar / 4, kFar);
+    for (int v = 0; v < n; v++) zero[v] = parent[v] - 1;
+    int h = -1;
+    ASSERT_EQ(validateParents(g, zero, h), "") << "n=" << n;
+    EXPECT_EQ(h, after);
+    EXPECT_LE(after, before);
+    EXPECT_LT(after, n);
+  }
+  // Whole graph within the size limit: the optimum.
+  for (int rep = 0; rep < 10; rep++) {
+    const int n = 12;
+    const EdgeList e = randomDensityEdges(n, 0.3, gen);
+    Graph g = makeGraph(n, e, false);
+    std::vector<int> parent(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) parent[v] = v;
+    ExactSolver solver(1 << 20);
+    ResolveState st;
+    EXPECT_EQ(resolveSubtrees(g, solver, st, parent, 64, kFar / 4, kFar), bruteForceDepth(n, e));
+  }
+}

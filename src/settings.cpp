@@ -67,6 +67,7 @@ const char* const helpText =
     "  -threshold <per>            percentage by which a run may exceed the lowest height so far (default 1)\n"
     "  -eval <mode>                how a separator is scored (default 2)\n"
     "  -tree_height_eval <x>       score separators by mode 1 with coefficient x / 100\n"
+    "  -no_exact                   no exact search of small graphs and subtrees, no stop at a proven optimum\n"
     "  --help, -help, -h           print this listing and exit\n";
 
 namespace {

@@ -137,5 +137,12 @@ for method in -separe -greedy; do
   [ -n "$h" ] && [ "$verdict" = "valid height $h" ] || fail "solve $method" "summary h='$h', checker: $verdict"
 done
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s) in $((count + 4)) checks" >&2; exit 1; }
-echo "e2e_cli: $((count + 4)) checks passed"
+# --help lists every option of the README's option table.
+"$RANVIK" --help >help.txt 2>err
+for option in $(sed -nE 's/^\| `(-[-a-zA-Z_]+).*/\1/p' "$SRC/README.md"); do
+  grep -qE -- "^  (.*[ ,])?$option( |,|$)" help.txt ||
+    fail "--help" "the README's option $option is not in the listing"
+done
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s) in $((count + 5)) checks" >&2; exit 1; }
+echo "e2e_cli: $((count + 5)) checks passed"

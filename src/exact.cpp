@@ -12,6 +12,9 @@
 // - Root candidates: when the root v fails because a component C of S - v has
 //   depth above k - 1, every root u outside C fails too (C stays connected in S - u,
 //   and depth never falls on a superset), so only the vertices of C remain candidates.
+// - Minimal separators: while a set has at most the limit of them, it branches on
+//   its minimal separators of fewer than k vertices instead of its roots (see
+//   separatorBranch); past the limit the set is marked and branches on roots.
 // Each decided set is memoised: a failure raises its lower bound to k + 1, a
 // success records k and the root. The recursion depth is at most k, hence at
 // most the number of loaded vertices.
@@ -96,7 +99,7 @@ void ExactSolver::resizeMemo(size_t cap) {
   oldSlots.swap(slots_);
   oldKeys.swap(keys_);
   const uint32_t oldGeneration = generation_;
-  slots_.assign(cap, Slot{0, 0, 0, 0, 0});
+  slots_.assign(cap, Slot{0, 0, 0, 0, 0, false});
   keys_.assign(cap * W_, 0);
   mask_ = cap - 1;
   maxUsed_ = cap / 10 * 7;
@@ -142,7 +145,7 @@ int ExactSolver::find(const Word* S, uint64_t h) const {
   }
 }
 
-void ExactSolver::record(const Word* S, uint64_t h, int lb, int ub, int root) {
+void ExactSolver::record(const Word* S, uint64_t h, int lb, int ub, int root, bool manySeparators) {
   const uint32_t tag = static_cast<uint32_t>(h >> 32);
   size_t i = h & mask_;
   for (;; i = (i + 1) & mask_) {
@@ -150,6 +153,7 @@ void ExactSolver::record(const Word* S, uint64_t h, int lb, int ub, int root) {
     if (sl.stamp != generation_) break;
     if (sl.hash == tag && std::equal(S, S + W_, keys_.data() + i * W_)) {
       sl.lb = std::max(sl.lb, lb);
+      sl.manySeparators = sl.manySeparators || manySeparators;
       if (ub < sl.ub) {
         sl.ub = ub;
         sl.root = root;
@@ -167,7 +171,7 @@ void ExactSolver::record(const Word* S, uint64_t h, int lb, int ub, int root) {
     }
   }
   used_++;
-  slots_[i] = Slot{generation_, tag, lb, ub, root};
+  slots_[i] = Slot{generation_, tag, lb, ub, root, manySeparators};
   std::copy(S, S + W_, keys_.data() + i * W_);
 }
 
@@ -267,6 +271,159 @@ bool ExactSolver::hasCore(const Word* S, int k) {
   return left > 0;
 }
 
+// Inserts into L.seps the neighbourhoods of the components of S - X that are not
+// empty and not listed yet. False when the list outgrows the limit.
+bool ExactSolver::addSeparators(const Word* S, const Word* X, Level& L) {
+  Word* cut = L.cut.data();
+  for (int w = 0; w < W_; w++) cut[w] = S[w] & ~X[w];
+  const int c = split(cut, -1, gen_);
+  for (int i = 0; i < c; i++) {
+    const Word* D = gen_.comps.data() + static_cast<size_t>(i) * W_;
+    std::fill(cut, cut + W_, 0);
+    forEach(D, W_, [&](int v) {
+      const Word* r = row(v);
+      for (int w = 0; w < W_; w++) cut[w] |= r[w];
+    });
+    int size = 0;
+    for (int w = 0; w < W_; w++) {
+      cut[w] &= S[w] & ~D[w];
+      size += std::popcount(cut[w]);
+    }
+    if (size == 0) continue;
+    const size_t mask = L.sepTable.size() - 1;
+    size_t j = hashOf(cut) & mask;
+    bool known = false;
+    for (; L.sepTable[j] >= 0; j = (j + 1) & mask) {
+      const Word* T = L.seps.data() + static_cast<size_t>(L.sepTable[j]) * W_;
+      if (std::equal(cut, cut + W_, T)) {
+        known = true;
+        break;
+      }
+    }
+    if (known) continue;
+    const int id = static_cast<int>(L.sepSize.size());
+    if (id >= sepLimit_) return false;
+    L.sepTable[j] = id;
+    L.seps.insert(L.seps.end(), cut, cut + W_);
+    L.sepSize.push_back(size);
+  }
+  return true;
+}
+
+// All inclusion-minimal separators of the connected set S into L.seps (W_ words
+// each) and their sizes into L.sepSize: the neighbourhoods of the components of
+// S - N[v] for every v, closed under taking, for a separator T and x in T, the
+// neighbourhoods of the components of S - (T + N(x)); this closure yields every
+// minimal separator. Returns their number, -1 past the limit or when aborted.
+int ExactSolver::minimalSeparators(const Word* S, Level& L) {
+  L.seps.clear();
+  L.sepSize.clear();
+  size_t tableSize = 64;
+  while (tableSize < 2 * static_cast<size_t>(sepLimit_)) tableSize *= 2;
+  L.sepTable.assign(tableSize, -1);
+  L.cut.assign(static_cast<size_t>(W_), 0);
+  cur_.assign(static_cast<size_t>(W_), 0);
+  Word* X = cur_.data();
+  bool ok = true;
+  forEach(S, W_, [&](int v) {
+    if (!ok) return;
+    const Word* r = row(v);
+    for (int w = 0; w < W_; w++) X[w] = r[w] & S[w];
+    setBit(X, v);
+    ok = addSeparators(S, X, L);
+  });
+  for (size_t i = 0; ok && i < L.sepSize.size(); i++) {
+    if ((++nodes_ & 63) == 0 && timeUp()) aborted_ = true;
+    if (aborted_) return -1;
+    // The separator is copied: the list may move while it grows.
+    L.rest.assign(L.seps.begin() + static_cast<std::ptrdiff_t>(i * W_),
+                  L.seps.begin() + static_cast<std::ptrdiff_t>((i + 1) * W_));
+    for (int w0 = 0; ok && w0 < W_; w0++)
+      for (Word bits = L.rest[w0]; ok && bits != 0; bits &= bits - 1) {
+        const int x = w0 * 64 + std::countr_zero(bits);
+        const Word* r = row(x);
+        const Word* T = L.seps.data() + i * W_;
+        for (int w = 0; w < W_; w++) X[w] = T[w] | (r[w] & S[w]);
+        ok = addSeparators(S, X, L);
+      }
+  }
+  return ok ? static_cast<int>(L.sepSize.size()) : -1;
+}
+
+// "Depth of S at most k?" by its minimal separators. The top chain of an optimal
+// tree of a connected set that is not a chain separates the set; a minimal
+// separator T inside it, placed on top, then in each component D of S - T the
+// chain's vertices in D above the components of S minus the chain, is no
+// deeper. So the depth is at most k exactly when some minimal separator T of at
+// most k - 1 vertices leaves components of depth at most k - |T| each; the
+// depth is at least the least of |T| + (bound of its worst component) over all
+// minimal separators, and at most |S|. Unknown when the set has too many.
+int ExactSolver::separatorBranch(const Word* S, int s, int k, int lev, uint64_t h) {
+  Level& L = levels_[lev];
+  const int ns = minimalSeparators(S, L);
+  if (aborted_) return Aborted;
+  if (ns < 0) return Unknown;
+  int failBound = s;
+  L.order.clear();
+  for (int i = 0; i < ns; i++) {
+    if (L.sepSize[i] <= k - 1)
+      L.order.push_back(i);
+    else
+      failBound = std::min(failBound, L.sepSize[i] + 1);
+  }
+  std::stable_sort(L.order.begin(), L.order.end(), [&](int a, int b) { return L.sepSize[a] < L.sepSize[b]; });
+  L.cand.assign(static_cast<size_t>(W_), 0);
+  for (int i : L.order) {
+    const Word* T = L.seps.data() + static_cast<size_t>(i) * W_;
+    const int t = L.sepSize[i], kk = k - t;
+    for (int w = 0; w < W_; w++) L.cand[w] = S[w] & ~T[w];
+    const int c = split(L.cand.data(), -1, L);
+    int bad = -1;
+    L.compOrder.clear();
+    for (int j = 0; j < c && bad < 0; j++) {
+      const int size = L.compSize[j];
+      if (size <= kk) continue;
+      const Word* C = L.comps.data() + static_cast<size_t>(j) * W_;
+      const int atC = find(C, hashOf(C));
+      if (kk <= 0 || (atC >= 0 && slots_[atC].lb > kk)) {
+        bad = j;
+      } else if (atC < 0 || slots_[atC].ub > kk) {
+        L.compOrder.push_back(j);
+      }
+    }
+    if (bad < 0) {
+      std::stable_sort(L.compOrder.begin(), L.compOrder.end(),
+                       [&](int a, int b) { return L.compSize[a] > L.compSize[b]; });
+      for (int j : L.compOrder) {
+        const int r = decide(L.comps.data() + static_cast<size_t>(j) * W_, L.compSize[j], kk, lev + 1);
+        if (r == Aborted) return Aborted;
+        if (r == No) {
+          bad = j;
+          break;
+        }
+      }
+    }
+    if (bad >= 0) {
+      const Word* C = L.comps.data() + static_cast<size_t>(bad) * W_;
+      const int atC = find(C, hashOf(C));
+      failBound = std::min(failBound, t + std::max(kk + 1, atC >= 0 ? slots_[atC].lb : 0));
+      continue;
+    }
+    // The chain of T on top, each step memoised with its root so that a tree
+    // can be built from the memo.
+    std::copy(S, S + W_, L.cand.begin());
+    int left = k;
+    forEach(T, W_, [&](int v) {
+      record(L.cand.data(), hashOf(L.cand.data()), 0, left, v);
+      clearBit(L.cand.data(), v);
+      left--;
+    });
+    return Yes;
+  }
+  record(S, h, std::max(k + 1, failBound), kNoHeight, -1);
+  return No;
+}
+
 int ExactSolver::decide(const Word* S, int s, int k, int lev) {
   if (s <= k) return Yes;
   if (k <= 1) return No;  // a connected set of two vertices or more
@@ -295,6 +452,12 @@ int ExactSolver::decide(const Word* S, int s, int k, int lev) {
       record(S, h, bound, kNoHeight, -1);
       return No;
     }
+  }
+
+  if (universal < 0 && sepLimit_ > 0 && (at < 0 || !slots_[at].manySeparators)) {
+    const int r = separatorBranch(S, s, k, lev, h);
+    if (r != Unknown) return r;
+    record(S, h, 0, kNoHeight, -1, true);
   }
 
   Level& L = levels_[lev];

@@ -43,6 +43,9 @@ class ExactSolver {
   const std::vector<int>& parents() const { return best_; }
   // Search nodes visited since the last load.
   int64_t nodes() const { return nodes_; }
+  // A set branches on its minimal separators while it has at most this many
+  // (counting all sizes), otherwise on its roots; 0 always branches on the roots.
+  void setSeparatorLimit(int limit) { sepLimit_ = limit; }
 
  private:
   using Word = uint64_t;
@@ -52,16 +55,20 @@ class ExactSolver {
     int lb;          // proven lower bound of the set
     int ub;          // height reached with root, or a value above any height
     int root;
+    bool manySeparators;  // more minimal separators than the limit: branch on roots
   };
   struct Level {  // workspace of one recursion level
-    std::vector<Word> cand, rest, comps;
-    std::vector<int> order, compSize, compOrder;
+    std::vector<Word> cand, rest, comps, seps, cut;
+    std::vector<int> order, compSize, compOrder, sepSize, sepTable;
   };
-  enum Answer { No, Yes, Aborted };
+  enum Answer { No, Yes, Aborted, Unknown };
 
   const Word* row(int v) const { return adj_.data() + static_cast<size_t>(v) * W_; }
   int split(const Word* set, int without, Level& L);
   int decide(const Word* S, int s, int k, int lev);
+  int minimalSeparators(const Word* S, Level& L);
+  bool addSeparators(const Word* S, const Word* X, Level& L);
+  int separatorBranch(const Word* S, int s, int k, int lev, uint64_t h);
   bool hasCore(const Word* S, int k);
   bool dominated(int u, const Word* S) const;
   bool build(const Word* S, int s, int bound, int parent, int lev);
@@ -70,7 +77,7 @@ class ExactSolver {
 
   uint64_t hashOf(const Word* S) const;
   int find(const Word* S, uint64_t h) const;
-  void record(const Word* S, uint64_t h, int lb, int ub, int root);
+  void record(const Word* S, uint64_t h, int lb, int ub, int root, bool manySeparators = false);
   void clearMemo();
   void resizeMemo(size_t cap);
 
@@ -82,6 +89,9 @@ class ExactSolver {
   std::vector<Level> levels_;
   std::vector<Word> topComps_;
   std::vector<int> topSize_;
+  Level gen_;  // components met while listing minimal separators
+  std::vector<Word> cur_;
+  int sepLimit_ = 2000;
   bool topReady_ = false;
   int lb_ = 0;
 

@@ -282,3 +282,29 @@ TEST(Resolve, KeepsTreesValidAndNeverHigher) {
     EXPECT_EQ(resolveSubtrees(g, solver, st, parent, 64, kFar / 4, kFar), bruteForceDepth(n, e));
   }
 }
+
+TEST(Exact, RootAndSeparatorBranchingAgree) {
+  // Branching on roots only, on minimal separators whenever there are few, and a
+  // limit so low that sets switch between both ways: the same exact depth.
+  std::mt19937 gen(2024);
+  for (int rep = 0; rep < 60; rep++) {
+    const int n = 6 + rep % 7;
+    const EdgeList e = randomDensityEdges(n, 0.15 + 0.1 * (rep % 6), gen);
+    Graph g = makeGraph(n, e, false);
+    const int depth = bruteForceDepth(n, e);
+    std::vector<int> all(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) all[v] = v;
+    for (int limit : {0, 3, 1 << 20}) {
+      ExactSolver solver(1 << 20);
+      solver.setSeparatorLimit(limit);
+      solver.load(g, all.data(), n);
+      const ExactOutcome out = solver.solve(n + 1, kFar);
+      ASSERT_TRUE(out.found) << "limit " << limit;
+      EXPECT_EQ(out.height, depth) << "limit " << limit << " n=" << n;
+      EXPECT_EQ(out.lowerBound, depth) << "limit " << limit;
+      int h = -1;
+      EXPECT_EQ(validateParents(g, solver.parents(), h), "");
+      EXPECT_EQ(h, depth);
+    }
+  }
+}

@@ -42,7 +42,7 @@ void ensureSetOfDepth(Search& s, int depth) {
   }
 }
 
-// ---------------------------------------------------------------- best record
+// ---------------------------------------------------------------- forests
 
 int forestHeight(const Node* root) {
   int h = 0;

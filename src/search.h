@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "bestrecord.h"
 #include "components.h"
 #include "graph.h"
 #include "improve.h"
@@ -15,6 +14,8 @@
 #include "settings.h"
 #include "tree.h"
 #include "utils.h"
+
+class BestRecord;
 
 // What one call of testDecompose did, for the summary line.
 struct RunCounts {

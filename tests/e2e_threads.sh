@@ -28,6 +28,16 @@ echo "normal end: $verdict"
 grep -q '^grid4x4.gr 16 24 ' "$tmp/out" || fail "-no_solution: summary not on stdout"
 [ ! -s "$tmp/err" ] || fail "-no_solution: stderr not empty"
 
+# Write errors: the solution on a full standard output, the summary on a full standard error.
+status=0
+"$ranvik" -file "$grid" -time 1 -runs 4 -save_solution - >/dev/full 2>"$tmp/err" || status=$?
+[ "$status" -eq 1 ] || fail "full stdout: exit status $status"
+grep -q '^ranvik: error writing standard output: ' "$tmp/err" || fail "full stdout: $(cat "$tmp/err")"
+status=0
+"$ranvik" -file "$grid" -time 1 -runs 4 -save_solution - >"$tmp/out" 2>/dev/full || status=$?
+[ "$status" -eq 1 ] || fail "full stderr: exit status $status"
+"$check" "$grid" "$tmp/out" >/dev/null || fail "full stderr: no valid tree on stdout"
+
 # The same seed, thread count and run budget: the same summary (timings aside) and tree.
 python3 - "$tmp/g.gr" <<'PY'
 import random, sys

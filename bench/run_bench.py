@@ -37,6 +37,7 @@ SUMMARY = re.compile(
     r"(?:  lb=(?P<lb>\d+))?$"
 )
 VALID = re.compile(r"^valid height (\d+)$")
+PROGRESS = re.compile(r"^c progress h=(\d+) cpu=([\d.]+) wall=([\d.]+)$")
 
 COLUMNS = ["instance", "n", "m", "best", "found", "lb", "ratio", "valid", "runs", "wall_s", "peak_mb", "note"]
 
@@ -66,8 +67,11 @@ def parse_args(argv):
     p.add_argument("--ranvik-timeout", type=float, default=10.0, metavar="MARGIN",
                    help="SIGTERM to ranvik MARGIN wall seconds after the time limit, SIGKILL 5 s later (default 10)")
     p.add_argument("--solutions", help="folder where the solution files are kept (default: discarded)")
+    p.add_argument("--progress", metavar="CSV",
+                   help="run ranvik with -progress and write its lines (instance,h,cpu_s,wall_s) to CSV; "
+                        "with matplotlib, also CSV-<instance>.png: the height over wall time")
     args = p.parse_args(argv)
-    args.extra = extra
+    args.extra = extra + (["-progress"] if args.progress else [])
     if args.time < 0 or args.jobs < 1 or args.ranvik_timeout < 0:
         p.error("-t must be >= 0, -j >= 1 and --ranvik-timeout >= 0")
     return args
@@ -190,9 +194,43 @@ def run_instance(args, graph, workdir):
             notes.append(verdict)
     row["note"] = "; ".join(notes)
     stderr_text = (workdir / "stderr").read_text(errors="replace").strip()
+    row["progress"] = [m.groups() for m in map(PROGRESS.match, stderr_text.splitlines()) if m]
+    stderr_text = "\n".join(line for line in stderr_text.splitlines() if not PROGRESS.match(line))
     if stderr_text and row["valid"] != "yes":
         row["note"] += f" [stderr: {stderr_text.splitlines()[0][:120]}]"
     return row
+
+
+def write_progress(path, table):
+    """The progress lines of every instance as CSV, and a plot per instance where matplotlib is installed."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    with open(path, "w", newline="") as f:
+        writer = csv.writer(f)
+        writer.writerow(["instance", "h", "cpu_s", "wall_s"])
+        for r in table:
+            writer.writerows([r["instance"], *p] for p in r.get("progress", []))
+    print(f"progress lines written to {path}", file=sys.stderr)
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        print("run_bench: no matplotlib: progress kept as the table only", file=sys.stderr)
+        return
+    for r in table:
+        points = r.get("progress", [])
+        if not points:
+            continue
+        fig, ax = plt.subplots(figsize=(5, 3.2))
+        ax.step([float(p[2]) for p in points], [int(p[0]) for p in points], where="post")
+        ax.set_xlabel("wall seconds")
+        ax.set_ylabel("height of the best tree")
+        ax.set_title(r["instance"])
+        fig.tight_layout()
+        image = path.with_name(f"{path.stem}-{r['instance']}.png")
+        fig.savefig(image, dpi=100)
+        plt.close(fig)
+        print(f"plot written to {image}", file=sys.stderr)
 
 
 def main(argv):
@@ -299,10 +337,12 @@ def main(argv):
 
     output.parent.mkdir(parents=True, exist_ok=True)
     with open(output, "w", newline="") as f:
-        writer = csv.DictWriter(f, fieldnames=COLUMNS)
+        writer = csv.DictWriter(f, fieldnames=COLUMNS, extrasaction="ignore")
         writer.writeheader()
         writer.writerows(table)
     print(f"table written to {output}", file=sys.stderr)
+    if args.progress:
+        write_progress(Path(args.progress), table)
     return 0 if valid == total else 1
 
 

@@ -4,12 +4,10 @@
 #include "bounds.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <string>
 
 #include "dfsforest.h"
-#include "messages.h"
 
 // ---------------------------------------------------------------- workspace
 
@@ -49,26 +47,12 @@ void ensureSetOfDepth(Search& s, int depth) {
   }
 }
 
-// ---------------------------------------------------------------- best record
+// ---------------------------------------------------------------- forests
 
 int forestHeight(const Node* root) {
   int h = 0;
   for (const Node* r = root; r != nullptr; r = r->next) h = std::max(h, r->height);
   return h;
-}
-
-void updateBestDecomposition(Search& s, Node* root) {
-  if (root == nullptr) return;
-  if (s.recordHook != nullptr) s.recordHook(s.recordHookCtx, s, root);
-  const int h = std::max(root->height, s.forestRestHeight);
-  if (h >= s.bestHeight) return;
-  s.bestHeight = h;
-  const int n = s.g.n;
-  for (int v = 0; v < n; v++) {
-    const Node* f = s.theNodes[v].father;
-    s.bestTree[v] = f != nullptr ? f->vertex + 1 : 0;
-  }
-  s.bestEvalMode = s.cfg.modeEvalSeparator;
 }
 
 // ---------------------------------------------------------------- small parts
@@ -539,24 +523,6 @@ void resolveRunTree(Search& s, int runHeight, std::vector<int>& parent) {
 
 int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
 
-// Writes the best record to the solution file; false when a write fails (errno says why).
-bool writeSolution(Search& s) {
-  std::FILE* f = s.fileSolution;
-  if (f == nullptr) return true;
-  std::string buf;
-  buf.reserve(static_cast<size_t>(s.g.n) * 8 + 16);
-  char tmp[16];
-  auto put = [&](int v) {
-    auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-    buf.append(tmp, r.ptr);
-    buf.push_back('\n');
-  };
-  put(s.bestHeight);
-  if (s.bestHeight <= s.g.n)
-    for (int v = 0; v < s.g.n; v++) put(s.bestTree[v]);
-  return std::fwrite(buf.data(), 1, buf.size(), f) == buf.size() && std::fflush(f) == 0;
-}
-
 }  // namespace
 
 void testDecompose(Search& s) {
@@ -676,20 +642,5 @@ void testDecompose(Search& s) {
     s.bestHeight = dfsForest(g, s.bestTree.data(), work);
   }
 
-  bool printed = true;
-  if (cfg.printResult)
-    printed = std::fprintf(s.out,
-                           "%s %d %d   runs=%d/%d   calls=%d+%d+%d   h=%d    %.2fs + %.2fs   hdec=%d  mode=%d  lb=%d\n",
-                           s.last_name.c_str(), n, g.m, successfulRuns, runsMade, s.nbCallsDecompose,
-                           s.nbCallsDecomposeComponents, s.nbCallsEject, s.bestHeight, decompositionTicks / 1000000.0,
-                           improvementTicks / 1000000.0, hdec, s.bestEvalMode, lowerBound) >= 0;
-  if (std::fflush(s.out) != 0) printed = false;
-  if (!printed) {
-    reportWriteError("standard output");
-    s.outputWriteFailed = true;
-  }
-  if (cfg.printSolution && !writeSolution(s)) {
-    reportWriteError(s.solutionName);
-    s.solutionWriteFailed = true;
-  }
+  s.counts = RunCounts{runsMade, successfulRuns, decompositionTicks, improvementTicks, hdec, lowerBound};
 }

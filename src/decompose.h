@@ -1,6 +1,7 @@
 // Decomposition workspace, run driver, and the two construction methods.
 #pragma once
 
+#include "bestrecord.h"
 #include "search.h"
 
 void allocAndInitializeDecomposition(Search& s);
@@ -8,13 +9,11 @@ void initializePriorities(Search& s);
 // Makes theSets[depth] exist.
 void ensureSetOfDepth(Search& s, int depth);
 
-// Records the forest that root belongs to (all of theNodes) when its height,
-// the greatest among root and forestRestHeight, is lower than the best.
-void updateBestDecomposition(Search& s, Node* root);
 // Height of a forest given by its first root: the greatest among its roots.
 int forestHeight(const Node* root);
 
-// Runs the whole search, then prints the summary line and writes the solution.
+// Runs the whole search on the calling thread and leaves its counters in s.counts;
+// the run module prints the summary line and writes the solution.
 void testDecompose(Search& s);
 
 Node* makeSmallTree(Search& s, const int* list, int count);

@@ -42,6 +42,19 @@ Graph newGraph(int n, int m, const std::vector<int>& heads, const LNodePool& poo
   return g;
 }
 
+Graph searchCopy(const Graph& g) {
+  Graph c;
+  c.n = g.n;
+  c.m = g.m;
+  c.degree = g.degree;
+  c.nbrStore = g.nbrStore;
+  c.neighbors.assign(g.neighbors.size(), nullptr);
+  for (size_t v = 0; v < g.neighbors.size(); v++)
+    c.neighbors[v] = c.nbrStore.data() + (g.neighbors[v] - g.nbrStore.data());
+  c.adjSets = g.adjSets;
+  return c;
+}
+
 int areNeighbours(int u, int v, const Graph& g) {
   if (g.adjSets[v] != nullptr) return setContains(g.adjSets[v], u) ? 1 : 0;
   const int* p;

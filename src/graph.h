@@ -35,6 +35,11 @@ int64_t adjacencySetsMegabytes(int n);
 Graph newGraph(int n, int m, const std::vector<int>& heads, const LNodePool& pool,
                const std::vector<int>& count, bool withSets, int maxMemory);
 
+// The graph of another search of the same run: its own copy of the neighbour
+// arrays, which the separator search reorders, and g's adjacency sets shared
+// read-only (it must not outlive g).
+Graph searchCopy(const Graph& g);
+
 // 1 if u is a neighbour of v, else 0.
 int areNeighbours(int u, int v, const Graph& g);
 

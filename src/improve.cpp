@@ -3,7 +3,7 @@
 // number of vertices.
 #include "improve.h"
 
-#include "decompose.h"
+#include "bestrecord.h"
 #include "search.h"
 
 int hasNoNeighborInSet(int v, const uint32_t* set, const Graph& g) {

@@ -1,5 +1,4 @@
 // ranvik: reads a graph and searches low elimination trees of it.
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,32 +6,12 @@
 #include <ctime>
 #include <new>
 
-#include "decompose.h"
 #include "lire.h"
 #include "messages.h"
-#include "search.h"
+#include "runner.h"
 #include "settings.h"
 
 namespace {
-
-void* runSearch(void* arg) {
-  testDecompose(*static_cast<Search*>(arg));
-  return nullptr;
-}
-
-// The construction methods recurse once per level of the tree being built; the
-// search runs on a thread with a stack large enough for the deepest trees.
-void runWithLargeStack(Search& search) {
-  pthread_attr_t attr;
-  pthread_t thread;
-  if (pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, size_t(1) << 30) == 0 &&
-      pthread_create(&thread, &attr, runSearch, &search) == 0) {
-    pthread_join(thread, nullptr);
-  } else {
-    testDecompose(search);
-  }
-  pthread_attr_destroy(&attr);
-}
 
 // Empties the solution file when it is a regular one (a device or a pipe has
 // nothing to empty). False with errno set when that fails.
@@ -46,6 +25,7 @@ bool emptyFile(std::FILE* f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int64_t wallStart = wallClock();
   installStopHandler();
   CommandLine cl = parseCommandLine(argc, argv, static_cast<uint64_t>(std::time(nullptr)), stdout, stderr);
   if (cl.exitStatus >= 0) return cl.exitStatus;
@@ -64,21 +44,28 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (cl.input != nullptr) std::fclose(cl.input);
-  // The graph is read: only now may a previous solution be replaced.
-  if (cl.fileSolution != nullptr && !emptyFile(cl.fileSolution)) {
+  // The graph is read: only now may a previous solution be replaced. Standard
+  // output is the caller's to empty.
+  if (cl.fileSolution != nullptr && !cl.solutionToStdout && !emptyFile(cl.fileSolution)) {
     reportWriteError(cl.solution_name);
     return 1;
   }
-  if (settings.trace) std::printf("n=%d m=%d\n", graph.n, graph.m);
 
-  Search search(graph, settings);
-  search.startTime = startTime;
-  search.fileSolution = cl.fileSolution;
-  search.solutionName = cl.solution_name;
-  search.last_name = cl.last_name;
-  runWithLargeStack(search);
-  int status = search.outputWriteFailed || search.solutionWriteFailed ? 1 : 0;
-  if (cl.fileSolution != nullptr && std::fclose(cl.fileSolution) != 0 && !search.solutionWriteFailed) {
+  RunOutputs io;
+  // With the solution on standard output, every other line goes to standard error.
+  io.out = cl.solutionToStdout && settings.printSolution ? stderr : stdout;
+  io.solution = cl.fileSolution;
+  io.solutionName = cl.solutionToStdout ? std::string("standard output") : cl.solution_name;
+  io.lastName = cl.last_name;
+  io.progress = settings.progress ? stderr : nullptr;
+  io.spentTicks = processorClock() - startTime;
+  io.wallStart = wallStart;
+  if (settings.trace) std::fprintf(io.out, "n=%d m=%d\n", graph.n, graph.m);
+
+  const RunReport report = runSearches(graph, settings, io);
+  int status = report.outputWriteFailed || report.solutionWriteFailed ? 1 : 0;
+  if (cl.fileSolution != nullptr && !cl.solutionToStdout && std::fclose(cl.fileSolution) != 0 &&
+      !report.solutionWriteFailed) {
     reportWriteError(cl.solution_name);
     status = 1;
   }

@@ -1,5 +1,5 @@
 // The mutable state of one search: settings in force, workspace, heaps, per-vertex
-// arrays, the best record and the counters. A test creates a fresh one.
+// arrays, its own best record and the counters. A test creates a fresh one.
 #pragma once
 
 #include <cstdint>
@@ -17,18 +17,26 @@
 #include "tree.h"
 #include "utils.h"
 
+class BestRecord;
+
+// What one call of testDecompose did, for the summary line.
+struct RunCounts {
+  int runsMade = 0;
+  int successfulRuns = 0;
+  int64_t decompositionTicks = 0;
+  int64_t improvementTicks = 0;
+  int hdec = 0;  // the lowest height a construction method built
+  int lowerBound = 0;  // the greatest lower bound of the tree depth proven
+};
+
 struct Search {
   Settings cfg;  // a copy: the search itself adjusts a few of them (nbRunsSeparation, ...)
   const Graph& g;  // the separator search reorders the entries of its neighbour arrays
   Rng rng;
-  std::FILE* out = stdout;            // summary and trace lines
-  std::FILE* fileSolution = nullptr;  // where the solution goes when cfg.printSolution
-  std::string solutionName;           // its name, for the message on a write error
-  // Set when writing the summary line or the solution failed (the error was reported).
-  bool outputWriteFailed = false;
-  bool solutionWriteFailed = false;
-  std::string last_name;              // name printed at the head of the summary line
-  int64_t startTime = 0;              // processor clock at start
+  std::FILE* out = stdout;            // trace lines
+  // Processor clock of the search's thread at its start, less the time spent
+  // before it (reading the graph), which counts against the time limit too.
+  int64_t startTime = 0;
   int stopSearch = 0;
 
   // Decomposition workspace.
@@ -49,10 +57,12 @@ struct Search {
   ExactSolver exactPart{4LL << 20};
   ResolveState resolve;
 
-  // Best record.
+  // Own best record: the runs of this search are bounded by its own trees only.
   int bestHeight = 0;
   std::vector<int> bestTree;
   int bestEvalMode = -1;
+  BestRecord* shared = nullptr;  // the record of all searches of the run, or null
+  int searchIndex = 0;           // this search's index among them
   // Greatest height among the other trees of the forest whose tallest tree is
   // being improved; 0 for a single tree.
   int forestRestHeight = 0;
@@ -69,6 +79,7 @@ struct Search {
   int nbCallsDecomposeComponents = 0;
   int nbCallsEject = 0;
   int date = 0;
+  RunCounts counts;  // set by testDecompose
 
   // Called with every tree offered to updateBestDecomposition (tests use it).
   void (*recordHook)(void* ctx, Search& s, Node* root) = nullptr;

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -13,9 +14,10 @@
 
 #include "messages.h"
 
-volatile std::sig_atomic_t stopSignal = 0;
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler writes the stop flag");
 
-extern "C" void term(int) { stopSignal = 1; }
+extern "C" void term(int) { stopSignal.store(1, std::memory_order_relaxed); }
 
 void installStopHandler() {
   struct sigaction sa;
@@ -27,11 +29,19 @@ void installStopHandler() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
-int64_t processorClock() {
+namespace {
+
+int64_t microseconds(clockid_t clock) {
   struct timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  clock_gettime(clock, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
+
+}  // namespace
+
+int64_t processorClock() { return microseconds(CLOCK_THREAD_CPUTIME_ID); }
+int64_t processCpuClock() { return microseconds(CLOCK_PROCESS_CPUTIME_ID); }
+int64_t wallClock() { return microseconds(CLOCK_MONOTONIC); }
 
 const char* const usageText =
     "Usage :: ./ranvik [-file <file name>] [-greedy] [-separe] [-runs <nb runs>] [-s <number>] [-trace] "
@@ -54,6 +64,9 @@ const char* const helpText =
     "  -auto                       build trees only for the first half of the time limit, then improve the best\n"
     "  -trace                      print trace lines on standard output\n"
     "  -save_solution <file name>  write the best tree to this file at the end\n"
+    "  -save_solution -            write the best tree to standard output (the summary line goes to standard error)\n"
+    "  -threads <n>                searches run at once, one thread each (default 1; 0: one per available core)\n"
+    "  -progress                   print a line on standard error for every lower tree found\n"
     "  -no_solution                do not write the solution (cancels an earlier -save_solution)\n"
     "  -no_improve                 do not improve the trees at all\n"
     "  -no_pullup                  do not pull up subtrees that hold no neighbour of the deepest branch\n"
@@ -189,8 +202,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
         return cl;
       }
       cl.solution_name = argv[++i];
-      if (cl.fileSolution != nullptr) std::fclose(cl.fileSolution);
-      cl.fileSolution = openSolution(cl.solution_name.c_str());
+      if (cl.fileSolution != nullptr && !cl.solutionToStdout) std::fclose(cl.fileSolution);
+      cl.solutionToStdout = cl.solution_name == "-";
+      cl.fileSolution = cl.solutionToStdout ? stdout : openSolution(cl.solution_name.c_str());
       if (cl.fileSolution == nullptr) {
         std::fprintf(out, "Output abandoned :: unable to open file %s\n", printable(cl.solution_name).c_str());
         usage(1, "cannot open '" + printable(cl.solution_name) + "' for writing");
@@ -215,6 +229,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       s.seed = static_cast<uint64_t>(static_cast<int64_t>(seed));
     } else if (std::strcmp(w, "-time") == 0) {
       if (!number(w, s.time_limit)) return cl;
+    } else if (std::strcmp(w, "-threads") == 0) {
+      if (!number(w, s.threads, 0)) return cl;
+      if (s.threads < 0 || s.threads > kMaxThreads) {
+        usage(2, "option -threads: the number of threads must be within 0.." + std::to_string(kMaxThreads));
+        return cl;
+      }
+    } else if (std::strcmp(w, "-progress") == 0) {
+      s.progress = 1;
     } else if (std::strcmp(w, "-trace") == 0) {
       s.trace = 1;
     } else if (std::strcmp(w, "-no_solution") == 0) {
@@ -275,7 +297,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
   }
 
   const int inputFd = cl.input != nullptr ? ::fileno(cl.input) : STDIN_FILENO;
-  if (cl.fileSolution != nullptr && solutionIsInput(cl.fileSolution, inputFd)) {
+  if (cl.fileSolution != nullptr && !cl.solutionToStdout && solutionIsInput(cl.fileSolution, inputFd)) {
     const std::string input = cl.input != nullptr ? "the input file '" + printable(cl.file_name) + "'"
                                                   : std::string("the input read on standard input");
     std::fprintf(err, "ranvik: refusing to write the solution to '%s': it is %s\n",

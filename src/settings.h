@@ -1,11 +1,14 @@
 // Command-line options, the settings they fill, the stop signal and the processor clock.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// The most searches -threads admits: each holds a full workspace.
+constexpr int kMaxThreads = 1024;
 
 struct Settings {
   int nb_runs = 100000;
@@ -39,6 +42,8 @@ struct Settings {
   int maxMemory = 64;  // megabytes for the adjacency bit sets
   int maxDepthGreedy = 777;
   int useExact = 1;    // exact solver on small graphs and subtrees, stop when optimal
+  int threads = 1;     // searches run at once; 0: one per available core
+  int progress = 0;    // a line on standard error for every lower tree found
   uint64_t seed = 0;   // random seed: the calendar time unless -s is given
 };
 
@@ -53,6 +58,9 @@ struct CommandLine {
   std::string file_name;         // name given to -file
   std::string last_name;         // the part of file_name after its last '/'
   std::string solution_name;     // name given to -save_solution
+  // -save_solution -: the solution goes to standard output (fileSolution is stdout),
+  // and the summary line to standard error.
+  bool solutionToStdout = false;
 };
 
 extern const char* const usageText;
@@ -66,10 +74,16 @@ extern const char* const helpText;
 CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t defaultSeed, std::FILE* out,
                              std::FILE* err);
 
-// The stop flag written by the signal handler; never cleared.
-extern volatile std::sig_atomic_t stopSignal;
+// The stop flag written by the signal handler and read by every search thread;
+// never cleared. A lock-free atomic, so the handler may write it.
+extern std::atomic<int> stopSignal;
 extern "C" void term(int signal);
 void installStopHandler();
 
-// Processor time of the process in ticks of one microsecond.
+// Processor time of the calling thread in ticks of one microsecond: each search
+// thread is held to its own time limit.
 int64_t processorClock();
+// Processor time of the whole process (all threads) in microseconds.
+int64_t processCpuClock();
+// A monotonic wall clock in microseconds.
+int64_t wallClock();

@@ -8,6 +8,7 @@
 
 #include "decompose.h"
 #include "fixtures.h"
+#include "runner.h"
 
 namespace {
 
@@ -38,14 +39,11 @@ RunResult run(const Graph& g, Settings cfg) {
   std::FILE* out = std::tmpfile();
   std::FILE* sol = std::tmpfile();
   RunResult r;
-  {
-    Search s(g, cfg);
-    s.out = out;
-    s.fileSolution = sol;
-    s.last_name = "g.gr";
-    testDecompose(s);
-    r.height = s.bestHeight;
-  }
+  RunOutputs io;
+  io.out = out;
+  io.solution = sol;
+  io.lastName = "g.gr";
+  r.height = runSearches(g, cfg, io).height;
   r.summary = readAll(out);
   r.solution = lines(readAll(sol));
   std::fclose(out);

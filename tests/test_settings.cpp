@@ -49,7 +49,7 @@ struct Parsed {
   std::string out, err;
   ~Parsed() {
     if (cl.input) std::fclose(cl.input);
-    if (cl.fileSolution) std::fclose(cl.fileSolution);
+    if (cl.fileSolution && !cl.solutionToStdout) std::fclose(cl.fileSolution);
   }
 };
 
@@ -191,6 +191,9 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
       {{"-hybrid", "-separe"}, [](const Settings& s) { EXPECT_EQ(s.algo, 0); }},
       {{"-runs", "+12", "-runs", "-4"}, [](const Settings& s) { EXPECT_EQ(s.nb_runs, -4); }},
       {{"-no_solution"}, [](const Settings& s) { EXPECT_EQ(s.printSolution, 0); }},
+      {{"-threads", "0"}, [](const Settings& s) { EXPECT_EQ(s.threads, 0); }},
+      {{"-threads", "8", "-threads", "1024"}, [](const Settings& s) { EXPECT_EQ(s.threads, 1024); }},
+      {{"-progress"}, [](const Settings& s) { EXPECT_EQ(s.progress, 1); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(join(c.words));
@@ -245,6 +248,10 @@ TEST(CommandLine, BadWordsPrintTheUsageAndEndWithStatusTwo) {
       {{"-file"}, "-file"},
       {{"-save_solution"}, "-save_solution"},
       {{"-runs", "5", "-eval"}, "-eval"},
+      {{"-threads"}, "-threads"},
+      {{"-threads", "-1"}, "-threads"},
+      {{"-threads", "1025"}, "0..1024"},
+      {{"-threads", "two"}, "two"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(join(c.words));
@@ -303,8 +310,36 @@ TEST(CommandLine, HelpListsTheOptions) {
   for (const char* option : {"-file", "-time", "-runs", "-s ", "-separe", "-greedy", "-hybrid", "-auto", "-trace",
                              "-save_solution", "-no_solution", "-no_improve", "-no_pullup", "-no_swaps", "-sep_runs",
                              "-max_time_sep", "-flushes", "-per_choice_AB", "-per_chrand_C", "-ratios", "-threshold",
-                             "-eval", "-tree_height_eval", "--help"})
+                             "-eval", "-tree_height_eval", "-threads", "-progress", "-save_solution -", "--help"})
     EXPECT_NE(help.find("\n  " + std::string(option)), std::string::npos) << option;
+}
+
+// -save_solution - names standard output: nothing is opened or closed, and it is
+// never taken for the input, whatever the input is.
+TEST(CommandLine, SolutionToStandardOutput) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"-save_solution", "-"},
+      {"-save_solution", "/dev/null", "-save_solution", "-"},
+      {"-save_solution", "-", "-save_solution", "-"},
+  };
+  for (const auto& words : lines) {
+    SCOPED_TRACE(join(words));
+    Parsed p;
+    parse(p, words);
+    EXPECT_EQ(p.cl.exitStatus, -1);
+    EXPECT_EQ(p.err, "");
+    EXPECT_TRUE(p.cl.solutionToStdout);
+    EXPECT_EQ(p.cl.fileSolution, stdout);
+    EXPECT_EQ(p.cl.settings.printSolution, 1);
+  }
+  // A later file replaces standard output without closing it.
+  Parsed p;
+  parse(p, {"-save_solution", "-", "-save_solution", "/dev/null"});
+  EXPECT_EQ(p.cl.exitStatus, -1);
+  EXPECT_FALSE(p.cl.solutionToStdout);
+  ASSERT_NE(p.cl.fileSolution, nullptr);
+  EXPECT_NE(p.cl.fileSolution, stdout);
+  EXPECT_NE(std::fflush(stdout), EOF);
 }
 
 TEST_F(CommandLineFiles, UnreadableInputFile) {

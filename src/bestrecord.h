@@ -1,0 +1,56 @@
+// The best tree found by the searches of a run, shared among their threads, and
+// the recording of a search's trees into it.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+struct Node;
+struct Search;
+
+class BestRecord {
+ public:
+  // A record of a graph of n vertices that holds no tree yet (height n + 1). With
+  // progress set, every lower height is announced there with the processor time
+  // of the process and the wall time since wallStart.
+  explicit BestRecord(int n, std::FILE* progress = nullptr, int64_t wallStart = 0);
+  BestRecord(const BestRecord&) = delete;
+  BestRecord& operator=(const BestRecord&) = delete;
+
+  // Keeps the tree (parent[v]: the parent vertex + 1, 0 for a root; n entries)
+  // when its height is lower than the record's, or equal and offered by a search
+  // of lower index: among trees of the same height the record then does not
+  // depend on which thread came first. True when the tree was kept.
+  bool offer(int height, const std::vector<int>& parent, int evalMode, int source);
+
+  struct Snapshot {
+    int height;
+    int evalMode;
+    int source;
+    std::vector<int> parent;
+  };
+  // A consistent copy, taken under the lock (searches may be offering meanwhile).
+  Snapshot snapshot() const;
+
+  // Read access once no search offers any longer.
+  int height() const { return height_; }
+  int evalMode() const { return evalMode_; }
+  const std::vector<int>& parent() const { return parent_; }
+
+ private:
+  mutable std::mutex mutex_;
+  int height_;
+  int evalMode_ = -1;
+  int source_ = INT_MAX;
+  std::vector<int> parent_;
+  std::FILE* progress_;
+  int64_t wallStart_;
+};
+
+// Records the forest that root belongs to (all of theNodes) as the search's own
+// best when its height, the greatest among root and forestRestHeight, is lower;
+// an own best is offered to the shared record too (s.shared, when set).
+void updateBestDecomposition(Search& s, Node* root);

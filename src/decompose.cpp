@@ -356,7 +356,11 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     return nullptr;
   }
   Separator& sepr = s.ss.separator;
-  int found = searchSeparator(s, list, k, sepr, nbRuns, s.cfg.nbFlushes, depth);
+  // Large sets get the flow engine (one terminal pair per flush-search run);
+  // should it find nothing, the flush search answers.
+  int found = 0;
+  if (s.cfg.useFlow && k >= s.cfg.flowMin) found = flowCutSeparator(s, list, k, sepr, nbRuns, depth);
+  if (!found && !s.stopped()) found = searchSeparator(s, list, k, sepr, nbRuns, s.cfg.nbFlushes, depth);
   if (s.stopped() || !found) return nullptr;
 
   if (sepr.C.n == 0 && (sepr.A.n == 0 || sepr.B.n == 0)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components.h"
+#include "flowcut.h"
 #include "graph.h"
 #include "improve.h"
 #include "separator.h"
@@ -34,6 +35,7 @@ struct Search {
   bool graphConnected = true;  // whether the whole graph is one component (n <= 1 counts as connected)
 
   SeparatorSearch ss;
+  FlowCut flow;  // the flow engine's tables, sized on its first use
   ConnectionHeap con;
   Components comp;
   ImproveState imp;

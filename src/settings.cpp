@@ -174,6 +174,20 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       s.algo = 0;
     } else if (std::strcmp(w, "-hybrid") == 0) {
       s.algo = 2;
+    } else if (std::strcmp(w, "-flow_min") == 0) {
+      if (!number(w, s.flowMin)) return cl;
+      if (s.flowMin < 0) {
+        usage(2, "option -flow_min: the threshold must not be negative");
+        return cl;
+      }
+    } else if (std::strcmp(w, "-no_flow") == 0) {
+      s.useFlow = 0;
+    } else if (std::strcmp(w, "-flow_eval") == 0) {
+      if (!number(w, s.flowEval)) return cl;
+      if (s.flowEval < 0 || s.flowEval > 1) {
+        usage(2, "option -flow_eval: the mode must be 0 or 1");
+        return cl;
+      }
     } else {
       usage(2, std::string("unknown option '") + w + "'");
       return cl;

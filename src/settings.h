@@ -38,6 +38,9 @@ struct Settings {
   int choiceModeInAandB = 1;
   int maxMemory = 64;  // megabytes for the adjacency bit sets
   int maxDepthGreedy = 777;
+  int useFlow = 1;   // whether large sets get the flow engine instead of the flush search
+  int flowMin = 1000;  // sets of at least this many vertices get the flow engine
+  int flowEval = 1;  // flowScore mode of the flow engine
   uint64_t seed = 0;   // random seed: the calendar time unless -s is given
 };
 

@@ -104,15 +104,18 @@ TEST(Greedy, ReachesKnownDepths) {
   }
 }
 
-TEST(Separator, ReachesKnownDepthsOrComesClose) {
-  struct Case {
-    const char* name;
-    int n;
-    EdgeList edges;
-    int depth;  // tree-depth
-    int slack;  // accepted excess
-  };
-  std::vector<Case> cases = {
+namespace {
+
+struct SeparatorCase {
+  const char* name;
+  int n;
+  EdgeList edges;
+  int depth;  // tree-depth
+  int slack;  // accepted excess
+};
+
+std::vector<SeparatorCase> separatorCases() {
+  return {
       {"path4", 4, pathEdges(4), 3, 0},       {"path15", 15, pathEdges(15), 4, 1},
       {"path100", 100, pathEdges(100), 7, 1}, {"cycle16", 16, cycleEdges(16), 5, 1},
       {"star5", 6, starEdges(5), 2, 0},       {"clique9", 9, cliqueEdges(9), 9, 0},
@@ -120,9 +123,26 @@ TEST(Separator, ReachesKnownDepthsOrComesClose) {
       {"k5_5", 10, completeBipartiteEdges(5, 5), 6, 0},
       {"grid4x4", 16, gridEdges(4, 4), 6, 1},
   };
-  for (const Case& c : cases) {
+}
+
+}  // namespace
+
+TEST(Separator, ReachesKnownDepthsOrComesClose) {
+  for (const SeparatorCase& c : separatorCases()) {
     Graph g = makeGraph(c.n, c.edges);
     RunResult r = run(g, quick(0, 30));
+    EXPECT_GE(r.height, c.depth) << c.name;
+    EXPECT_LE(r.height, c.depth + c.slack) << c.name;
+    expectValidSolution(g, r);
+  }
+}
+
+TEST(Separator, FlowEngineReachesKnownDepthsOrComesClose) {
+  for (const SeparatorCase& c : separatorCases()) {
+    Graph g = makeGraph(c.n, c.edges);
+    Settings cfg = quick(0, 30);
+    cfg.flowMin = 0;  // every set goes to the flow engine
+    RunResult r = run(g, cfg);
     EXPECT_GE(r.height, c.depth) << c.name;
     EXPECT_LE(r.height, c.depth + c.slack) << c.name;
     expectValidSolution(g, r);

@@ -191,6 +191,17 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
       {{"-hybrid", "-separe"}, [](const Settings& s) { EXPECT_EQ(s.algo, 0); }},
       {{"-runs", "+12", "-runs", "-4"}, [](const Settings& s) { EXPECT_EQ(s.nb_runs, -4); }},
       {{"-no_solution"}, [](const Settings& s) { EXPECT_EQ(s.printSolution, 0); }},
+      {{"-flow_min", "0"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.flowMin, 0);
+         EXPECT_EQ(s.useFlow, 1);
+       }},
+      {{"-no_flow", "-flow_min", "50"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.flowMin, 50);
+         EXPECT_EQ(s.useFlow, 0);
+       }},
+      {{"-flow_eval", "0"}, [](const Settings& s) { EXPECT_EQ(s.flowEval, 0); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(join(c.words));
@@ -245,6 +256,9 @@ TEST(CommandLine, BadWordsPrintTheUsageAndEndWithStatusTwo) {
       {{"-file"}, "-file"},
       {{"-save_solution"}, "-save_solution"},
       {{"-runs", "5", "-eval"}, "-eval"},
+      {{"-flow_min"}, "-flow_min"},
+      {{"-flow_min", "-1"}, "-flow_min"},
+      {{"-flow_eval", "2"}, "-flow_eval"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(join(c.words));

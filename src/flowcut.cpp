@@ -57,6 +57,9 @@ class Engine {
       : s_(s), f_(s.flow), g_(s.g), nbS_(s.ss.nbNeighborsInS.data()), list_(list), count_(count), res_(result) {
     const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
     minSide_ = std::max<int64_t>(1, lo);
+    // Separators well above the square root of the set (sets of graphs with
+    // deep trees) cost the flow engine too much: the flush search takes those.
+    flowCap_ = static_cast<int>(2.0 * std::sqrt(static_cast<double>(count))) + 10;
   }
 
   // One terminal pair; false when no pair of terminals at distance 2 or more exists.
@@ -112,7 +115,10 @@ class Engine {
   int inS_ = 0, outS_ = 0, inT_ = 0, outT_ = 0;
   Candidate best_;
   bool written_ = false;
-  bool recomputing_ = false;  // a reachable set is being searched anew  // the result holds a candidate
+  bool recomputing_ = false;  // a reachable set is being searched anew
+  int flowCap_ = 0;           // largest flow a pair may reach
+ public:
+  bool tooLarge_ = false;     // a pair passed flowCap_  // the result holds a candidate
 };
 
 // Breadth-first distances in S from `from`; returns a farthest vertex, ties at random.
@@ -507,6 +513,10 @@ bool Engine::runPair() {
     evaluate();
     const int flow = inS_ - outS_;
     f_.lastFlow = flow;
+    if (flow > flowCap_) {
+      tooLarge_ = true;
+      break;
+    }
     if (2 * static_cast<int64_t>(std::min(outS_, inT_)) >= count_ - flow) break;
     if (lowerBound(flow) >= best_.cost) break;
     int side = outS_ <= inT_ ? 0 : 1;
@@ -593,6 +603,7 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   for (int p = 0; p < std::max(1, nbPairs); p++) {
     if (engine.runPair()) f.lastPairs++;
     if (s.stopped()) break;
+    if (engine.tooLarge_) return 0;
     // The same time rules as the flush search: a budget per search that shrinks
     // with the depth, and no run finished past the time limit once a tree exists.
     const uint64_t elapsed = static_cast<uint64_t>(processorClock() - start) / 1000000;

@@ -596,6 +596,7 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   FlowCut& f = s.flow;
   f.lastPairs = 0;
   f.lastFlow = 0;
+  f.lastGaveUp = false;
   if (count < 2) return 0;
   prepare(f, s.g.n);
   Engine engine(s, list, count, result);
@@ -603,7 +604,10 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   for (int p = 0; p < std::max(1, nbPairs); p++) {
     if (engine.runPair()) f.lastPairs++;
     if (s.stopped()) break;
-    if (engine.tooLarge_) return 0;
+    if (engine.tooLarge_) {
+      f.lastGaveUp = true;
+      return 0;
+    }
     // The same time rules as the flush search: a budget per search that shrinks
     // with the depth, and no run finished past the time limit once a tree exists.
     const uint64_t elapsed = static_cast<uint64_t>(processorClock() - start) / 1000000;

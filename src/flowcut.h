@@ -49,6 +49,7 @@ struct FlowCut {
   // Counters of the last call (for tests and traces).
   int lastPairs = 0;  // terminal pairs that produced a candidate
   int lastFlow = 0;   // flow value at the end of the last pair
+  bool lastGaveUp = false;  // a pair's flow passed the cap: the set is left to the flush search
 };
 
 // Separator score of the flow engine, the lower the better, for a split of a set
@@ -63,7 +64,8 @@ double flowScore(int mode, int total, int lo, int hi, int c, int minSide);
 // initializeNbNeighbors for the same S) with nbPairs terminal pairs and writes
 // the best candidate by flowScore into result, with s.ss.nbNInABCopy for its
 // separator vertices. Returns 1 when a separation was recorded, 0 when no pair
-// gave one (S has fewer than two vertices or is a clique).
+// gave one (S has fewer than two vertices or is a clique) or when a pair's flow
+// passed 2 sqrt(|S|) + 10 (lastGaveUp; such sets are left to the flush search).
 int flowCutSeparator(Search& s, const int* list, int count, Separator& result, int nbPairs, int depth);
 
 // Checks the flow of the last pair against S: every non-terminal vertex carries

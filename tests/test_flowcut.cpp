@@ -143,7 +143,7 @@ TEST(FlowCut, SeparatesWholeGraphsAndSubsets) {
           EXPECT_EQ(checkSeparates(b), "");
           EXPECT_EQ(checkFlow(b.s, b.list.data(), static_cast<int>(b.list.size())), "");
         } else {
-          EXPECT_EQ(b.s.flow.lastPairs, 0) << "no separation although a pair ran";
+          EXPECT_TRUE(b.s.flow.lastPairs == 0 || b.s.flow.lastGaveUp) << "no separation although a pair ran";
         }
         // Subsets: every third vertex left out, then the vertices of the first half.
         std::vector<int> some, half;

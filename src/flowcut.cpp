@@ -57,9 +57,11 @@ class Engine {
       : s_(s), f_(s.flow), g_(s.g), nbS_(s.ss.nbNeighborsInS.data()), list_(list), count_(count), res_(result) {
     const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
     minSide_ = std::max<int64_t>(1, lo);
-    // Separators well above the square root of the set (sets of graphs with
-    // deep trees) cost the flow engine too much: the flush search takes those.
-    flowCap_ = static_cast<int>(2.0 * std::sqrt(static_cast<double>(count))) + 10;
+    // Every unit of flow costs about one sweep of the set, a flush-search run
+    // about log |S| sweeps: a pair whose flow passes a few times log |S| (sets
+    // of graphs with deep trees, whose separators are large) costs more than
+    // the flush search would, and the set is left to it.
+    flowCap_ = static_cast<int>(6.0 * std::log2(static_cast<double>(std::max(count, 2))));
   }
 
   // One terminal pair; false when no pair of terminals at distance 2 or more exists.

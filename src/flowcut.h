@@ -65,7 +65,8 @@ double flowScore(int mode, int total, int lo, int hi, int c, int minSide);
 // the best candidate by flowScore into result, with s.ss.nbNInABCopy for its
 // separator vertices. Returns 1 when a separation was recorded, 0 when no pair
 // gave one (S has fewer than two vertices or is a clique) or when a pair's flow
-// passed 2 sqrt(|S|) + 10 (lastGaveUp; such sets are left to the flush search).
+// passed 6 log2 |S| (lastGaveUp; such sets, and the sets the recursion makes
+// of them, are left to the flush search).
 int flowCutSeparator(Search& s, const int* list, int count, Separator& result, int nbPairs, int depth);
 
 // Checks the flow of the last pair against S: every non-terminal vertex carries

@@ -36,6 +36,9 @@ struct Search {
 
   SeparatorSearch ss;
   FlowCut flow;  // the flow engine's tables, sized on its first use
+  // The flow engine gave up on a set on the current recursion path: the sets
+  // below it go to the flush search only (set and restored by decompose).
+  bool flowSkipped = false;
   ConnectionHeap con;
   Components comp;
   ImproveState imp;

@@ -600,6 +600,7 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   f.lastFlow = 0;
   f.lastGaveUp = false;
   if (count < 2) return 0;
+  f.calls++;
   prepare(f, s.g.n);
   Engine engine(s, list, count, result);
   const int64_t start = processorClock();
@@ -608,6 +609,7 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
     if (s.stopped()) break;
     if (engine.tooLarge_) {
       f.lastGaveUp = true;
+      f.gaveUps++;
       return 0;
     }
     // The same time rules as the flush search: a budget per search that shrinks

@@ -46,6 +46,10 @@ struct FlowCut {
   int gen = 0;    // generations of the augmenting searches
   int pair = 0;   // stamp of the current (or last) terminal pair
 
+  // Calls in the whole search, and those where a pair passed the cap.
+  int calls = 0;
+  int gaveUps = 0;
+
   // Counters of the last call (for tests and traces).
   int lastPairs = 0;  // terminal pairs that produced a candidate
   int lastFlow = 0;   // flow value at the end of the last pair

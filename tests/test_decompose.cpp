@@ -283,3 +283,40 @@ TEST(Driver, TraceLines) {
   RunResult r = run(g, cfg);
   EXPECT_EQ(r.summary.rfind("[0] call 1  n=5  max=2 remove ", 0), 0u) << r.summary;
 }
+
+TEST(Separator, FlowEngineSkipsTheSubtreeOfASetItGaveUpOn) {
+  // A dense random graph: the root's flow passes the cap, so the flow engine
+  // runs once and every set below goes to the flush search. On a grid the
+  // engine succeeds and the sets below get it too.
+  struct Case {
+    const char* name;
+    int n;
+    EdgeList edges;
+    bool rootGivesUp;
+  };
+  const std::vector<Case> cases = {
+      {"dense random", 300, randomEdges(300, 9000, 4), true},
+      {"grid 30x30", 900, gridEdges(30, 30), false},
+  };
+  for (const Case& c : cases) {
+    Graph g = makeGraph(c.n, c.edges);
+    Settings cfg = quick(0, 1);
+    cfg.flowMin = 0;
+    cfg.searchEjectionsInCriticalBranch = 0;
+    cfg.pullUpIndependentSubtrees = 0;
+    std::FILE* out = std::tmpfile();
+    Search s(g, cfg);
+    s.out = out;
+    testDecompose(s);
+    EXPECT_FALSE(s.flowSkipped) << c.name << ": the flag is restored";
+    EXPECT_LE(s.bestHeight, c.n) << c.name << ": a tree was recorded";
+    if (c.rootGivesUp) {
+      EXPECT_EQ(s.flow.gaveUps, 1) << c.name;
+      EXPECT_EQ(s.flow.calls, 1) << c.name << ": no flow engine below the root";
+    } else {
+      EXPECT_EQ(s.flow.gaveUps, 0) << c.name;
+      EXPECT_GT(s.flow.calls, 1) << c.name;
+    }
+    std::fclose(out);
+  }
+}

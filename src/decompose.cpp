@@ -139,6 +139,21 @@ class SizesFrame {
   size_t base_;
 };
 
+// Keeps the flow engine away from the sets below one it gave up on: the flag is
+// raised for the recursion under the current set and restored when it returns,
+// so a branch where flow does not pay costs one failed attempt, not one per set.
+class FlowSkipFrame {
+ public:
+  FlowSkipFrame(Search& s, bool skip) : s_(s), saved_(s.flowSkipped) { s.flowSkipped = saved_ || skip; }
+  ~FlowSkipFrame() { s_.flowSkipped = saved_; }
+  FlowSkipFrame(const FlowSkipFrame&) = delete;
+  FlowSkipFrame& operator=(const FlowSkipFrame&) = delete;
+
+ private:
+  Search& s_;
+  bool saved_;
+};
+
 // Puts the forest t in front of forest (t is normally a single tree).
 void putInFront(Node*& forest, Node* t) {
   Node* last = t;
@@ -345,8 +360,19 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     return nullptr;
   }
   Separator& sepr = s.ss.separator;
-  int found = searchSeparator(s, list, k, sepr, nbRuns, s.cfg.nbFlushes, depth);
+  // Large sets get the flow engine (one terminal pair per flush-search run);
+  // should it find nothing, the flush search answers.
+  // A set the engine gives up on (its flow passed the cap) hands the flow
+  // engine's turn to the flush search for its whole subtree.
+  int found = 0;
+  bool gaveUp = false;
+  if (s.cfg.useFlow && !s.flowSkipped && k >= s.cfg.flowMin) {
+    found = flowCutSeparator(s, list, k, sepr, nbRuns, depth);
+    gaveUp = s.flow.lastGaveUp;
+  }
+  if (!found && !s.stopped()) found = searchSeparator(s, list, k, sepr, nbRuns, s.cfg.nbFlushes, depth);
   if (s.stopped() || !found) return nullptr;
+  FlowSkipFrame skipFrame(s, gaveUp);
 
   if (sepr.C.n == 0 && (sepr.A.n == 0 || sepr.B.n == 0)) {
     // A separation with an empty side and an empty separator would hand the

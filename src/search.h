@@ -9,6 +9,7 @@
 
 #include "components.h"
 #include "exact.h"
+#include "flowcut.h"
 #include "graph.h"
 #include "improve.h"
 #include "resolve.h"
@@ -48,6 +49,10 @@ struct Search {
   bool graphConnected = true;  // whether the whole graph is one component (n <= 1 counts as connected)
 
   SeparatorSearch ss;
+  FlowCut flow;  // the flow engine's tables, sized on its first use
+  // The flow engine gave up on a set on the current recursion path: the sets
+  // below it go to the flush search only (set and restored by decompose).
+  bool flowSkipped = false;
   ConnectionHeap con;
   Components comp;
   ImproveState imp;

@@ -80,6 +80,9 @@ const char* const helpText =
     "  -threshold <per>            percentage by which a run may exceed the lowest height so far (default 1)\n"
     "  -eval <mode>                how a separator is scored (default 2)\n"
     "  -tree_height_eval <x>       score separators by mode 1 with coefficient x / 100\n"
+    "  -flow_min <n>               sets of at least n vertices get separators from the flow engine (default 1000)\n"
+    "  -no_flow                    separators from the flush search only\n"
+    "  -flow_eval <mode>           how the flow engine scores its candidates: 1 height estimate, 0 ratio (default 1)\n"
     "  -no_exact                   no exact search of small graphs and subtrees, no stop at a proven optimum\n"
     "  --help, -help, -h           print this listing and exit\n";
 
@@ -290,6 +293,20 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       s.algo = 2;
     } else if (std::strcmp(w, "-no_exact") == 0) {
       s.useExact = 0;
+    } else if (std::strcmp(w, "-flow_min") == 0) {
+      if (!number(w, s.flowMin)) return cl;
+      if (s.flowMin < 0) {
+        usage(2, "option -flow_min: the threshold must not be negative");
+        return cl;
+      }
+    } else if (std::strcmp(w, "-no_flow") == 0) {
+      s.useFlow = 0;
+    } else if (std::strcmp(w, "-flow_eval") == 0) {
+      if (!number(w, s.flowEval)) return cl;
+      if (s.flowEval < 0 || s.flowEval > 1) {
+        usage(2, "option -flow_eval: the mode must be 0 or 1");
+        return cl;
+      }
     } else {
       usage(2, "unknown option " + quotedWord(w));
       return cl;

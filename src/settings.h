@@ -44,6 +44,9 @@ struct Settings {
   int useExact = 1;    // exact solver on small graphs and subtrees, stop when optimal
   int threads = 1;     // searches run at once; 0: one per available core
   int progress = 0;    // a line on standard error for every lower tree found
+  int useFlow = 1;   // whether large sets get the flow engine instead of the flush search
+  int flowMin = 1000;  // sets of at least this many vertices get the flow engine
+  int flowEval = 1;  // flowScore mode of the flow engine
   uint64_t seed = 0;   // random seed: the calendar time unless -s is given
 };
 

@@ -103,15 +103,18 @@ TEST(Greedy, ReachesKnownDepths) {
   }
 }
 
-TEST(Separator, ReachesKnownDepthsOrComesClose) {
-  struct Case {
-    const char* name;
-    int n;
-    EdgeList edges;
-    int depth;  // tree-depth
-    int slack;  // accepted excess
-  };
-  std::vector<Case> cases = {
+namespace {
+
+struct SeparatorCase {
+  const char* name;
+  int n;
+  EdgeList edges;
+  int depth;  // tree-depth
+  int slack;  // accepted excess
+};
+
+std::vector<SeparatorCase> separatorCases() {
+  return {
       {"path4", 4, pathEdges(4), 3, 0},       {"path15", 15, pathEdges(15), 4, 1},
       {"path100", 100, pathEdges(100), 7, 1}, {"cycle16", 16, cycleEdges(16), 5, 1},
       {"star5", 6, starEdges(5), 2, 0},       {"clique9", 9, cliqueEdges(9), 9, 0},
@@ -119,9 +122,26 @@ TEST(Separator, ReachesKnownDepthsOrComesClose) {
       {"k5_5", 10, completeBipartiteEdges(5, 5), 6, 0},
       {"grid4x4", 16, gridEdges(4, 4), 6, 1},
   };
-  for (const Case& c : cases) {
+}
+
+}  // namespace
+
+TEST(Separator, ReachesKnownDepthsOrComesClose) {
+  for (const SeparatorCase& c : separatorCases()) {
     Graph g = makeGraph(c.n, c.edges);
     RunResult r = run(g, quick(0, 30));
+    EXPECT_GE(r.height, c.depth) << c.name;
+    EXPECT_LE(r.height, c.depth + c.slack) << c.name;
+    expectValidSolution(g, r);
+  }
+}
+
+TEST(Separator, FlowEngineReachesKnownDepthsOrComesClose) {
+  for (const SeparatorCase& c : separatorCases()) {
+    Graph g = makeGraph(c.n, c.edges);
+    Settings cfg = quick(0, 30);
+    cfg.flowMin = 0;  // every set goes to the flow engine
+    RunResult r = run(g, cfg);
     EXPECT_GE(r.height, c.depth) << c.name;
     EXPECT_LE(r.height, c.depth + c.slack) << c.name;
     expectValidSolution(g, r);
@@ -316,4 +336,41 @@ TEST(Driver, TraceLines) {
   cfg.trace = 1;
   RunResult r = run(g, cfg);
   EXPECT_EQ(r.summary.rfind("[0] call 1  n=5  max=2 remove ", 0), 0u) << r.summary;
+}
+
+TEST(Separator, FlowEngineSkipsTheSubtreeOfASetItGaveUpOn) {
+  // A dense random graph: the root's flow passes the cap, so the flow engine
+  // runs once and every set below goes to the flush search. On a grid the
+  // engine succeeds and the sets below get it too.
+  struct Case {
+    const char* name;
+    int n;
+    EdgeList edges;
+    bool rootGivesUp;
+  };
+  const std::vector<Case> cases = {
+      {"dense random", 300, randomEdges(300, 9000, 4), true},
+      {"grid 30x30", 900, gridEdges(30, 30), false},
+  };
+  for (const Case& c : cases) {
+    Graph g = makeGraph(c.n, c.edges);
+    Settings cfg = quick(0, 1);
+    cfg.flowMin = 0;
+    cfg.searchEjectionsInCriticalBranch = 0;
+    cfg.pullUpIndependentSubtrees = 0;
+    std::FILE* out = std::tmpfile();
+    Search s(g, cfg);
+    s.out = out;
+    testDecompose(s);
+    EXPECT_FALSE(s.flowSkipped) << c.name << ": the flag is restored";
+    EXPECT_LE(s.bestHeight, c.n) << c.name << ": a tree was recorded";
+    if (c.rootGivesUp) {
+      EXPECT_EQ(s.flow.gaveUps, 1) << c.name;
+      EXPECT_EQ(s.flow.calls, 1) << c.name << ": no flow engine below the root";
+    } else {
+      EXPECT_EQ(s.flow.gaveUps, 0) << c.name;
+      EXPECT_GT(s.flow.calls, 1) << c.name;
+    }
+    std::fclose(out);
+  }
 }

@@ -194,6 +194,17 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
       {{"-threads", "0"}, [](const Settings& s) { EXPECT_EQ(s.threads, 0); }},
       {{"-threads", "8", "-threads", "1024"}, [](const Settings& s) { EXPECT_EQ(s.threads, 1024); }},
       {{"-progress"}, [](const Settings& s) { EXPECT_EQ(s.progress, 1); }},
+      {{"-flow_min", "0"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.flowMin, 0);
+         EXPECT_EQ(s.useFlow, 1);
+       }},
+      {{"-no_flow", "-flow_min", "50"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.flowMin, 50);
+         EXPECT_EQ(s.useFlow, 0);
+       }},
+      {{"-flow_eval", "0"}, [](const Settings& s) { EXPECT_EQ(s.flowEval, 0); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(join(c.words));
@@ -252,6 +263,9 @@ TEST(CommandLine, BadWordsPrintTheUsageAndEndWithStatusTwo) {
       {{"-threads", "-1"}, "-threads"},
       {{"-threads", "1025"}, "0..1024"},
       {{"-threads", "two"}, "two"},
+      {{"-flow_min"}, "-flow_min"},
+      {{"-flow_min", "-1"}, "-flow_min"},
+      {{"-flow_eval", "2"}, "-flow_eval"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(join(c.words));

@@ -1,0 +1,650 @@
+// Vertex separators of a vertex set by incremental maximum flow between two growing terminal sides.
+//
+// Every vertex has capacity 1, every edge unbounded capacity: a vertex v is an
+// in-state and an out-state joined by an arc of capacity 1, and an edge u-w
+// gives arcs from u's out-state to w's in-state and back. A flow is kept as
+// pred/succ per vertex (each non-terminal vertex carries at most one unit).
+//
+// A terminal pair (s, t) starts the source side {s} and the target side {t}.
+// After a maximum flow, the states reachable from the sources in the residual
+// graph (R_s) give the source-side cut: the vertices whose in-state is in R_s
+// and whose out-state is not form a separator C, the vertices with their
+// out-state in R_s the side A. The states from which the targets can be reached
+// (R_t) give the target-side cut the same way. The smaller side is then
+// "pierced": one of its cut vertices becomes a terminal, preferably one whose
+// out-state (in-state for the target side) does not reach the other side, so
+// that no augmenting path opens, and among those the one farthest from the
+// other side's first terminal. The flow is augmented again, and both cuts of
+// every step are candidates: the sides grow, the flow (the cut size) grows.
+//
+// R_s only grows while the source side is pierced: an augmenting path from the
+// new source can never pass through the old R_s, which has no residual arc
+// leaving it, so the old R_s stays reachable. The failed search that ends an
+// augmentation visits exactly what the new source adds to R_s. The other side's
+// set can shrink when a path is augmented, and is then searched anew; that
+// happens at most once per unit of flow, so a pair costs O(|C| (s + e)) for a
+// final flow |C|, plus the scans of the cut lists, O(|C|) per step.
+//
+// Every state records the stamp of the step at which it joined R_s or R_t, so
+// that the cut of any earlier step is rebuilt from the stamps: the best
+// candidate is only written out when its history is about to be searched anew,
+// when the next pair starts, or at the end.
+#include "flowcut.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "search.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Candidate {
+  double cost = kInf;
+  int hi = INT_MAX;
+  int side = -1;  // 0 source-side cut, 1 target-side cut
+  int stamp = 0;  // step of the candidate
+  int epoch = 0;  // first stamp of the reachable set it was read from
+  bool live = false;  // its reachable set still holds the stamps it was read from
+};
+
+class Engine {
+ public:
+  Engine(Search& s, const int* list, int count, Separator& result)
+      : s_(s), f_(s.flow), g_(s.g), nbS_(s.ss.nbNeighborsInS.data()), list_(list), count_(count), res_(result) {
+    const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
+    minSide_ = std::max<int64_t>(1, lo);
+    // Every unit of flow costs about one sweep of the set, a flush-search run
+    // about log |S| sweeps: a pair whose flow passes a few times log |S| (sets
+    // of graphs with deep trees, whose separators are large) costs more than
+    // the flush search would, and the set is left to it.
+    flowCap_ = static_cast<int>(6.0 * std::log2(static_cast<double>(std::max(count, 2))));
+  }
+
+  // One terminal pair; false when no pair of terminals at distance 2 or more exists.
+  bool runPair();
+  // Writes the best candidate into the result; false when there is none.
+  bool finish();
+
+ private:
+  bool isSrc(int v) const { return f_.vx[v].srcMark == f_.pair; }
+  bool isTgt(int v) const { return f_.vx[v].tgtMark == f_.pair; }
+  bool inRS(int st) const { return f_.st[st].reachS >= epochS_; }
+  bool inRT(int st) const { return f_.st[st].reachT >= epochT_; }
+  bool flowOn(int a, int b) const {
+    return (isSrc(a) || f_.vx[a].succ == b) && (isTgt(b) || f_.vx[b].pred == a);
+  }
+
+  int farthest(int from, std::vector<int>& dist);
+  bool chooseTerminals(int& s0, int& t0);
+
+  int tryForward(int x, int from);
+  int searchForward();
+  int tryBackward(int x, int from);
+  int searchBackward();
+  void applyArc(int x, int y);
+  void augmentForward(int found);
+  void augmentBackward(int found);
+  bool growSource(int st1, int st2);
+  bool growTarget(int st1, int st2);
+  void commitSource(int stamp);
+  void commitTarget(int stamp);
+  void recomputeSource();
+  void pierceSource(int v);
+  void pierceTarget(int v);
+  void recomputeTarget();
+
+  void consider(int side, int x, int y, int c);
+  void evaluate();
+  double lowerBound(int c) const;
+  int choosePierce(int side);
+  void materialize();
+  void saveIfLive(int side);
+
+  Search& s_;
+  FlowCut& f_;
+  const Graph& g_;
+  const int* nbS_;
+  const int* list_;
+  int count_;
+  Separator& res_;
+  int64_t minSide_ = 1;
+
+  int epochS_ = 0, epochT_ = 0;
+  int inS_ = 0, outS_ = 0, inT_ = 0, outT_ = 0;
+  Candidate best_;
+  bool written_ = false;
+  bool recomputing_ = false;  // a reachable set is being searched anew
+  int flowCap_ = 0;           // largest flow a pair may reach
+ public:
+  bool tooLarge_ = false;     // a pair passed flowCap_  // the result holds a candidate
+};
+
+// Breadth-first distances in S from `from`; returns a farthest vertex, ties at random.
+int Engine::farthest(int from, std::vector<int>& dist) {
+  for (int i = 0; i < count_; i++) dist[list_[i]] = -1;
+  int* q = f_.bfs.data();
+  int head = 0, tail = 0;
+  q[tail++] = from;
+  dist[from] = 0;
+  int far = from, ties = 1;
+  while (head < tail) {
+    const int v = q[head++];
+    const int* nb = g_.neighbors[v];
+    for (int j = 0, e = nbS_[v]; j < e; j++) {
+      const int w = nb[j];
+      if (dist[w] != -1) continue;
+      dist[w] = dist[v] + 1;
+      q[tail++] = w;
+      if (dist[w] > dist[far]) {
+        far = w;
+        ties = 1;
+      } else if (dist[w] == dist[far] && s_.rnd(++ties) == 0) {
+        far = w;
+      }
+    }
+  }
+  return far;
+}
+
+// A random source and a farthest target; when these are adjacent (the source
+// sees all of its component), the source becomes a vertex farthest from the target.
+bool Engine::chooseTerminals(int& s0, int& t0) {
+  s0 = list_[s_.rnd(count_)];
+  t0 = farthest(s0, f_.distS);
+  if (f_.distS[t0] >= 2) {
+    farthest(t0, f_.distT);
+    return true;
+  }
+  const int s1 = farthest(t0, f_.distT);
+  if (f_.distT[s1] < 2) return false;
+  s0 = s1;
+  farthest(s0, f_.distS);
+  return true;
+}
+
+// ---------------------------------------------------------------- augmenting searches
+
+// Forward: the residual arcs leaving a state. Returns x when it is a target state.
+int Engine::tryForward(int x, int from) {
+  if (inRS(x) || f_.st[x].visit == f_.gen) return -1;
+  f_.st[x].visit = f_.gen;
+  f_.st[x].parent = from;
+  if (isTgt(x >> 1) && !recomputing_) return x;
+  f_.queue.push_back(x);
+  return -1;
+}
+
+int Engine::searchForward() {
+  std::vector<int>& q = f_.queue;
+  for (size_t head = 0; head < q.size(); head++) {
+    const int st = q[head], v = st >> 1;
+    if (recomputing_ && isTgt(v)) continue;
+    int r = -1;
+    if (st & 1) {
+      const int* nb = g_.neighbors[v];
+      for (int j = 0, e = nbS_[v]; j < e && r < 0; j++)
+        if (nb[j] != v) r = tryForward(2 * nb[j], st);
+      if (r < 0 && !isSrc(v) && f_.vx[v].pred != -1) r = tryForward(2 * v, st);
+    } else {
+      const int p = f_.vx[v].pred;
+      if (isSrc(v)) {
+        if (p != -1 && flowOn(p, v)) r = tryForward(2 * p + 1, st);
+      } else {
+        r = tryForward(p == -1 ? 2 * v + 1 : 2 * p + 1, st);
+      }
+    }
+    if (r >= 0) return r;
+  }
+  return -1;
+}
+
+// Backward: the residual arcs entering a state. Returns x when it is a source state.
+int Engine::tryBackward(int x, int from) {
+  if (inRT(x) || f_.st[x].visit == f_.gen) return -1;
+  f_.st[x].visit = f_.gen;
+  f_.st[x].parent = from;
+  if (isSrc(x >> 1) && !recomputing_) return x;
+  f_.queue.push_back(x);
+  return -1;
+}
+
+int Engine::searchBackward() {
+  std::vector<int>& q = f_.queue;
+  for (size_t head = 0; head < q.size(); head++) {
+    const int st = q[head], v = st >> 1;
+    if (recomputing_ && isSrc(v)) continue;
+    int r = -1;
+    if ((st & 1) == 0) {
+      const int* nb = g_.neighbors[v];
+      for (int j = 0, e = nbS_[v]; j < e && r < 0; j++)
+        if (nb[j] != v) r = tryBackward(2 * nb[j] + 1, st);
+      if (r < 0 && !isTgt(v) && f_.vx[v].pred != -1) r = tryBackward(2 * v + 1, st);
+    } else {
+      const int q2 = f_.vx[v].succ;
+      if (isTgt(v)) {
+        if (q2 != -1 && flowOn(v, q2)) r = tryBackward(2 * q2, st);
+      } else {
+        r = tryBackward(q2 == -1 ? 2 * v : 2 * q2, st);
+      }
+    }
+    if (r >= 0) return r;
+  }
+  return -1;
+}
+
+// One unit of flow along the residual arc x -> y. The updates only clear what
+// they own, so the arcs of a path can be applied in either order.
+void Engine::applyArc(int x, int y) {
+  const int a = x >> 1, b = y >> 1;
+  if (a == b) return;  // an internal arc: the edge arcs around it say it all
+  if (x & 1) {         // a's out-state to b's in-state: flow a -> b
+    if (!isSrc(a)) f_.vx[a].succ = b;
+    if (!isTgt(b)) f_.vx[b].pred = a;
+  } else {  // a's in-state to b's out-state: cancels the flow b -> a
+    if (f_.vx[b].succ == a) f_.vx[b].succ = -1;
+    if (f_.vx[a].pred == b) f_.vx[a].pred = -1;
+  }
+}
+
+void Engine::augmentForward(int found) {
+  for (int y = found; f_.st[y].parent != -1; y = f_.st[y].parent) applyArc(f_.st[y].parent, y);
+}
+
+void Engine::augmentBackward(int found) {
+  for (int x = found; f_.st[x].parent != -1; x = f_.st[x].parent) applyArc(x, f_.st[x].parent);
+}
+
+void Engine::commitSource(int stamp) {
+  for (int st : f_.queue) {
+    f_.st[st].reachS = stamp;
+    f_.st[st].treeS = f_.st[st].parent;
+    if (st & 1) {
+      outS_++;
+    } else {
+      inS_++;
+      f_.cutS.push_back(st >> 1);
+    }
+  }
+}
+
+void Engine::commitTarget(int stamp) {
+  for (int st : f_.queue) {
+    f_.st[st].reachT = stamp;
+    f_.st[st].treeT = f_.st[st].parent;
+    if (st & 1) {
+      outT_++;
+      f_.cutT.push_back(st >> 1);
+    } else {
+      inT_++;
+    }
+  }
+}
+
+// Augments from the new source states until no path is left, then adds what
+// they reach to R_s. Returns whether the flow grew.
+bool Engine::growSource(int st1, int st2) {
+  bool grew = false;
+  for (;;) {
+    f_.gen++;
+    f_.queue.clear();
+    for (int st : {st1, st2})
+      if (st >= 0 && !inRS(st) && f_.st[st].visit != f_.gen) {
+        f_.st[st].visit = f_.gen;
+        f_.st[st].parent = -1;
+        f_.queue.push_back(st);
+      }
+    const int found = searchForward();
+    if (found < 0) break;
+    augmentForward(found);
+    grew = true;
+  }
+  commitSource(f_.clock);
+  return grew;
+}
+
+bool Engine::growTarget(int st1, int st2) {
+  bool grew = false;
+  for (;;) {
+    f_.gen++;
+    f_.queue.clear();
+    for (int st : {st1, st2})
+      if (st >= 0 && !inRT(st) && f_.st[st].visit != f_.gen) {
+        f_.st[st].visit = f_.gen;
+        f_.st[st].parent = -1;
+        f_.queue.push_back(st);
+      }
+    const int found = searchBackward();
+    if (found < 0) break;
+    augmentBackward(found);
+    grew = true;
+  }
+  commitTarget(f_.clock);
+  return grew;
+}
+
+// While the new source's out-state reaches the targets, one unit of flow goes
+// along the tree of the target side's search to a target, and that side is
+// searched anew; then what the new source reaches joins R_s.
+void Engine::pierceSource(int v) {
+  const int out = 2 * v + 1;
+  for (;;) {
+    const int from = inRT(out) ? out : inRT(out - 1) ? out - 1 : -1;
+    if (from < 0) break;
+    for (int x = from; f_.st[x].treeT != -1; x = f_.st[x].treeT) applyArc(x, f_.st[x].treeT);
+    recomputeTarget();
+  }
+  growSource(out, -1);
+}
+
+void Engine::pierceTarget(int v) {
+  const int in = 2 * v;
+  for (;;) {
+    const int to = inRS(in) ? in : inRS(in + 1) ? in + 1 : -1;
+    if (to < 0) break;
+    for (int y = to; f_.st[y].treeS != -1; y = f_.st[y].treeS) applyArc(f_.st[y].treeS, y);
+    recomputeSource();
+  }
+  growTarget(in, -1);
+}
+
+// R_s searched anew from all sources (after the flow changed on the target side).
+void Engine::recomputeSource() {
+  saveIfLive(0);
+  epochS_ = ++f_.clock;
+  inS_ = outS_ = 0;
+  f_.cutS.clear();
+  f_.gen++;
+  f_.queue.clear();
+  for (int v : f_.sources)
+    for (int st : {2 * v, 2 * v + 1}) {
+      f_.st[st].visit = f_.gen;
+      f_.st[st].parent = -1;
+      f_.queue.push_back(st);
+    }
+  // A new target may still be reached (the flow is not yet maximum): its states
+  // join R_s without being expanded, and show where the next path comes from.
+  recomputing_ = true;
+  searchForward();
+  recomputing_ = false;
+  commitSource(epochS_);
+}
+
+void Engine::recomputeTarget() {
+  saveIfLive(1);
+  epochT_ = ++f_.clock;
+  inT_ = outT_ = 0;
+  f_.cutT.clear();
+  f_.gen++;
+  f_.queue.clear();
+  for (int v : f_.targets)
+    for (int st : {2 * v, 2 * v + 1}) {
+      f_.st[st].visit = f_.gen;
+      f_.st[st].parent = -1;
+      f_.queue.push_back(st);
+    }
+  recomputing_ = true;
+  searchBackward();
+  recomputing_ = false;
+  commitTarget(epochT_);
+}
+
+// ---------------------------------------------------------------- candidates
+
+void Engine::consider(int side, int x, int y, int c) {
+  const int lo = std::min(x, y), hi = std::max(x, y);
+  if (lo < 1) return;
+  const double cost = flowScore(s_.cfg.flowEval, count_, lo, hi, c, static_cast<int>(minSide_));
+  if (cost < best_.cost || (cost == best_.cost && hi < best_.hi)) {
+    best_.cost = cost;
+    best_.hi = hi;
+    best_.side = side;
+    best_.stamp = f_.clock;
+    best_.epoch = side == 0 ? epochS_ : epochT_;
+    best_.live = true;
+  }
+}
+
+void Engine::evaluate() {
+  const int cS = inS_ - outS_, cT = outT_ - inT_;
+  consider(0, outS_, count_ - outS_ - cS, cS);
+  consider(1, inT_, count_ - inT_ - cT, cT);
+}
+
+// No later candidate of the pair scores below this: the cut only grows, and
+// the larger side holds at least half of what the cut leaves.
+double Engine::lowerBound(int c) const {
+  const int hi = (count_ - c + 1) / 2, lo = (count_ - c) / 2;
+  if (lo < 1) return kInf;
+  return flowScore(s_.cfg.flowEval, count_, lo, hi, c, 0);
+}
+
+// The cut vertex of the given side to pierce, or -1 when none can be: stale
+// entries leave the list; vertices whose pierce opens no augmenting path come
+// first, then those that are not next to a terminal of the other side (which
+// would open a path of unbounded capacity); the farthest from the other side's
+// first terminal, ties at random.
+int Engine::choosePierce(int side) {
+  std::vector<int>& list = side == 0 ? f_.cutS : f_.cutT;
+  const std::vector<int>& dist = side == 0 ? f_.distT : f_.distS;
+  int bestFree = -1, tiesFree = 0, bestAug = -1, tiesAug = 0;
+  size_t keep = 0;
+  for (size_t i = 0; i < list.size(); i++) {
+    const int v = list[i];
+    const bool stale = side == 0 ? inRS(2 * v + 1) : inRT(2 * v);
+    if (stale) continue;
+    list[keep++] = v;
+    const bool opens = side == 0 ? inRT(2 * v + 1) : inRS(2 * v);
+    if (!opens) {
+      if (bestFree == -1 || dist[v] > dist[bestFree]) {
+        bestFree = v;
+        tiesFree = 1;
+      } else if (dist[v] == dist[bestFree] && s_.rnd(++tiesFree) == 0) {
+        bestFree = v;
+      }
+    } else if (bestFree == -1 && (bestAug == -1 || dist[v] >= dist[bestAug])) {
+      bool nextToTerminal = false;
+      const int* nb = g_.neighbors[v];
+      for (int j = 0, e = nbS_[v]; j < e && !nextToTerminal; j++)
+        nextToTerminal = side == 0 ? isTgt(nb[j]) : isSrc(nb[j]);
+      if (nextToTerminal) continue;
+      if (bestAug == -1 || dist[v] > dist[bestAug]) {
+        bestAug = v;
+        tiesAug = 1;
+      } else if (s_.rnd(++tiesAug) == 0) {
+        bestAug = v;
+      }
+    }
+  }
+  list.resize(keep);
+  return bestFree != -1 ? bestFree : bestAug;
+}
+
+void Engine::materialize() {
+  const int lo = best_.epoch, hi = best_.stamp;
+  auto in = [lo, hi](int stamp) { return stamp >= lo && stamp <= hi; };
+  res_.A.n = res_.B.n = res_.C.n = 0;
+  for (int i = 0; i < count_; i++) {
+    const int v = list_[i];
+    Heap* h;
+    if (best_.side == 0)
+      h = in(f_.st[2 * v + 1].reachS) ? &res_.A : in(f_.st[2 * v].reachS) ? &res_.C : &res_.B;
+    else
+      h = in(f_.st[2 * v].reachT) ? &res_.B : in(f_.st[2 * v + 1].reachT) ? &res_.C : &res_.A;
+    h->val[h->n++] = v;
+  }
+  written_ = true;
+}
+
+void Engine::saveIfLive(int side) {
+  if (!best_.live || best_.side != side) return;
+  materialize();
+  best_.live = false;
+}
+
+// ---------------------------------------------------------------- one pair
+
+bool Engine::runPair() {
+  if (best_.live) {
+    materialize();
+    best_.live = false;
+  }
+  int s0, t0;
+  if (!chooseTerminals(s0, t0)) return false;
+  f_.pair = ++f_.clock;
+  for (int i = 0; i < count_; i++) f_.vx[list_[i]].pred = f_.vx[list_[i]].succ = -1;
+  f_.sources.assign(1, s0);
+  f_.targets.assign(1, t0);
+  f_.vx[s0].srcMark = f_.pair;
+  f_.vx[t0].tgtMark = f_.pair;
+
+  epochS_ = ++f_.clock;
+  inS_ = outS_ = 0;
+  f_.cutS.clear();
+  growSource(2 * s0, 2 * s0 + 1);
+  epochT_ = ++f_.clock;
+  inT_ = outT_ = 0;
+  f_.cutT.clear();
+  growTarget(2 * t0, 2 * t0 + 1);  // the flow is maximum: nothing to augment
+
+  for (;;) {
+    if (s_.stopped()) break;
+    evaluate();
+    const int flow = inS_ - outS_;
+    f_.lastFlow = flow;
+    if (flow > flowCap_) {
+      tooLarge_ = true;
+      break;
+    }
+    if (2 * static_cast<int64_t>(std::min(outS_, inT_)) >= count_ - flow) break;
+    if (lowerBound(flow) >= best_.cost) break;
+    int side = outS_ <= inT_ ? 0 : 1;
+    int v = choosePierce(side);
+    if (v < 0) {
+      side = 1 - side;
+      v = choosePierce(side);
+      if (v < 0) break;
+    }
+    f_.clock++;
+    if (side == 0) {
+      f_.vx[v].srcMark = f_.pair;
+      f_.sources.push_back(v);
+      pierceSource(v);
+    } else {
+      f_.vx[v].tgtMark = f_.pair;
+      f_.targets.push_back(v);
+      pierceTarget(v);
+    }
+  }
+  return true;
+}
+
+bool Engine::finish() {
+  if (best_.live) materialize();
+  if (!written_) return false;
+  // Each separator vertex's neighbours in A and B: the sort keys of its chain.
+  int* where = f_.where.data();
+  for (int i = 0; i < res_.A.n; i++) where[res_.A.val[i]] = 0;
+  for (int i = 0; i < res_.B.n; i++) where[res_.B.val[i]] = 1;
+  for (int i = 0; i < res_.C.n; i++) where[res_.C.val[i]] = 2;
+  int* inAB = s_.ss.nbNInABCopy.data();
+  for (int i = 0; i < res_.C.n; i++) {
+    const int v = res_.C.val[i];
+    const int* nb = g_.neighbors[v];
+    int k = 0;
+    for (int j = 0, e = nbS_[v]; j < e; j++) k += where[nb[j]] != 2;
+    inAB[v] = k;
+  }
+  return true;
+}
+
+void prepare(FlowCut& f, int n) {
+  if (f.n != n) {
+    const size_t states = 2 * static_cast<size_t>(n), vertices = static_cast<size_t>(n);
+    f.n = n;
+    f.st.assign(states, FlowCut::State{});
+    f.vx.assign(vertices, FlowCut::Vertex{});
+    f.distS.assign(vertices, -1);
+    f.distT.assign(vertices, -1);
+    f.where.assign(vertices, 0);
+    f.bfs.assign(vertices, 0);
+    f.queue.reserve(states);
+    f.clock = f.gen = f.pair = 0;
+  }
+  // Stamps only grow; long before they could overflow, everything starts again.
+  if (f.clock > INT_MAX / 2 || f.gen > INT_MAX / 2) {
+    for (FlowCut::State& x : f.st) x.reachS = x.reachT = x.visit = 0;
+    for (FlowCut::Vertex& x : f.vx) x.srcMark = x.tgtMark = 0;
+    f.clock = f.gen = f.pair = 0;
+  }
+}
+
+}  // namespace
+
+double flowScore(int mode, int total, int lo, int hi, int c, int minSide) {
+  if (lo < 1 || total <= 0) return kInf;
+  if (mode == 0) {
+    const double r = static_cast<double>(c + 1) / lo;
+    return lo < minSide ? 1e9 + r : r;
+  }
+  const double shrink = 1.0 - std::sqrt(static_cast<double>(hi) / total);
+  return shrink > 0.0 ? c / shrink : kInf;
+}
+
+int flowCutSeparator(Search& s, const int* list, int count, Separator& result, int nbPairs, int depth) {
+  FlowCut& f = s.flow;
+  f.lastPairs = 0;
+  f.lastFlow = 0;
+  f.lastGaveUp = false;
+  if (count < 2) return 0;
+  f.calls++;
+  prepare(f, s.g.n);
+  Engine engine(s, list, count, result);
+  const int64_t start = processorClock();
+  for (int p = 0; p < std::max(1, nbPairs); p++) {
+    if (engine.runPair()) f.lastPairs++;
+    if (s.stopped()) break;
+    if (engine.tooLarge_) {
+      f.lastGaveUp = true;
+      f.gaveUps++;
+      return 0;
+    }
+    // The same time rules as the flush search: a budget per search that shrinks
+    // with the depth, and no run finished past the time limit once a tree exists.
+    const uint64_t elapsed = static_cast<uint64_t>(processorClock() - start) / 1000000;
+    const int budget = s.cfg.maxTimeSeparation / (depth + 1);
+    if (elapsed > static_cast<uint64_t>(static_cast<int64_t>(budget))) break;
+    if (s.bestHeight <= s.g.n && s.elapsedSeconds() >= s.cfg.time_limit) {
+      s.stopSearch = 1;
+      break;
+    }
+  }
+  return engine.finish() ? 1 : 0;
+}
+
+std::string checkFlow(const Search& s, const int* list, int count) {
+  const FlowCut& f = s.flow;
+  auto isSrc = [&](int v) { return f.vx[v].srcMark == f.pair; };
+  auto isTgt = [&](int v) { return f.vx[v].tgtMark == f.pair; };
+  auto adjacentInS = [&](int v, int u) {
+    const int* nb = s.g.neighbors[v];
+    for (int j = 0, e = s.ss.nbNeighborsInS[v]; j < e; j++)
+      if (nb[j] == u) return true;
+    return false;
+  };
+  for (int i = 0; i < count; i++) {
+    const int v = list[i];
+    if (isSrc(v) || isTgt(v)) continue;
+    const int p = f.vx[v].pred, q = f.vx[v].succ;
+    const std::string name = "vertex " + std::to_string(v);
+    if ((p == -1) != (q == -1)) return name + ": flow enters without leaving or leaves without entering";
+    if (p == -1) continue;
+    if (p == v || q == v || !adjacentInS(v, p) || !adjacentInS(v, q)) return name + ": flow along a non-edge";
+    if (!isSrc(p) && f.vx[p].succ != v) return name + ": its pred does not send to it";
+    if (!isTgt(q) && f.vx[q].pred != v) return name + ": its succ does not receive from it";
+  }
+  return "";
+}

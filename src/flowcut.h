@@ -1,0 +1,79 @@
+// Vertex separators of a vertex set by incremental maximum flow between two growing terminal sides.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Search;
+struct Separator;
+
+// Working memory of the flow engine, sized to the graph on first use and kept
+// for the whole search. A vertex v has two states, 2v (in) and 2v + 1 (out),
+// joined by an arc of capacity 1; the edges of the graph join out-states to
+// in-states with unbounded capacity.
+struct FlowCut {
+  int n = 0;  // number of vertices the tables were made for
+
+  struct State {
+    int reachS = 0;   // stamp at which the state joined the source side's reachable set R_s
+    int reachT = 0;   // same for R_t, the states that reach the target side
+    int visit = 0;    // generation of the search that last reached the state
+    int parent = -1;  // state from which that search reached it
+    int treeS = -1;   // the state before it on a residual path from a source (in R_s)
+    int treeT = -1;   // the state after it on a residual path to a target (in R_t)
+  };
+  struct Vertex {
+    int pred = -1;    // vertex whose flow enters this one, -1 for none
+    int succ = -1;    // vertex to which this one's flow goes, -1 for none
+    int srcMark = 0;  // pair stamp when the vertex is a source terminal
+    int tgtMark = 0;  // pair stamp when the vertex is a target terminal
+  };
+  std::vector<State> st;   // per state, the fields of a vertex's two states side by side
+  std::vector<Vertex> vx;  // per vertex
+  std::vector<int> queue;  // states of the current search
+
+  // Per vertex.
+  std::vector<int> distS;    // breadth-first distance from the first source, -1 unreached
+  std::vector<int> distT;    // same from the first target
+  std::vector<int> where;    // side of each vertex in the final separation (0 A, 1 B, 2 C)
+  std::vector<int> cutS;     // vertices whose in-state is reachable from the sources (some stale)
+  std::vector<int> cutT;     // vertices whose out-state reaches the targets (some stale)
+  std::vector<int> sources;  // terminal lists of the current pair
+  std::vector<int> targets;
+  std::vector<int> bfs;      // queue of the distance searches
+
+  int clock = 0;  // stamps of the reachable sets and of the pairs
+  int gen = 0;    // generations of the augmenting searches
+  int pair = 0;   // stamp of the current (or last) terminal pair
+
+  // Calls in the whole search, and those where a pair passed the cap.
+  int calls = 0;
+  int gaveUps = 0;
+
+  // Counters of the last call (for tests and traces).
+  int lastPairs = 0;  // terminal pairs that produced a candidate
+  int lastFlow = 0;   // flow value at the end of the last pair
+  bool lastGaveUp = false;  // a pair's flow passed the cap: the set is left to the flush search
+};
+
+// Separator score of the flow engine, the lower the better, for a split of a set
+// of `total` vertices into sides lo <= hi and a separator of c vertices.
+// mode 1 estimates the height the split leads to, c / (1 - sqrt(hi / total)):
+// the separator plus a chain of separators of the larger side that shrink like
+// the square root of the part they cut. mode 0 is (c + 1) / lo, the inverse of
+// the flush search's default score, with sides below minSide put last.
+double flowScore(int mode, int total, int lo, int hi, int c, int minSide);
+
+// Searches a separator of S = list[0 .. count-1] (right after
+// initializeNbNeighbors for the same S) with nbPairs terminal pairs and writes
+// the best candidate by flowScore into result, with s.ss.nbNInABCopy for its
+// separator vertices. Returns 1 when a separation was recorded, 0 when no pair
+// gave one (S has fewer than two vertices or is a clique) or when a pair's flow
+// passed 6 log2 |S| (lastGaveUp; such sets, and the sets the recursion makes
+// of them, are left to the flush search).
+int flowCutSeparator(Search& s, const int* list, int count, Separator& result, int nbPairs, int depth);
+
+// Checks the flow of the last pair against S: every non-terminal vertex carries
+// at most one unit, entering from pred and leaving to succ, both neighbours in S.
+// Returns "" when consistent, else the first violation (tests call it).
+std::string checkFlow(const Search& s, const int* list, int count);

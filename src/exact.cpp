@@ -12,9 +12,13 @@
 // - Root candidates: when the root v fails because a component C of S - v has
 //   depth above k - 1, every root u outside C fails too (C stays connected in S - u,
 //   and depth never falls on a superset), so only the vertices of C remain candidates.
+// - Path: a depth-first stack of l vertices in S is a path, of depth
+//   ceil(log2(l + 1)), and depth never falls on a superset.
 // - Minimal separators: while a set has at most the limit of them, it branches on
 //   its minimal separators of fewer than k vertices instead of its roots (see
 //   separatorBranch); past the limit the set is marked and branches on roots.
+//   A sparse set has a limit of a few per vertex: measured, its many separators
+//   cost more than its roots, while dense sets gain from separators.
 // Each decided set is memoised: a failure raises its lower bound to k + 1, a
 // success records k and the root. The recursion depth is at most k, hence at
 // most the number of loaded vertices.
@@ -29,6 +33,10 @@
 namespace {
 
 constexpr int kNoHeight = INT_MAX / 2;
+
+// A set of average degree below this counts as sparse for the choice between
+// separator and root branching (see decide).
+constexpr int kDenseDegree = 3;
 
 inline bool testBit(const uint64_t* s, int v) { return (s[v >> 6] >> (v & 63)) & 1u; }
 inline void setBit(uint64_t* s, int v) { s[v >> 6] |= uint64_t{1} << (v & 63); }
@@ -273,7 +281,7 @@ bool ExactSolver::hasCore(const Word* S, int k) {
 
 // Inserts into L.seps the neighbourhoods of the components of S - X that are not
 // empty and not listed yet. False when the list outgrows the limit.
-bool ExactSolver::addSeparators(const Word* S, const Word* X, Level& L) {
+bool ExactSolver::addSeparators(const Word* S, const Word* X, int limit, Level& L) {
   Word* cut = L.cut.data();
   for (int w = 0; w < W_; w++) cut[w] = S[w] & ~X[w];
   const int c = split(cut, -1, gen_);
@@ -302,7 +310,7 @@ bool ExactSolver::addSeparators(const Word* S, const Word* X, Level& L) {
     }
     if (known) continue;
     const int id = static_cast<int>(L.sepSize.size());
-    if (id >= sepLimit_) return false;
+    if (id >= limit) return false;
     L.sepTable[j] = id;
     L.seps.insert(L.seps.end(), cut, cut + W_);
     L.sepSize.push_back(size);
@@ -315,11 +323,11 @@ bool ExactSolver::addSeparators(const Word* S, const Word* X, Level& L) {
 // S - N[v] for every v, closed under taking, for a separator T and x in T, the
 // neighbourhoods of the components of S - (T + N(x)); this closure yields every
 // minimal separator. Returns their number, -1 past the limit or when aborted.
-int ExactSolver::minimalSeparators(const Word* S, Level& L) {
+int ExactSolver::minimalSeparators(const Word* S, int limit, Level& L) {
   L.seps.clear();
   L.sepSize.clear();
   size_t tableSize = 64;
-  while (tableSize < 2 * static_cast<size_t>(sepLimit_)) tableSize *= 2;
+  while (tableSize < 2 * static_cast<size_t>(limit)) tableSize *= 2;
   L.sepTable.assign(tableSize, -1);
   L.cut.assign(static_cast<size_t>(W_), 0);
   cur_.assign(static_cast<size_t>(W_), 0);
@@ -330,7 +338,7 @@ int ExactSolver::minimalSeparators(const Word* S, Level& L) {
     const Word* r = row(v);
     for (int w = 0; w < W_; w++) X[w] = r[w] & S[w];
     setBit(X, v);
-    ok = addSeparators(S, X, L);
+    ok = addSeparators(S, X, limit, L);
   });
   for (size_t i = 0; ok && i < L.sepSize.size(); i++) {
     if ((++nodes_ & 63) == 0 && timeUp()) aborted_ = true;
@@ -344,7 +352,7 @@ int ExactSolver::minimalSeparators(const Word* S, Level& L) {
         const Word* r = row(x);
         const Word* T = L.seps.data() + i * W_;
         for (int w = 0; w < W_; w++) X[w] = T[w] | (r[w] & S[w]);
-        ok = addSeparators(S, X, L);
+        ok = addSeparators(S, X, limit, L);
       }
   }
   return ok ? static_cast<int>(L.sepSize.size()) : -1;
@@ -358,9 +366,9 @@ int ExactSolver::minimalSeparators(const Word* S, Level& L) {
 // most k - 1 vertices leaves components of depth at most k - |T| each; the
 // depth is at least the least of |T| + (bound of its worst component) over all
 // minimal separators, and at most |S|. Unknown when the set has too many.
-int ExactSolver::separatorBranch(const Word* S, int s, int k, int lev, uint64_t h) {
+int ExactSolver::separatorBranch(const Word* S, int s, int k, int limit, int lev, uint64_t h) {
   Level& L = levels_[lev];
-  const int ns = minimalSeparators(S, L);
+  const int ns = minimalSeparators(S, limit, L);
   if (aborted_) return Aborted;
   if (ns < 0) return Unknown;
   int failBound = s;
@@ -454,8 +462,19 @@ int ExactSolver::decide(const Word* S, int s, int k, int lev) {
     }
   }
 
-  if (universal < 0 && sepLimit_ > 0 && (at < 0 || !slots_[at].manySeparators)) {
-    const int r = separatorBranch(S, s, k, lev, h);
+  if (universal < 0) {
+    const int bound = pathBoundOf(S);
+    if (bound > k) {
+      record(S, h, bound, kNoHeight, -1);
+      return No;
+    }
+  }
+  // A sparse set keeps the separator branching only while it has very few.
+  const int limit = twiceEdges < static_cast<int64_t>(kDenseDegree) * s
+                        ? static_cast<int>(std::min<int64_t>(sepLimit_, static_cast<int64_t>(sparseSepPerVertex_) * s))
+                        : sepLimit_;
+  if (universal < 0 && limit > 0 && (at < 0 || !slots_[at].manySeparators)) {
+    const int r = separatorBranch(S, s, k, limit, lev, h);
     if (r != Unknown) return r;
     record(S, h, 0, kNoHeight, -1, true);
   }
@@ -549,6 +568,43 @@ bool ExactSolver::build(const Word* S, int s, int bound, int parent, int lev) {
   for (int i = 0; i < c; i++)
     if (!build(L.comps.data() + static_cast<size_t>(i) * W_, L.compSize[i], b - 1, v, lev + 1)) return false;
   return true;
+}
+
+// ceil(log2(l + 1)) for the longest stack of l vertices of depth-first walks in
+// the set C (a stack is a path, whose depth is that); the walks start from a
+// vertex of least degree in deg_, then from the far end of the first stack.
+int ExactSolver::pathBoundOf(const Word* C) {
+  Word* unseen = alive_.data();
+  int best = 0, start = -1;
+  forEach(C, W_, [&](int v) {
+    if (start < 0 || deg_[v] < deg_[start]) start = v;
+  });
+  for (int walk = 0; walk < 2 && start >= 0; walk++) {
+    std::copy(C, C + W_, unseen);
+    int top = 0, far = start;
+    queue_[top++] = start;
+    clearBit(unseen, start);
+    while (top > 0) {
+      if (top > best) {
+        best = top;
+        far = queue_[top - 1];
+      }
+      const Word* r = row(queue_[top - 1]);
+      int next = -1;
+      for (int w = 0; w < W_ && next < 0; w++)
+        if ((r[w] & unseen[w]) != 0) next = w * 64 + std::countr_zero(r[w] & unseen[w]);
+      if (next < 0) {
+        top--;
+        continue;
+      }
+      clearBit(unseen, next);
+      queue_[top++] = next;
+    }
+    start = far;
+  }
+  int b = 0;
+  while ((1 << b) < best + 1) b++;
+  return b;
 }
 
 // 1 + the greatest minimum degree met while contracting, again and again, a

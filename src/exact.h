@@ -46,6 +46,10 @@ class ExactSolver {
   // A set branches on its minimal separators while it has at most this many
   // (counting all sizes), otherwise on its roots; 0 always branches on the roots.
   void setSeparatorLimit(int limit) { sepLimit_ = limit; }
+  // A sparse set (average degree below 3) branches on its minimal
+  // separators only while it has at most this many per vertex (and at most the
+  // limit above); 0 makes sparse sets branch on their roots.
+  void setSparseSeparatorsPerVertex(int perVertex) { sparseSepPerVertex_ = perVertex; }
 
  private:
   using Word = uint64_t;
@@ -66,13 +70,14 @@ class ExactSolver {
   const Word* row(int v) const { return adj_.data() + static_cast<size_t>(v) * W_; }
   int split(const Word* set, int without, Level& L);
   int decide(const Word* S, int s, int k, int lev);
-  int minimalSeparators(const Word* S, Level& L);
-  bool addSeparators(const Word* S, const Word* X, Level& L);
-  int separatorBranch(const Word* S, int s, int k, int lev, uint64_t h);
+  int minimalSeparators(const Word* S, int limit, Level& L);
+  bool addSeparators(const Word* S, const Word* X, int limit, Level& L);
+  int separatorBranch(const Word* S, int s, int k, int limit, int lev, uint64_t h);
   bool hasCore(const Word* S, int k);
   bool dominated(int u, const Word* S) const;
   bool build(const Word* S, int s, int bound, int parent, int lev);
   int contractionBound(const Word* C);
+  int pathBoundOf(const Word* C);
   bool timeUp();
 
   uint64_t hashOf(const Word* S) const;
@@ -91,7 +96,7 @@ class ExactSolver {
   std::vector<int> topSize_;
   Level gen_;  // components met while listing minimal separators
   std::vector<Word> cur_;
-  int sepLimit_ = 2000;
+  int sepLimit_ = 2000, sparseSepPerVertex_ = 2;
   bool topReady_ = false;
   int lb_ = 0;
 

@@ -284,8 +284,8 @@ TEST(Resolve, KeepsTreesValidAndNeverHigher) {
 }
 
 TEST(Exact, RootAndSeparatorBranchingAgree) {
-  // Branching on roots only, on minimal separators whenever there are few, and a
-  // limit so low that sets switch between both ways: the same exact depth.
+  // Branching on roots only, on minimal separators whenever there are few, and
+  // limits so low that sets switch between both ways: the same exact depth.
   std::mt19937 gen(2024);
   for (int rep = 0; rep < 60; rep++) {
     const int n = 6 + rep % 7;
@@ -294,9 +294,14 @@ TEST(Exact, RootAndSeparatorBranchingAgree) {
     const int depth = bruteForceDepth(n, e);
     std::vector<int> all(static_cast<size_t>(n));
     for (int v = 0; v < n; v++) all[v] = v;
-    for (int limit : {0, 3, 1 << 20}) {
+    // Limits: roots only, a switch between both, separators always (a set of
+    // at most 12 vertices has fewer than 2^12 of them), and sparse sets on
+    // roots or on separators while very few.
+    constexpr int all12 = 1 << 12;
+    for (auto [limit, perVertex] : {std::pair{0, 0}, {3, all12}, {all12, all12}, {all12, 0}, {all12, 1}}) {
       ExactSolver solver(1 << 20);
       solver.setSeparatorLimit(limit);
+      solver.setSparseSeparatorsPerVertex(perVertex);
       solver.load(g, all.data(), n);
       const ExactOutcome out = solver.solve(n + 1, kFar);
       ASSERT_TRUE(out.found) << "limit " << limit;

@@ -25,13 +25,8 @@ printf 'p tdp 3 2\n1 2\n3\n' >single.gr
 mkdir -p sub/dir && cp g.gr sub/dir/g.gr
 cp "$SRC/examples/grid6x6.gr" grid.gr
 
-failures=0
-fail() {
-  echo "FAIL [$1]: $2" >&2
-  echo "  stdout: $(head -c 600 out)" >&2
-  echo "  stderr: $(head -c 600 err)" >&2
-  failures=$((failures + 1))
-}
+# fail and trim
+source "$SRC/tests/table_cases.sh"
 
 # One case per line: name | exit status | stdin file (- for none) | stdout check | stderr check | arguments
 # stdout checks: usage (exactly the usage text), empty, open:NAME / save:NAME (that message, then
@@ -106,7 +101,6 @@ run_case() {
   esac
 }
 
-trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
 
 count=0
 while IFS='|' read -r name status input outcheck errcheck args; do

@@ -32,13 +32,8 @@ setup() {
   cp g.gr prev.sol orig/
 }
 
-failures=0
-fail() {
-  echo "FAIL [$1]: $2" >&2
-  echo "  stdout: $(head -c 600 out 2>/dev/null)" >&2
-  echo "  stderr: $(head -c 600 err)" >&2
-  failures=$((failures + 1))
-}
+# fail and trim
+source "$SRC/tests/table_cases.sh"
 
 # One case per line: name | exit status | stdin file (- for none) | stdout | stderr | files | arguments
 # stdout: full or closed (standard output is /dev/full or closed; not checked), any, empty,
@@ -137,7 +132,6 @@ run_case() {
   for filecheck in $files; do check_file "$name" "$filecheck"; done
 }
 
-trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
 
 count=0
 while IFS='|' read -r name status input outcheck errcheck files args; do

@@ -13,7 +13,7 @@ constexpr int kMaxThreads = 1024;
 struct Settings {
   int nb_runs = 100000;
   int time_limit = 30;
-  int algo = 0;  // 0 recursive separators, 1 greedy, 2 both in turn
+  int algo = 2;  // 0 recursive separators, 1 greedy, 2 both in turn (the default: best measured)
   int noSwapsInFirstRuns = 0;
   int timeWithNoSwaps = 50;
   int depthThreshold = 1;

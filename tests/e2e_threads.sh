@@ -38,7 +38,8 @@ status=0
 [ "$status" -eq 1 ] || fail "full stderr: exit status $status"
 "$check" "$grid" "$tmp/out" >/dev/null || fail "full stderr: no valid tree on stdout"
 
-# The same seed, thread count and run budget: the same summary (timings aside) and tree.
+# The same seed, thread count and run budget: the same summary (timings aside) and tree
+# (without the exact search, whose slices follow the processor clock).
 python3 - "$tmp/g.gr" <<'PY'
 import random, sys
 random.seed(5)
@@ -53,7 +54,7 @@ with open(sys.argv[1], "w") as f:
 PY
 for method in "" "-greedy"; do
   for k in 1 2; do
-    "$ranvik" -file "$tmp/g.gr" -s 9 -threads 4 -runs 16 -sep_runs 5 -max_time_sep 1000 -time 1000 $method \
+    "$ranvik" -file "$tmp/g.gr" -s 9 -threads 4 -runs 16 -sep_runs 5 -max_time_sep 1000 -time 1000 -no_exact $method \
       -save_solution "$tmp/s$k" | sed 's/    [0-9.]*s + [0-9.]*s   /  /' >"$tmp/o$k"
   done
   cmp -s "$tmp/o1" "$tmp/o2" || fail "same seed $method: summaries differ: $(cat "$tmp/o1" "$tmp/o2")"

@@ -95,7 +95,7 @@ TEST(CommandLine, NoArgumentsGivesTheDefaults) {
   EXPECT_EQ(s.seed, kDefaultSeed);
   EXPECT_EQ(s.nb_runs, 100000);
   EXPECT_EQ(s.time_limit, 30);
-  EXPECT_EQ(s.algo, 0);
+  EXPECT_EQ(s.algo, 2);
   EXPECT_EQ(s.noSwapsInFirstRuns, 0);
   EXPECT_EQ(s.timeWithNoSwaps, 50);
   EXPECT_EQ(s.depthThreshold, 1);

@@ -187,6 +187,7 @@ Settings budgeted(int algo, int threads, int runs) {
   cfg.time_limit = 1000;
   cfg.maxTimeSeparation = 1000;  // no search cut short by the clock
   cfg.nbRunsSeparation = 3;      // quick runs: the sanitizer builds run these too
+  cfg.useExact = 0;              // the exact search works in slices of processor time
   cfg.seed = 11;
   return cfg;
 }

@@ -36,12 +36,20 @@ void updateBestDecomposition(Search& s, Node* root) {
   if (s.recordHook != nullptr) s.recordHook(s.recordHookCtx, s, root);
   const int h = std::max(root->height, s.forestRestHeight);
   if (h >= s.bestHeight) return;
-  s.bestHeight = h;
+  nodeParents(s, s.bestTree);
+  recordOwnBest(s, h, s.cfg.modeEvalSeparator);
+}
+
+void nodeParents(const Search& s, std::vector<int>& parent) {
   const int n = s.g.n;
   for (int v = 0; v < n; v++) {
     const Node* f = s.theNodes[v].father;
-    s.bestTree[v] = f != nullptr ? f->vertex + 1 : 0;
+    parent[v] = f != nullptr ? f->vertex + 1 : 0;
   }
-  s.bestEvalMode = s.cfg.modeEvalSeparator;
-  if (s.shared != nullptr) s.shared->offer(h, s.bestTree, s.bestEvalMode, s.searchIndex);
+}
+
+void recordOwnBest(Search& s, int height, int evalMode) {
+  s.bestHeight = height;
+  s.bestEvalMode = evalMode;
+  if (s.shared != nullptr) s.shared->offer(height, s.bestTree, evalMode, s.searchIndex);
 }

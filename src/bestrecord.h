@@ -54,3 +54,12 @@ class BestRecord {
 // best when its height, the greatest among root and forestRestHeight, is lower;
 // an own best is offered to the shared record too (s.shared, when set).
 void updateBestDecomposition(Search& s, Node* root);
+
+// The parent links of theNodes in the format of the best record: parent[v] is the
+// father's vertex + 1, 0 for a root (n entries).
+void nodeParents(const Search& s, std::vector<int>& parent);
+
+// s.bestTree has just been given a tree of the given height, lower than the own
+// best: makes it the own best, found with evalMode, and offers it to the shared
+// record too.
+void recordOwnBest(Search& s, int height, int evalMode);

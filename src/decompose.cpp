@@ -1,12 +1,11 @@
 // Decomposition workspace, run driver, and the two construction methods.
 #include "decompose.h"
 
-#include "bounds.h"
-
 #include <algorithm>
 #include <climits>
 #include <string>
 
+#include "bounds.h"
 #include "dfsforest.h"
 
 // ---------------------------------------------------------------- workspace
@@ -522,8 +521,7 @@ struct WholeExact {
     if (out.found && out.height < s.bestHeight) {
       const std::vector<int>& p = s.exactWhole.parents();
       for (int v = 0; v < s.g.n; v++) s.bestTree[v] = p[v] + 1;
-      s.bestHeight = out.height;
-      s.bestEvalMode = s.cfg.modeEvalSeparator;
+      recordOwnBest(s, out.height, s.cfg.modeEvalSeparator);
     }
     if (out.complete) done = true;
   }
@@ -533,17 +531,12 @@ struct WholeExact {
 // the best record; a lower result becomes the best record.
 void resolveRunTree(Search& s, int runHeight, std::vector<int>& parent) {
   if (runHeight > s.bestHeight) return;
-  const int n = s.g.n;
-  for (int v = 0; v < n; v++) {
-    const Node* f = s.theNodes[v].father;
-    parent[v] = f != nullptr ? f->vertex + 1 : 0;
-  }
+  nodeParents(s, parent);
   const int64_t end = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
   const int h = resolveSubtrees(s.g, s.exactPart, s.resolve, parent, kSubtreeMaxVertices, kSubtreeTicks, end);
   if (h < s.bestHeight) {
     s.bestTree = parent;
-    s.bestHeight = h;
-    s.bestEvalMode = s.cfg.modeEvalSeparator;
+    recordOwnBest(s, h, s.cfg.modeEvalSeparator);
   }
 }
 
@@ -665,7 +658,8 @@ void testDecompose(Search& s) {
   // valid tree. A run budget or time limit of 0 asks for no tree and gets none.
   if (stopSignal && s.bestHeight > n && runsMade > 0) {
     DfsForestWork work;
-    s.bestHeight = dfsForest(g, s.bestTree.data(), work);
+    const int h = dfsForest(g, s.bestTree.data(), work);
+    recordOwnBest(s, h, s.bestEvalMode);
   }
 
   s.counts = RunCounts{runsMade, successfulRuns, decompositionTicks, improvementTicks, hdec, lowerBound};

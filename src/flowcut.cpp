@@ -88,6 +88,8 @@ class Engine {
   void applyArc(int x, int y);
   void augmentForward(int found);
   void augmentBackward(int found);
+  void newSearch();
+  void seedState(int st);
   bool growSource(int st1, int st2);
   bool growTarget(int st1, int st2);
   void commitSource(int stamp);
@@ -284,19 +286,26 @@ void Engine::commitTarget(int stamp) {
   }
 }
 
+// A new search generation with an empty queue; seedState puts a start state in it.
+void Engine::newSearch() {
+  f_.gen++;
+  f_.queue.clear();
+}
+
+void Engine::seedState(int st) {
+  f_.st[st].visit = f_.gen;
+  f_.st[st].parent = -1;
+  f_.queue.push_back(st);
+}
+
 // Augments from the new source states until no path is left, then adds what
 // they reach to R_s. Returns whether the flow grew.
 bool Engine::growSource(int st1, int st2) {
   bool grew = false;
   for (;;) {
-    f_.gen++;
-    f_.queue.clear();
+    newSearch();
     for (int st : {st1, st2})
-      if (st >= 0 && !inRS(st) && f_.st[st].visit != f_.gen) {
-        f_.st[st].visit = f_.gen;
-        f_.st[st].parent = -1;
-        f_.queue.push_back(st);
-      }
+      if (st >= 0 && !inRS(st) && f_.st[st].visit != f_.gen) seedState(st);
     const int found = searchForward();
     if (found < 0) break;
     augmentForward(found);
@@ -309,14 +318,9 @@ bool Engine::growSource(int st1, int st2) {
 bool Engine::growTarget(int st1, int st2) {
   bool grew = false;
   for (;;) {
-    f_.gen++;
-    f_.queue.clear();
+    newSearch();
     for (int st : {st1, st2})
-      if (st >= 0 && !inRT(st) && f_.st[st].visit != f_.gen) {
-        f_.st[st].visit = f_.gen;
-        f_.st[st].parent = -1;
-        f_.queue.push_back(st);
-      }
+      if (st >= 0 && !inRT(st) && f_.st[st].visit != f_.gen) seedState(st);
     const int found = searchBackward();
     if (found < 0) break;
     augmentBackward(found);
@@ -357,14 +361,11 @@ void Engine::recomputeSource() {
   epochS_ = ++f_.clock;
   inS_ = outS_ = 0;
   f_.cutS.clear();
-  f_.gen++;
-  f_.queue.clear();
-  for (int v : f_.sources)
-    for (int st : {2 * v, 2 * v + 1}) {
-      f_.st[st].visit = f_.gen;
-      f_.st[st].parent = -1;
-      f_.queue.push_back(st);
-    }
+  newSearch();
+  for (int v : f_.sources) {
+    seedState(2 * v);
+    seedState(2 * v + 1);
+  }
   // A new target may still be reached (the flow is not yet maximum): its states
   // join R_s without being expanded, and show where the next path comes from.
   recomputing_ = true;
@@ -378,14 +379,11 @@ void Engine::recomputeTarget() {
   epochT_ = ++f_.clock;
   inT_ = outT_ = 0;
   f_.cutT.clear();
-  f_.gen++;
-  f_.queue.clear();
-  for (int v : f_.targets)
-    for (int st : {2 * v, 2 * v + 1}) {
-      f_.st[st].visit = f_.gen;
-      f_.st[st].parent = -1;
-      f_.queue.push_back(st);
-    }
+  newSearch();
+  for (int v : f_.targets) {
+    seedState(2 * v);
+    seedState(2 * v + 1);
+  }
   recomputing_ = true;
   searchBackward();
   recomputing_ = false;

@@ -41,13 +41,6 @@ bool startThread(pthread_t& thread, Worker& w) {
   return ok;
 }
 
-uint64_t splitmix(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ULL;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-  return x ^ (x >> 31);
-}
-
 // Writes the best tree to f; false when a write fails (errno says why).
 bool writeSolution(std::FILE* f, int n, int height, const std::vector<int>& parent) {
   std::string buf;
@@ -82,7 +75,7 @@ int searchCount(const Settings& cfg) {
 }
 
 uint64_t searchSeed(uint64_t seed, int index) {
-  return index == 0 ? seed : splitmix(seed ^ splitmix(static_cast<uint64_t>(index)));
+  return index == 0 ? seed : splitmix64(seed ^ splitmix64(static_cast<uint64_t>(index)));
 }
 
 int searchRunBudget(int runs, int index, int count) {

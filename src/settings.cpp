@@ -183,6 +183,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
     }
     return true;
   };
+  // The same for an option whose value must lie within lo .. hi; why says so on a value outside.
+  auto numberWithin = [&](const char* opt, int& value, int lo, int hi, const std::string& why) -> bool {
+    if (!number(opt, value, lo)) return false;
+    if (value >= lo && value <= hi) return true;
+    usage(2, std::string("option ") + opt + ": " + why);
+    return false;
+  };
 
   for (; i < argc; i++) {
     const char* w = argv[i];
@@ -233,11 +240,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
     } else if (std::strcmp(w, "-time") == 0) {
       if (!number(w, s.time_limit)) return cl;
     } else if (std::strcmp(w, "-threads") == 0) {
-      if (!number(w, s.threads, 0)) return cl;
-      if (s.threads < 0 || s.threads > kMaxThreads) {
-        usage(2, "option -threads: the number of threads must be within 0.." + std::to_string(kMaxThreads));
+      if (!numberWithin(w, s.threads, 0, kMaxThreads,
+                        "the number of threads must be within 0.." + std::to_string(kMaxThreads)))
         return cl;
-      }
     } else if (std::strcmp(w, "-progress") == 0) {
       s.progress = 1;
     } else if (std::strcmp(w, "-trace") == 0) {
@@ -252,11 +257,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
     } else if (std::strcmp(w, "-no_swaps") == 0) {
       s.searchEjectionsInCriticalBranch = 0;
     } else if (std::strcmp(w, "-sep_runs") == 0) {
-      if (!number(w, s.nbRunsSeparation, 1)) return cl;
-      if (s.nbRunsSeparation < 1) {
-        usage(2, "option -sep_runs: the number of runs must be at least 1");
-        return cl;
-      }
+      if (!numberWithin(w, s.nbRunsSeparation, 1, INT_MAX, "the number of runs must be at least 1")) return cl;
     } else if (std::strcmp(w, "-max_time_sep") == 0) {
       if (!number(w, s.maxTimeSeparation)) return cl;
     } else if (std::strcmp(w, "-per_choice_AB") == 0) {
@@ -264,11 +265,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
     } else if (std::strcmp(w, "-per_chrand_C") == 0) {
       if (!number(w, s.perChooseInCAtRandom)) return cl;
     } else if (std::strcmp(w, "-flushes") == 0) {
-      if (!number(w, s.nbFlushes, 1)) return cl;
-      if (s.nbFlushes < 1) {
-        usage(2, "option -flushes: the number of flushes must be at least 1");
-        return cl;
-      }
+      if (!numberWithin(w, s.nbFlushes, 1, INT_MAX, "the number of flushes must be at least 1")) return cl;
     } else if (std::strcmp(w, "-ratios") == 0) {
       if (i + 2 >= argc) {
         usage(2, "option -ratios needs two arguments");
@@ -294,19 +291,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
     } else if (std::strcmp(w, "-no_exact") == 0) {
       s.useExact = 0;
     } else if (std::strcmp(w, "-flow_min") == 0) {
-      if (!number(w, s.flowMin)) return cl;
-      if (s.flowMin < 0) {
-        usage(2, "option -flow_min: the threshold must not be negative");
-        return cl;
-      }
+      if (!numberWithin(w, s.flowMin, 0, INT_MAX, "the threshold must not be negative")) return cl;
     } else if (std::strcmp(w, "-no_flow") == 0) {
       s.useFlow = 0;
     } else if (std::strcmp(w, "-flow_eval") == 0) {
-      if (!number(w, s.flowEval)) return cl;
-      if (s.flowEval < 0 || s.flowEval > 1) {
-        usage(2, "option -flow_eval: the mode must be 0 or 1");
-        return cl;
-      }
+      if (!numberWithin(w, s.flowEval, 0, 1, "the mode must be 0 or 1")) return cl;
     } else {
       usage(2, "unknown option " + quotedWord(w));
       return cl;

@@ -26,6 +26,14 @@
   } while (0)
 #endif
 
+// The splitmix64 mixing function: a well-spread 64-bit value for every 64-bit input.
+inline uint64_t splitmix64(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+
 // The single source of random draws. A non-negative 31-bit value per draw, like
 // the C library's generator, so that draw() % k and draw() % 100 < p keep their
 // usual meaning. Swapping the generator means changing this struct only.
@@ -34,11 +42,8 @@ struct Rng {
 
   void seed(uint64_t s) { state = s * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL; }
   int draw() {
-    // splitmix64
-    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    z ^= z >> 31;
+    const uint64_t z = splitmix64(state);
+    state += 0x9E3779B97F4A7C15ULL;
     return static_cast<int>(z >> 33);
   }
 };

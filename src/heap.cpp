@@ -1,4 +1,4 @@
-// Indexed binary heap of vertex numbers, and the minimum packing kept on the same record.
+// Indexed binary heap of vertex numbers.
 #include "heap.h"
 
 #include "utils.h"
@@ -16,8 +16,6 @@ void allocHeap(Heap& heap, int size, HeapCompare compare, const void* ctx) {
   heap.n = 0;
   heap.compare = compare;
   heap.ctx = ctx;
-  heap.min = 0;
-  heap.nbMin = 0;
 }
 
 void heapSwap(int i, int j, Heap& heap) {
@@ -79,92 +77,3 @@ void heapRemoveAll(Heap& heap) {
   for (int i = 0; i < heap.n; i++) heap.ind[heap.val[i]] = -1;
   heap.n = 0;
 }
-
-// ---- minimum packing ----
-
-namespace {
-
-inline void moveTo(Heap& heap, int from, int to) {
-  int w = heap.val[from];
-  heap.val[to] = w;
-  heap.ind[w] = to;
-}
-
-}  // namespace
-
-void minheapUpdateMin(Heap& heap, int bound, const int* key) {
-  if (heap.n <= 0) return;
-  int m = key[heap.val[0]];
-  if (m > bound) {
-    for (int i = 1; i < heap.n; i++) {
-      int k = key[heap.val[i]];
-      if (k < m) {
-        m = k;
-        if (k == bound) break;
-      }
-    }
-  }
-  heap.min = m;
-}
-
-void minheapPackMins(Heap& heap, const int* key) {
-  heap.nbMin = 0;
-  for (int i = 0; i < heap.n; i++) {
-    if (key[heap.val[i]] == heap.min) {
-      heapSwap(heap.nbMin, i, heap);
-      heap.nbMin++;
-    }
-  }
-}
-
-void minheapSearchAndPackMins(Heap& heap, const int* key) {
-  if (heap.n <= 0) {
-    heap.nbMin = 0;
-    return;
-  }
-  int m = key[heap.val[0]];
-  for (int i = 1; i < heap.n; i++)
-    if (key[heap.val[i]] < m) m = key[heap.val[i]];
-  heap.min = m;
-  minheapPackMins(heap, key);
-}
-
-void minheapDecreaseValue(int v, Heap& heap, const int* key) {
-  int k = key[v];
-  if (k < heap.min) {
-    heap.min = k;
-    heap.nbMin = 1;
-    if (heap.ind[v] > 0) heapSwap(0, heap.ind[v], heap);
-  } else if (k == heap.min) {
-    heapSwap(heap.nbMin, heap.ind[v], heap);
-    heap.nbMin++;
-  }
-}
-
-namespace {
-
-void removePacked(int v, Heap& heap, const int* key, bool recompute) {
-  int p = heap.ind[v];
-  heap.ind[v] = -1;
-  heap.n--;
-  if (key[v] > heap.min) {
-    if (p < heap.n) moveTo(heap, heap.n, p);
-    return;
-  }
-  heap.nbMin--;
-  if (p == heap.n) return;
-  if (heap.nbMin == 0 && recompute) {
-    moveTo(heap, heap.n, p);
-    minheapUpdateMin(heap, heap.min + 1, key);
-    minheapPackMins(heap, key);
-    return;
-  }
-  if (p != heap.nbMin) moveTo(heap, heap.nbMin, p);
-  if (heap.n > heap.nbMin) moveTo(heap, heap.n, heap.nbMin);
-}
-
-}  // namespace
-
-void minheapRemove(int v, Heap& heap, const int* key) { removePacked(v, heap, key, true); }
-
-void minheapJustRemove(int v, Heap& heap, const int* key) { removePacked(v, heap, key, false); }

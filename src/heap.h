@@ -1,4 +1,4 @@
-// Indexed binary heap of vertex numbers, and the minimum packing kept on the same record.
+// Indexed binary heap of vertex numbers.
 #pragma once
 
 #include <vector>
@@ -14,8 +14,6 @@ struct Heap {
   int* ind = nullptr;      // position of each vertex, -1 when absent
   HeapCompare compare = nullptr;
   const void* ctx = nullptr;
-  int min = 0;             // smallest key of the minimum packing
-  int nbMin = 0;           // number of packed minima at the front of val
   std::vector<int> valStore;
   std::vector<int> indStore;
 
@@ -41,11 +39,3 @@ inline void heapJustAdd(int v, Heap& heap) {
 }
 void heapRemove(int v, Heap& heap);
 void heapRemoveAll(Heap& heap);
-
-// Minimum packing: the vertices of smallest key[] stand at val[0 .. nbMin-1].
-void minheapUpdateMin(Heap& heap, int bound, const int* key);
-void minheapPackMins(Heap& heap, const int* key);
-void minheapSearchAndPackMins(Heap& heap, const int* key);
-void minheapDecreaseValue(int v, Heap& heap, const int* key);
-void minheapRemove(int v, Heap& heap, const int* key);
-void minheapJustRemove(int v, Heap& heap, const int* key);

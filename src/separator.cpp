@@ -5,6 +5,19 @@
 // receiving side, pushing the moved vertex's neighbours on the sending side into
 // C so that no edge ever joins A and B. Every step whose sides lie in the
 // admitted size range is scored, and the best separation of the search is kept.
+//
+// During a flush the sending side and C are indexed binary heaps, so that every
+// pick and every count update costs O(log |S|) and a flush O((|S| + edges) log |S|).
+// The sending side D is ordered by fewest neighbours in D, then most neighbours
+// in S (for a vertex of D, those outside D are all in C, since no edge joins D
+// and the receiving side, so among equals in D this is the most neighbours in C),
+// then last come, first served: the vertex whose count in D fell last goes
+// first, and at the start of a flush the earliest arrival in D. Serving ties in
+// that order keeps the flush working at one place of its front; on grid-like
+// graphs, with thousands of ties, it gives lower trees than serving them in
+// arrival order or at random. The receiving side R only grows by appending
+// during a flush, so its arrival order rebuilds a record; it is heap-ordered when
+// it becomes the sending side of the next flush.
 #include "separator.h"
 
 #include <algorithm>
@@ -44,6 +57,93 @@ inline int compareC(const int* send, const int* recv, const int* pr, int x, int 
   return pr[x] > pr[y] ? 1 : 0;
 }
 
+// Order of the sending side: fewer neighbours on the sending side, then more in
+// S, then the later turn.
+inline int compareSending(const int* send, const int* inS, const int* turn, int x, int y) {
+  if (send[x] != send[y]) return send[x] < send[y] ? 1 : 0;
+  if (inS[x] != inS[y]) return inS[x] > inS[y] ? 1 : 0;
+  return turn[x] > turn[y] ? 1 : 0;
+}
+
+// The two orders of a flush as function objects, so that the heap moves of the
+// flush inline them (the Heap's own compare pointer serves makeHeap and tests).
+struct SendingOrder {
+  const int* send;
+  const int* inS;
+  const int* turn;
+  bool operator()(int x, int y) const { return compareSending(send, inS, turn, x, y) != 0; }
+};
+
+struct SeparatorOrder {
+  const int* send;
+  const int* recv;
+  const int* pr;
+  bool operator()(int x, int y) const { return compareC(send, recv, pr, x, y) != 0; }
+};
+
+// Heap moves with the order inlined; same moves as heapBubbleUp, heapBubbleDown,
+// heapRemove and heapInsert, the moving vertex held aside instead of swapped.
+template <class Less>
+void siftUp(Heap& h, int i, Less less) {
+  int* val = h.val;
+  int* ind = h.ind;
+  const int v = val[i];
+  while (i > 0) {
+    const int p = (i - 1) / 2, w = val[p];
+    if (!less(v, w)) break;
+    val[i] = w;
+    ind[w] = i;
+    i = p;
+  }
+  val[i] = v;
+  ind[v] = i;
+}
+
+template <class Less>
+void siftDown(Heap& h, int i, Less less) {
+  int* val = h.val;
+  int* ind = h.ind;
+  const int n = h.n, v = val[i];
+  for (;;) {
+    const int l = 2 * i + 1;
+    if (l >= n) break;
+    int b = less(val[l], v) ? l : -1;
+    if (l + 1 < n && less(val[l + 1], b == -1 ? v : val[l])) b = l + 1;
+    if (b == -1) break;
+    val[i] = val[b];
+    ind[val[i]] = i;
+    i = b;
+  }
+  val[i] = v;
+  ind[v] = i;
+}
+
+template <class Less>
+void removeFrom(Heap& h, int v, Less less) {
+  const int p = h.ind[v];
+  h.ind[v] = -1;
+  h.n--;
+  if (p == h.n) return;
+  const int w = h.val[h.n];
+  h.val[p] = w;
+  h.ind[w] = p;
+  if (less(v, w))
+    siftDown(h, p, less);
+  else
+    siftUp(h, p, less);
+}
+
+template <class Less>
+void heapify(Heap& h, Less less) {
+  for (int i = h.n / 2 - 1; i >= 0; i--) siftDown(h, i, less);
+}
+
+template <class Less>
+void insertInto(Heap& h, int v, Less less) {
+  heapJustAdd(v, h);
+  siftUp(h, h.n - 1, less);
+}
+
 // The moves of one flush direction: R is the receiving side, D the sending side.
 struct Flow {
   const Graph& g;
@@ -51,22 +151,32 @@ struct Flow {
   Heap& R;
   Heap& D;
   Heap& C;
-  int* kR;  // neighbours in R, per vertex
-  int* kD;  // neighbours in D, per vertex
-  int& eR;  // edges inside R
-  int& eD;  // edges inside D
+  int* kR;     // neighbours in R, per vertex
+  int* kD;     // neighbours in D, per vertex
+  int& eR;     // edges inside R
+  int& eD;     // edges inside D
+  int* turn;   // the sending side's order among ties
+  int& clock;  // the next turn
+  SendingOrder dLess;
+  SeparatorOrder cLess;
 };
+
+Flow makeFlow(Search& s, Heap& R, Heap& D, Heap& C, std::vector<int>& kR, std::vector<int>& kD, int& eR, int& eD) {
+  SeparatorSearch& ss = s.ss;
+  const int* nbS = ss.nbNeighborsInS.data();
+  int* turn = ss.turns.data();
+  return Flow{s.g,   nbS,      R,         D, C, kR.data(), kD.data(), eR, eD, turn, ss.clock, {kD.data(), nbS, turn},
+              {kD.data(), kR.data(), ss.priorities.data()}};
+}
 
 Flow flowIntoA(Search& s, Heap& A, Heap& B, Heap& C) {
   SeparatorSearch& ss = s.ss;
-  return Flow{s.g, ss.nbNeighborsInS.data(), A, B, C, ss.nbNeighborsInA.data(), ss.nbNeighborsInB.data(),
-              ss.nbEdgesInA, ss.nbEdgesInB};
+  return makeFlow(s, A, B, C, ss.nbNeighborsInA, ss.nbNeighborsInB, ss.nbEdgesInA, ss.nbEdgesInB);
 }
 
 Flow flowIntoB(Search& s, Heap& A, Heap& B, Heap& C) {
   SeparatorSearch& ss = s.ss;
-  return Flow{s.g, ss.nbNeighborsInS.data(), B, A, C, ss.nbNeighborsInB.data(), ss.nbNeighborsInA.data(),
-              ss.nbEdgesInB, ss.nbEdgesInA};
+  return makeFlow(s, B, A, C, ss.nbNeighborsInB, ss.nbNeighborsInA, ss.nbEdgesInB, ss.nbEdgesInA);
 }
 
 inline void afterStep(Search& s) {
@@ -79,10 +189,13 @@ void loseNeighborInD(Flow& f, int u) {
   for (int j = 0, e = f.nbS[u]; j < e; j++) {
     const int w = nb[j];
     f.kD[w]--;
-    if (f.D.ind[w] != -1)
-      minheapDecreaseValue(w, f.D, f.kD);
+    if (f.D.ind[w] != -1) {
+      // A smaller count outweighs the later turn: the vertex can only rise.
+      f.turn[w] = f.clock++;
+      siftUp(f.D, f.D.ind[w], f.dLess);
+    }
     else if (f.C.ind[w] != -1)
-      heapBubbleUp(f.C.ind[w], f.C);
+      siftUp(f.C, f.C.ind[w], f.cLess);
   }
 }
 
@@ -93,49 +206,27 @@ void enterR(Flow& f, int v) {
   for (int j = 0, e = f.nbS[v]; j < e; j++) {
     const int w = nb[j];
     f.kR[w]++;
-    if (f.C.ind[w] != -1) heapBubbleUp(f.C.ind[w], f.C);
+    if (f.C.ind[w] != -1) siftUp(f.C, f.C.ind[w], f.cLess);
   }
 }
 
 void moveCToR(Flow& f, int v) {
-  heapRemove(v, f.C);
+  removeFrom(f.C, v, f.cLess);
   f.eR += f.kR[v];
   enterR(f, v);
 }
 
 // v has no neighbour in R (no edge joins A and B), so R gains no edge.
 void moveDToR(Flow& f, int v) {
-  minheapJustRemove(v, f.D, f.kD);
+  removeFrom(f.D, v, f.dLess);
   f.eD -= f.kD[v];
   loseNeighborInD(f, v);
   enterR(f, v);
 }
 
-// Among the members of D with the fewest neighbours in D, the one with the most
-// neighbours in C, the earliest in D's array on ties. The first step of a flush
-// takes the front of D as packed at the start of the flush.
-int chooseInD(Flow& f, int last) {
-  Heap& D = f.D;
-  if (last == -1) return D.val[0];
-  if (D.nbMin <= 0) minheapSearchAndPackMins(D, f.kD);
-  int v = D.val[0];
-  const int k0 = f.kD[v];
-  int bestInC = f.nbS[v] - f.kD[v];
-  for (int i = 1; i < D.n; i++) {
-    const int u = D.val[i];
-    if (f.kD[u] > k0) break;
-    const int inC = f.nbS[u] - f.kD[u];
-    if (inC > bestInC) {
-      v = u;
-      bestInC = inC;
-    }
-  }
-  return v;
-}
-
 // The vertex of the next step, or -1 when C and D are both empty (which the size
 // checks after every step prevent). Sets fromC when it is taken from C.
-int chooseVertex(Search& s, Flow& f, int last, bool& fromC) {
+int chooseVertex(Search& s, Flow& f, bool& fromC) {
   if (f.C.n > 0 && (f.D.n == 0 || s.rnd(100) >= s.cfg.perForceChoiceNotInC)) {
     fromC = true;
     const int r = s.rnd(100);
@@ -144,18 +235,29 @@ int chooseVertex(Search& s, Flow& f, int last, bool& fromC) {
   }
   fromC = false;
   if (f.D.n == 0) return -1;
-  return chooseInD(f, last);
+  return f.D.val[0];
 }
 
-// Sends every separator vertex without a neighbour in D on into R. A vertex that
-// a removal moves into the scanned position waits for a later pass; C is not
-// reordered after the count increments.
+// Sends every separator vertex without a neighbour in D on into R. C's order puts
+// those vertices first, so they are taken from its top; the move keeps C ordered.
 void pourCIntoR(Flow& f) {
+  while (f.C.n > 0 && f.kD[f.C.val[0]] == 0) moveCToR(f, f.C.val[0]);
+}
+
+// The pour of a flush that scored nothing: one pass over C's array, in which a
+// vertex that a removal moves into the scanned position waits, and C is not
+// reordered after the count increments (the next flush orders it anew). It costs
+// O(|C|) but runs once per flush. On a star it leaves part of the leaves in C,
+// and that is what lets the next flush find the centre: the leaves in C go first,
+// the first takes the centre into C and the others follow on their own side;
+// after a complete pour everything is on one side and every later flush, like the
+// first, takes the centre across at its second step.
+void pourOnePass(Flow& f) {
   Heap& C = f.C;
   for (int i = 0; i < C.n; i++) {
     const int u = C.val[i];
     if (f.kD[u] != 0) continue;
-    heapRemove(u, C);
+    removeFrom(C, u, f.cLess);
     heapJustAdd(u, f.R);
     f.eR += f.kR[u];
     // Only counts of vertices of S are ever read: u's neighbours in S come first.
@@ -203,6 +305,34 @@ void recordSeparation(Search& s, Flow& f, Heap& A, Heap& B, Heap& C, double scor
   afterStep(s);
 }
 
+// Orders D, filled in arrival order, and C for the flush f: the earliest arrival
+// in D gets the latest first turn.
+void startFlush(Flow& f) {
+  Heap& D = f.D;
+  for (int i = 0; i < D.n; i++) f.turn[D.val[i]] = D.n - i;
+  f.clock = D.n + 1;
+  heapify(D, f.dLess);
+  heapify(f.C, f.cLess);
+}
+
+// A vertex of least key among D's members, uniformly among the ties, counted in
+// D's array order; -1 when D is empty.
+int leastDegreeSeed(Search& s, const Heap& D, const int* key) {
+  if (D.n == 0) return -1;
+  int least = key[D.val[0]], ties = 0;
+  for (int i = 0; i < D.n; i++) {
+    const int k = key[D.val[i]];
+    if (k < least) {
+      least = k;
+      ties = 0;
+    }
+    if (k == least) ties++;
+  }
+  int pick = s.rnd(ties);
+  for (int i = 0;; i++)
+    if (key[D.val[i]] == least && pick-- == 0) return D.val[i];
+}
+
 [[maybe_unused]] void verifyAfterFlush(const Search& s, const Separator& sep, const int* list, int count) {
   const std::string why = checkSeparation(s, sep, list, count);
   if (!why.empty()) assertionFailure("separe", "src/separator", why.c_str());
@@ -214,18 +344,12 @@ void recordSeparation(Search& s, Flow& f, Heap& A, Heap& B, Heap& C, double scor
 
 int isSmallerNeighborsInA(const void* ctx, int x, int y) {
   const SeparatorSearch& ss = owner(ctx);
-  const int* k = ss.nbNeighborsInA.data();
-  if (k[x] < k[y]) return 1;
-  if (k[x] > k[y]) return 0;
-  return ss.priorities[x] > ss.priorities[y] ? 1 : 0;
+  return compareSending(ss.nbNeighborsInA.data(), ss.nbNeighborsInS.data(), ss.turns.data(), x, y);
 }
 
 int isSmallerNeighborsInB(const void* ctx, int x, int y) {
   const SeparatorSearch& ss = owner(ctx);
-  const int* k = ss.nbNeighborsInB.data();
-  if (k[x] < k[y]) return 1;
-  if (k[x] > k[y]) return 0;
-  return ss.priorities[x] > ss.priorities[y] ? 1 : 0;
+  return compareSending(ss.nbNeighborsInB.data(), ss.nbNeighborsInS.data(), ss.turns.data(), x, y);
 }
 
 int compareCVerticesFlushBtoA(const void* ctx, int x, int y) {
@@ -255,6 +379,7 @@ void allocSeparation(SeparatorSearch& ss, int n) {
   ss.verticesToThrow.assign(size, 0);
   ss.nbNInDestCopy.assign(size, 0);
   ss.nbNInABCopy.assign(size, 0);
+  ss.turns.assign(size, 0);
 }
 
 void copySeparator(const Separator& src, Separator& dst) { copyHeapsInto(src.A, src.B, src.C, dst); }
@@ -360,15 +485,11 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
 int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes, int mode) {
   (void)list;  // read only by the checks of builds without NDEBUG
   SeparatorSearch& ss = s.ss;
-  const int* nbA = ss.nbNeighborsInA.data();
   const int* nbB = ss.nbNeighborsInB.data();
   for (int i = 0; i < nbFlushes; i += 2) {
-    minheapUpdateMin(sep.B, -1, nbB);
-    minheapPackMins(sep.B, nbB);
     // B holds all of S in list order: the seed is a vertex of least degree in S.
-    const int seed = (i == 0 && sep.B.nbMin > 0) ? sep.B.val[s.rnd(sep.B.nbMin)] : -1;
+    const int seed = i == 0 ? leastDegreeSeed(s, sep.B, nbB) : -1;
     heapSetCompare(sep.C, compareCVerticesFlushBtoA);
-    makeHeap(sep.C);
     flushBtoA(s, sep.A, sep.B, sep.C, count, mode, seed);
     RV_DEBUG_ONLY(verifyAfterFlush(s, sep, list, count));
     // Once a tree has been recorded, a run that reaches the time limit is not
@@ -376,10 +497,7 @@ int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes,
     if (s.bestHeight <= s.g.n && s.elapsedSeconds() >= s.cfg.time_limit) s.stopSearch = 1;
     if (i + 1 == nbFlushes || s.stopped()) break;
 
-    minheapUpdateMin(sep.A, -1, nbA);
-    minheapPackMins(sep.A, nbA);
     heapSetCompare(sep.C, compareCVerticesFlushAtoB);
-    makeHeap(sep.C);
     flushAtoB(s, sep.A, sep.B, sep.C, mode);
     RV_DEBUG_ONLY(verifyAfterFlush(s, sep, list, count));
     if (s.stopped()) break;
@@ -391,7 +509,7 @@ int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes,
 void flushBtoA(Search& s, Heap& A, Heap& B, Heap& C, int count, int mode, int seed) {
   SeparatorSearch& ss = s.ss;
   Flow f = flowIntoA(s, A, B, C);
-  int last = -1;
+  startFlush(f);
   int remembered = -1;
   int v = seed;  // the seed step runs without a test of the stop flag
   for (;;) {
@@ -400,7 +518,7 @@ void flushBtoA(Search& s, Heap& A, Heap& B, Heap& C, int count, int mode, int se
     } else {
       if (s.stopped()) break;
       bool fromC = false;
-      v = chooseVertex(s, f, last, fromC);
+      v = chooseVertex(s, f, fromC);
       if (v == -1) break;
       if (fromC)
         moveCToR(f, v);
@@ -408,7 +526,6 @@ void flushBtoA(Search& s, Heap& A, Heap& B, Heap& C, int count, int mode, int se
         moveDToR(f, v);
     }
     removeNeighborsFromB(s, v, A, B, C);
-    last = v;
     v = -1;
     afterStep(s);
 
@@ -421,7 +538,7 @@ void flushBtoA(Search& s, Heap& A, Heap& B, Heap& C, int count, int mode, int se
   if (ss.bestIsUninitialized == 1 && A.n < count) {
     // Nothing scored yet in this search: keep the end state so that the search
     // always has an answer.
-    pourCIntoR(f);
+    pourOnePass(f);
     ss.bestIsUninitialized = 0;
     ss.bestEval = kFallbackEval;
     storeByCopy(s, A, B, C);
@@ -439,18 +556,17 @@ void flushAtoB(Search& s, Heap& A, Heap& B, Heap& C, int mode) {
   if (s.stopped()) return;
   SeparatorSearch& ss = s.ss;
   Flow f = flowIntoB(s, A, B, C);
-  int last = -1;
+  startFlush(f);
   int remembered = -1;
   for (;;) {
     bool fromC = false;
-    const int v = chooseVertex(s, f, last, fromC);
+    const int v = chooseVertex(s, f, fromC);
     if (v == -1) break;
     if (fromC)
       moveCToR(f, v);
     else
       moveDToR(f, v);
     removeNeighborsFromA(s, v, A, B, C);
-    last = v;
     afterStep(s);
 
     if (B.n >= ss.sizeMax || A.n < ss.sizeMin) break;
@@ -479,8 +595,8 @@ void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C) {
     const int u = nb[j];
     if (B.ind[u] == -1) continue;
     if (nbB[u] == 0) toThrow[nbToThrow++] = u;
-    minheapJustRemove(u, B, f.kD);
-    heapInsert(u, C);
+    removeFrom(B, u, f.dLess);
+    insertInto(C, u, f.cLess);
     ss.nbEdgesInB -= nbB[u];
     loseNeighborInD(f, u);
   }
@@ -505,8 +621,8 @@ void removeNeighborsFromA(Search& s, int v, Heap& A, Heap& B, Heap& C) {
     const int u = nb[j];
     if (A.ind[u] == -1) continue;
     if (nbA[u] == 0) z++;
-    minheapRemove(u, A, f.kD);
-    heapInsert(u, C);
+    removeFrom(A, u, f.dLess);
+    insertInto(C, u, f.cLess);
     ss.nbEdgesInA -= nbA[u];
     loseNeighborInD(f, u);
   }

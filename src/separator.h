@@ -29,6 +29,10 @@ struct SeparatorSearch {
   std::vector<int> verticesToThrow;
   std::vector<int> nbNInDestCopy;
   std::vector<int> nbNInABCopy;
+  // Order among ties on the sending side of a flush: the moment each vertex's
+  // count there last fell (first come, first served); clock is the next moment.
+  std::vector<int> turns;
+  int clock = 0;
 
   int nbEdgesInS = 0;
   int nbEdgesInA = 0;

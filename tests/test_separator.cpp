@@ -150,9 +150,16 @@ TEST(SeparatorOrders, CompareTable) {
   ss.nbNeighborsInA = {2, 2};
   ss.nbNeighborsInB = {0, 0};
   EXPECT_EQ(compareCVerticesFlushBtoA(&ss, 0, 0), 1) << "a vertex against itself";
-  ss.priorities = {3, 8};
-  EXPECT_EQ(isSmallerNeighborsInA(&ss, 0, 1), 0) << "equal counts: higher priority first";
+  // The sending side: fewer neighbours there, then more in S, then the later turn.
+  ss.nbNeighborsInS = {4, 4};
+  ss.turns = {3, 8};
+  EXPECT_EQ(isSmallerNeighborsInA(&ss, 0, 1), 0) << "equal counts: later turn first";
   EXPECT_EQ(isSmallerNeighborsInA(&ss, 1, 0), 1);
+  EXPECT_EQ(isSmallerNeighborsInB(&ss, 0, 1), 0);
+  ss.nbNeighborsInS = {5, 4};
+  EXPECT_EQ(isSmallerNeighborsInA(&ss, 0, 1), 1) << "more neighbours in S outweighs the turn";
+  ss.nbNeighborsInB = {1, 0};
+  EXPECT_EQ(isSmallerNeighborsInB(&ss, 1, 0), 1) << "fewer on the sending side outweighs the rest";
   EXPECT_EQ(isSmallerNeighborsInB(&ss, 0, 1), 0);
 }
 

@@ -314,18 +314,21 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     return makeSmallTree(s, list, k);
   }
 
-  Set set = nullptr;
-  if (k < 106) {
-    Introsort(list, 0, k - 1);
-  } else {
-    ensureSetOfDepth(s, depth);
-    set = makeSet(list, k, s.theSets[depth]);
-  }
+  if (k < 106) Introsort(list, 0, k - 1);
 
   // At depth 0 only the whole of a disconnected graph is split: the parts of that
   // split are its components.
   if (depth > 0 || (!s.graphConnected && k == g.n)) {
+    // Membership for the component search: binary search in a short sorted list,
+    // a bit set otherwise, emptied again at once (in O(k): the sets of a depth
+    // are shared by all the sets of that depth).
+    Set set = nullptr;
+    if (k >= 106) {
+      ensureSetOfDepth(s, depth);
+      set = fillEmptySet(list, k, s.theSets[depth]);
+    }
     int c = searchConnectedComponents(s.comp, set, list, k, g);
+    if (set != nullptr) emptySetOf(list, k, set);
     if (s.stopped()) return nullptr;
     if (c >= 2) {
       if (s.cfg.trace) std::fprintf(s.out, "components: %d   ", c);

@@ -37,6 +37,16 @@ Set makeSet(const int* list, int count, Set s) {
   return s;
 }
 
+Set fillEmptySet(const int* list, int count, Set s) {
+  for (int i = 0; i < count; i++) setInsert(s, list[i]);
+  return s;
+}
+
+void emptySetOf(const int* list, int count, Set s) {
+  for (int i = 0; i < count; i++) s[2 + (list[i] >> 5)] = 0;
+  s[0] = 0;
+}
+
 void addSet(Set src, Set dst) {
   uint32_t nw = src[1];
   for (uint32_t i = 0; i < nw; i++) dst[2 + i] |= src[2 + i];

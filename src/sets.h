@@ -13,6 +13,10 @@ Set allocSet(int n);
 void freeSet(Set s);
 void clearSet(Set s);
 Set makeSet(const int* list, int count, Set s);
+// makeSet on a set known to be empty, and its undoing once the set is no longer
+// needed: both in O(count), whatever the size of the set.
+Set fillEmptySet(const int* list, int count, Set s);
+void emptySetOf(const int* list, int count, Set s);
 void addSet(Set src, Set dst);
 
 inline uint32_t setCardinality(const uint32_t* s) { return s[0]; }

@@ -272,6 +272,70 @@ TEST(Flushes, InvariantsHoldAfterEveryStep) {
   }
 }
 
+// After every step, the tops of the sending side and of C are the best of their
+// members by a scan with the orders themselves: the heaps follow every count
+// change. (The pour of a flush that scored nothing leaves C unordered until the
+// next flush orders it; the steps after it are not checked.)
+struct TopChecker {
+  std::vector<int> list;
+  long checked = 0;
+  std::string firstFailure;
+  static int bestByScan(const Search& s, const Heap& h, const std::vector<int>& list) {
+    int best = -1;
+    for (int v : list)
+      if (h.ind[v] != -1 && (best == -1 || h.compare(&s.ss, v, best))) best = v;
+    return best;
+  }
+  static void hook(void* ctx, Search& s) {
+    auto* self = static_cast<TopChecker*>(ctx);
+    if (!self->firstFailure.empty() || std::isinf(s.ss.bestEval)) return;
+    const Separator& sep = s.ss.sep;
+    const Heap& D = sep.C.compare == compareCVerticesFlushBtoA ? sep.B : sep.A;
+    for (const Heap* h : {&D, &sep.C}) {
+      if (h->n == 0) continue;
+      const int best = bestByScan(s, *h, self->list);
+      // Equal in the order both ways is a tie: either may stand on top.
+      if (best != h->val[0] && !h->compare(&s.ss, h->val[0], best)) {
+        self->firstFailure = std::string(h == &sep.C ? "C" : "sending side") + " top " + std::to_string(h->val[0]) +
+                             " but the best is " + std::to_string(best) + " after " + std::to_string(self->checked) +
+                             " checks";
+        return;
+      }
+    }
+    self->checked++;
+  }
+};
+
+TEST(Flushes, HeapTopsAreTheBestAfterEveryStep) {
+  struct Case {
+    const char* name;
+    int n;
+    EdgeList edges;
+    int perForce;
+  };
+  EdgeList hub = starEdges(40);
+  for (auto [u, v] : loopFreeEdges(41, 60, 8)) hub.push_back({u, v});
+  const Case cases[] = {
+      {"grid, many ties", 150, gridEdges(10, 15), 30},
+      {"random sparse", 200, loopFreeEdges(200, 320, 21), 50},
+      {"hub and random edges", 41, hub, 20},
+      {"repeats and self-loops", 90, randomEdges(90, 250, 22), 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings cfg = settings(2, 7);
+    cfg.perForceChoiceNotInC = c.perForce;
+    Bench b(c.n, c.edges, cfg);
+    TopChecker checker;
+    checker.list = b.list;
+    b.s.ss.stepHook = TopChecker::hook;
+    b.s.ss.stepHookCtx = &checker;
+    ASSERT_EQ(b.search(), 1);
+    EXPECT_EQ(checker.firstFailure, "");
+    EXPECT_GT(checker.checked, 0);
+  }
+}
+
 TEST(Flushes, SeedIsAVertexOfLeastDegreeInS) {
   // A clique of 6 with one pendant vertex: the pendant is the only vertex of degree 1.
   EdgeList e = cliqueEdges(6);

@@ -165,8 +165,9 @@ Flow makeFlow(Search& s, Heap& R, Heap& D, Heap& C, std::vector<int>& kR, std::v
   SeparatorSearch& ss = s.ss;
   const int* nbS = ss.nbNeighborsInS.data();
   int* turn = ss.turns.data();
-  return Flow{s.g,   nbS,      R,         D, C, kR.data(), kD.data(), eR, eD, turn, ss.clock, {kD.data(), nbS, turn},
-              {kD.data(), kR.data(), ss.priorities.data()}};
+  const SendingOrder dLess{kD.data(), nbS, turn};
+  const SeparatorOrder cLess{kD.data(), kR.data(), ss.priorities.data()};
+  return Flow{s.g, nbS, R, D, C, kR.data(), kD.data(), eR, eD, turn, ss.clock, dLess, cLess};
 }
 
 Flow flowIntoA(Search& s, Heap& A, Heap& B, Heap& C) {

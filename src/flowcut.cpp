@@ -29,6 +29,11 @@
 // that the cut of any earlier step is rebuilt from the stamps: the best
 // candidate is only written out when its history is about to be searched anew,
 // when the next pair starts, or at the end.
+//
+// Each call first numbers S in breadth-first order and copies its adjacency
+// inside S (one sweep): the searches of the pairs then run on compact arrays
+// in which neighbours are mostly near each other, not on the graph's
+// scattered ids, which on large sparse sets is what their cost is made of.
 #include "flowcut.h"
 
 #include <algorithm>
@@ -54,7 +59,8 @@ struct Candidate {
 class Engine {
  public:
   Engine(Search& s, const int* list, int count, Separator& result)
-      : s_(s), f_(s.flow), g_(s.g), nbS_(s.ss.nbNeighborsInS.data()), list_(list), count_(count), res_(result) {
+      : s_(s), f_(s.flow), off_(s.flow.off.data()), adj_(s.flow.adj.data()), list_(list), count_(count),
+        res_(result) {
     const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
     minSide_ = std::max<int64_t>(1, lo);
     // Every unit of flow costs about one sweep of the set, a flush-search run
@@ -89,7 +95,7 @@ class Engine {
   void augmentForward(int found);
   void augmentBackward(int found);
   void newSearch();
-  void seedState(int st);
+  void seedState(int st, bool forward);
   bool growSource(int st1, int st2);
   bool growTarget(int st1, int st2);
   void commitSource(int stamp);
@@ -108,8 +114,8 @@ class Engine {
 
   Search& s_;
   FlowCut& f_;
-  const Graph& g_;
-  const int* nbS_;
+  const int* off_;
+  const int* adj_;
   const int* list_;
   int count_;
   Separator& res_;
@@ -121,23 +127,23 @@ class Engine {
   bool written_ = false;
   bool recomputing_ = false;  // a reachable set is being searched anew
   int flowCap_ = 0;           // largest flow a pair may reach
+
  public:
-  bool tooLarge_ = false;     // a pair passed flowCap_  // the result holds a candidate
+  bool tooLarge_ = false;  // a pair passed flowCap_
 };
 
 // Breadth-first distances in S from `from`; returns a farthest vertex, ties at random.
 int Engine::farthest(int from, std::vector<int>& dist) {
-  for (int i = 0; i < count_; i++) dist[list_[i]] = -1;
-  int* q = f_.bfs.data();
+  std::fill(dist.begin(), dist.begin() + count_, -1);
+  int* q = f_.queue.data();
   int head = 0, tail = 0;
   q[tail++] = from;
   dist[from] = 0;
   int far = from, ties = 1;
   while (head < tail) {
     const int v = q[head++];
-    const int* nb = g_.neighbors[v];
-    for (int j = 0, e = nbS_[v]; j < e; j++) {
-      const int w = nb[j];
+    for (int j = off_[v], e = off_[v + 1]; j < e; j++) {
+      const int w = adj_[j];
       if (dist[w] != -1) continue;
       dist[w] = dist[v] + 1;
       q[tail++] = w;
@@ -155,7 +161,7 @@ int Engine::farthest(int from, std::vector<int>& dist) {
 // A random source and a farthest target; when these are adjacent (the source
 // sees all of its component), the source becomes a vertex farthest from the target.
 bool Engine::chooseTerminals(int& s0, int& t0) {
-  s0 = list_[s_.rnd(count_)];
+  s0 = s_.rnd(count_);
   t0 = farthest(s0, f_.distS);
   if (f_.distS[t0] >= 2) {
     farthest(t0, f_.distT);
@@ -172,9 +178,10 @@ bool Engine::chooseTerminals(int& s0, int& t0) {
 
 // Forward: the residual arcs leaving a state. Returns x when it is a target state.
 int Engine::tryForward(int x, int from) {
-  if (inRS(x) || f_.st[x].visit == f_.gen) return -1;
-  f_.st[x].visit = f_.gen;
-  f_.st[x].parent = from;
+  FlowCut::State& t = f_.st[x];
+  if (t.reachS >= epochS_ || t.visit == f_.gen) return -1;
+  t.visit = f_.gen;
+  t.parentF = from;
   if (isTgt(x >> 1) && !recomputing_) return x;
   f_.queue.push_back(x);
   return -1;
@@ -187,9 +194,7 @@ int Engine::searchForward() {
     if (recomputing_ && isTgt(v)) continue;
     int r = -1;
     if (st & 1) {
-      const int* nb = g_.neighbors[v];
-      for (int j = 0, e = nbS_[v]; j < e && r < 0; j++)
-        if (nb[j] != v) r = tryForward(2 * nb[j], st);
+      for (int j = off_[v], e = off_[v + 1]; j < e && r < 0; j++) r = tryForward(2 * adj_[j], st);
       if (r < 0 && !isSrc(v) && f_.vx[v].pred != -1) r = tryForward(2 * v, st);
     } else {
       const int p = f_.vx[v].pred;
@@ -206,9 +211,10 @@ int Engine::searchForward() {
 
 // Backward: the residual arcs entering a state. Returns x when it is a source state.
 int Engine::tryBackward(int x, int from) {
-  if (inRT(x) || f_.st[x].visit == f_.gen) return -1;
-  f_.st[x].visit = f_.gen;
-  f_.st[x].parent = from;
+  FlowCut::State& t = f_.st[x];
+  if (t.reachT >= epochT_ || t.visit == f_.gen) return -1;
+  t.visit = f_.gen;
+  t.parentB = from;
   if (isSrc(x >> 1) && !recomputing_) return x;
   f_.queue.push_back(x);
   return -1;
@@ -221,9 +227,7 @@ int Engine::searchBackward() {
     if (recomputing_ && isSrc(v)) continue;
     int r = -1;
     if ((st & 1) == 0) {
-      const int* nb = g_.neighbors[v];
-      for (int j = 0, e = nbS_[v]; j < e && r < 0; j++)
-        if (nb[j] != v) r = tryBackward(2 * nb[j] + 1, st);
+      for (int j = off_[v], e = off_[v + 1]; j < e && r < 0; j++) r = tryBackward(2 * adj_[j] + 1, st);
       if (r < 0 && !isTgt(v) && f_.vx[v].pred != -1) r = tryBackward(2 * v + 1, st);
     } else {
       const int q2 = f_.vx[v].succ;
@@ -253,17 +257,16 @@ void Engine::applyArc(int x, int y) {
 }
 
 void Engine::augmentForward(int found) {
-  for (int y = found; f_.st[y].parent != -1; y = f_.st[y].parent) applyArc(f_.st[y].parent, y);
+  for (int y = found; f_.st[y].parentF != -1; y = f_.st[y].parentF) applyArc(f_.st[y].parentF, y);
 }
 
 void Engine::augmentBackward(int found) {
-  for (int x = found; f_.st[x].parent != -1; x = f_.st[x].parent) applyArc(x, f_.st[x].parent);
+  for (int x = found; f_.st[x].parentB != -1; x = f_.st[x].parentB) applyArc(x, f_.st[x].parentB);
 }
 
 void Engine::commitSource(int stamp) {
   for (int st : f_.queue) {
     f_.st[st].reachS = stamp;
-    f_.st[st].treeS = f_.st[st].parent;
     if (st & 1) {
       outS_++;
     } else {
@@ -276,7 +279,6 @@ void Engine::commitSource(int stamp) {
 void Engine::commitTarget(int stamp) {
   for (int st : f_.queue) {
     f_.st[st].reachT = stamp;
-    f_.st[st].treeT = f_.st[st].parent;
     if (st & 1) {
       outT_++;
       f_.cutT.push_back(st >> 1);
@@ -292,9 +294,9 @@ void Engine::newSearch() {
   f_.queue.clear();
 }
 
-void Engine::seedState(int st) {
+void Engine::seedState(int st, bool forward) {
   f_.st[st].visit = f_.gen;
-  f_.st[st].parent = -1;
+  (forward ? f_.st[st].parentF : f_.st[st].parentB) = -1;
   f_.queue.push_back(st);
 }
 
@@ -305,7 +307,7 @@ bool Engine::growSource(int st1, int st2) {
   for (;;) {
     newSearch();
     for (int st : {st1, st2})
-      if (st >= 0 && !inRS(st) && f_.st[st].visit != f_.gen) seedState(st);
+      if (st >= 0 && !inRS(st) && f_.st[st].visit != f_.gen) seedState(st, true);
     const int found = searchForward();
     if (found < 0) break;
     augmentForward(found);
@@ -320,7 +322,7 @@ bool Engine::growTarget(int st1, int st2) {
   for (;;) {
     newSearch();
     for (int st : {st1, st2})
-      if (st >= 0 && !inRT(st) && f_.st[st].visit != f_.gen) seedState(st);
+      if (st >= 0 && !inRT(st) && f_.st[st].visit != f_.gen) seedState(st, false);
     const int found = searchBackward();
     if (found < 0) break;
     augmentBackward(found);
@@ -338,7 +340,7 @@ void Engine::pierceSource(int v) {
   for (;;) {
     const int from = inRT(out) ? out : inRT(out - 1) ? out - 1 : -1;
     if (from < 0) break;
-    for (int x = from; f_.st[x].treeT != -1; x = f_.st[x].treeT) applyArc(x, f_.st[x].treeT);
+    for (int x = from; f_.st[x].parentB != -1; x = f_.st[x].parentB) applyArc(x, f_.st[x].parentB);
     recomputeTarget();
   }
   growSource(out, -1);
@@ -349,7 +351,7 @@ void Engine::pierceTarget(int v) {
   for (;;) {
     const int to = inRS(in) ? in : inRS(in + 1) ? in + 1 : -1;
     if (to < 0) break;
-    for (int y = to; f_.st[y].treeS != -1; y = f_.st[y].treeS) applyArc(f_.st[y].treeS, y);
+    for (int y = to; f_.st[y].parentF != -1; y = f_.st[y].parentF) applyArc(f_.st[y].parentF, y);
     recomputeSource();
   }
   growTarget(in, -1);
@@ -363,8 +365,8 @@ void Engine::recomputeSource() {
   f_.cutS.clear();
   newSearch();
   for (int v : f_.sources) {
-    seedState(2 * v);
-    seedState(2 * v + 1);
+    seedState(2 * v, true);
+    seedState(2 * v + 1, true);
   }
   // A new target may still be reached (the flow is not yet maximum): its states
   // join R_s without being expanded, and show where the next path comes from.
@@ -381,8 +383,8 @@ void Engine::recomputeTarget() {
   f_.cutT.clear();
   newSearch();
   for (int v : f_.targets) {
-    seedState(2 * v);
-    seedState(2 * v + 1);
+    seedState(2 * v, false);
+    seedState(2 * v + 1, false);
   }
   recomputing_ = true;
   searchBackward();
@@ -445,9 +447,8 @@ int Engine::choosePierce(int side) {
       }
     } else if (bestFree == -1 && (bestAug == -1 || dist[v] >= dist[bestAug])) {
       bool nextToTerminal = false;
-      const int* nb = g_.neighbors[v];
-      for (int j = 0, e = nbS_[v]; j < e && !nextToTerminal; j++)
-        nextToTerminal = side == 0 ? isTgt(nb[j]) : isSrc(nb[j]);
+      for (int j = off_[v], e = off_[v + 1]; j < e && !nextToTerminal; j++)
+        nextToTerminal = side == 0 ? isTgt(adj_[j]) : isSrc(adj_[j]);
       if (nextToTerminal) continue;
       if (bestAug == -1 || dist[v] > dist[bestAug]) {
         bestAug = v;
@@ -466,12 +467,12 @@ void Engine::materialize() {
   auto in = [lo, hi](int stamp) { return stamp >= lo && stamp <= hi; };
   res_.A.n = res_.B.n = res_.C.n = 0;
   for (int i = 0; i < count_; i++) {
-    const int v = list_[i];
+    const int v = list_[i], u = f_.local[v];
     Heap* h;
     if (best_.side == 0)
-      h = in(f_.st[2 * v + 1].reachS) ? &res_.A : in(f_.st[2 * v].reachS) ? &res_.C : &res_.B;
+      h = in(f_.st[2 * u + 1].reachS) ? &res_.A : in(f_.st[2 * u].reachS) ? &res_.C : &res_.B;
     else
-      h = in(f_.st[2 * v].reachT) ? &res_.B : in(f_.st[2 * v + 1].reachT) ? &res_.C : &res_.A;
+      h = in(f_.st[2 * u].reachT) ? &res_.B : in(f_.st[2 * u + 1].reachT) ? &res_.C : &res_.A;
     h->val[h->n++] = v;
   }
   written_ = true;
@@ -493,7 +494,7 @@ bool Engine::runPair() {
   int s0, t0;
   if (!chooseTerminals(s0, t0)) return false;
   f_.pair = ++f_.clock;
-  for (int i = 0; i < count_; i++) f_.vx[list_[i]].pred = f_.vx[list_[i]].succ = -1;
+  for (int u = 0; u < count_; u++) f_.vx[u].pred = f_.vx[u].succ = -1;
   f_.sources.assign(1, s0);
   f_.targets.assign(1, t0);
   f_.vx[s0].srcMark = f_.pair;
@@ -544,31 +545,35 @@ bool Engine::finish() {
   if (best_.live) materialize();
   if (!written_) return false;
   // Each separator vertex's neighbours in A and B: the sort keys of its chain.
-  int* where = f_.where.data();
-  for (int i = 0; i < res_.A.n; i++) where[res_.A.val[i]] = 0;
-  for (int i = 0; i < res_.B.n; i++) where[res_.B.val[i]] = 1;
-  for (int i = 0; i < res_.C.n; i++) where[res_.C.val[i]] = 2;
+  // The distance table is free by now and records which vertices are in C.
+  int* inC = f_.distS.data();
+  for (int u = 0; u < count_; u++) inC[u] = 0;
+  for (int i = 0; i < res_.C.n; i++) inC[f_.local[res_.C.val[i]]] = 1;
   int* inAB = s_.ss.nbNInABCopy.data();
   for (int i = 0; i < res_.C.n; i++) {
-    const int v = res_.C.val[i];
-    const int* nb = g_.neighbors[v];
+    const int v = res_.C.val[i], u = f_.local[v];
     int k = 0;
-    for (int j = 0, e = nbS_[v]; j < e; j++) k += where[nb[j]] != 2;
+    for (int j = off_[u], e = off_[u + 1]; j < e; j++) k += inC[adj_[j]] == 0;
     inAB[v] = k;
   }
   return true;
 }
 
-void prepare(FlowCut& f, int n) {
+void prepare(FlowCut& f, const Graph& g) {
+  const int n = g.n;
   if (f.n != n) {
     const size_t states = 2 * static_cast<size_t>(n), vertices = static_cast<size_t>(n);
+    size_t entries = 0;
+    for (int v = 0; v < n; v++) entries += static_cast<size_t>(g.degree[v]);
     f.n = n;
+    f.local.assign(vertices, 0);
+    f.glob.assign(vertices, 0);
+    f.off.assign(vertices + 1, 0);
+    f.adj.assign(entries, 0);
     f.st.assign(states, FlowCut::State{});
     f.vx.assign(vertices, FlowCut::Vertex{});
     f.distS.assign(vertices, -1);
     f.distT.assign(vertices, -1);
-    f.where.assign(vertices, 0);
-    f.bfs.assign(vertices, 0);
     f.queue.reserve(states);
     f.clock = f.gen = f.pair = 0;
   }
@@ -578,6 +583,40 @@ void prepare(FlowCut& f, int n) {
     for (FlowCut::Vertex& x : f.vx) x.srcMark = x.tgtMark = 0;
     f.clock = f.gen = f.pair = 0;
   }
+}
+
+// Numbers S = list[0 .. count-1] breadth-first (component after component, in
+// the order of the list) and copies its adjacency inside S in local ids.
+void numberSet(FlowCut& f, const Graph& g, const int* nbS, const int* list, int count) {
+  int* local = f.local.data();
+  int* glob = f.glob.data();
+  for (int i = 0; i < count; i++) local[list[i]] = -1;
+  int next = 0;
+  for (int i = 0; i < count; i++) {
+    if (local[list[i]] != -1) continue;
+    local[list[i]] = next;
+    glob[next++] = list[i];
+    for (int head = next - 1; head < next; head++) {
+      const int v = glob[head];
+      const int* nb = g.neighbors[v];
+      for (int j = 0, e = nbS[v]; j < e; j++)
+        if (local[nb[j]] == -1) {
+          local[nb[j]] = next;
+          glob[next++] = nb[j];
+        }
+    }
+  }
+  int* off = f.off.data();
+  int* adj = f.adj.data();
+  int k = 0;
+  for (int u = 0; u < count; u++) {
+    off[u] = k;
+    const int v = glob[u];
+    const int* nb = g.neighbors[v];
+    for (int j = 0, e = nbS[v]; j < e; j++)
+      if (nb[j] != v) adj[k++] = local[nb[j]];
+  }
+  off[count] = k;
 }
 
 }  // namespace
@@ -599,7 +638,8 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   f.lastGaveUp = false;
   if (count < 2) return 0;
   f.calls++;
-  prepare(f, s.g.n);
+  prepare(f, s.g);
+  numberSet(f, s.g, s.ss.nbNeighborsInS.data(), list, count);
   Engine engine(s, list, count, result);
   const int64_t start = processorClock();
   for (int p = 0; p < std::max(1, nbPairs); p++) {
@@ -633,16 +673,23 @@ std::string checkFlow(const Search& s, const int* list, int count) {
       if (nb[j] == u) return true;
     return false;
   };
+  if (f.n != s.g.n) return count < 2 ? "" : "no call on this graph";
   for (int i = 0; i < count; i++) {
-    const int v = list[i];
-    if (isSrc(v) || isTgt(v)) continue;
-    const int p = f.vx[v].pred, q = f.vx[v].succ;
+    const int v = list[i], u = f.local[v];
+    if (u < 0 || u >= count || f.glob[u] != v) return "vertex " + std::to_string(v) + ": not in the last set";
+  }
+  for (int i = 0; i < count; i++) {
+    const int v = list[i], u = f.local[v];
+    if (isSrc(u) || isTgt(u)) continue;
+    const int p = f.vx[u].pred, q = f.vx[u].succ;
     const std::string name = "vertex " + std::to_string(v);
     if ((p == -1) != (q == -1)) return name + ": flow enters without leaving or leaves without entering";
     if (p == -1) continue;
-    if (p == v || q == v || !adjacentInS(v, p) || !adjacentInS(v, q)) return name + ": flow along a non-edge";
-    if (!isSrc(p) && f.vx[p].succ != v) return name + ": its pred does not send to it";
-    if (!isTgt(q) && f.vx[q].pred != v) return name + ": its succ does not receive from it";
+    if (p < 0 || p >= count || q < 0 || q >= count) return name + ": flow from or to outside S";
+    const int pv = f.glob[p], qv = f.glob[q];
+    if (pv == v || qv == v || !adjacentInS(v, pv) || !adjacentInS(v, qv)) return name + ": flow along a non-edge";
+    if (!isSrc(p) && f.vx[p].succ != u) return name + ": its pred does not send to it";
+    if (!isTgt(q) && f.vx[q].pred != u) return name + ": its succ does not receive from it";
   }
   return "";
 }

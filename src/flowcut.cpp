@@ -76,12 +76,12 @@ class Engine {
   bool finish();
 
  private:
-  bool isSrc(int v) const { return f_.vx[v].srcMark == f_.pair; }
-  bool isTgt(int v) const { return f_.vx[v].tgtMark == f_.pair; }
-  bool inRS(int st) const { return f_.st[st].reachS >= epochS_; }
-  bool inRT(int st) const { return f_.st[st].reachT >= epochT_; }
+  bool isSrc(int v) const { return f_.nodes[v].srcMark == f_.pair; }
+  bool isTgt(int v) const { return f_.nodes[v].tgtMark == f_.pair; }
+  bool inRS(int st) const { return f_.nodes[st >> 1].reachS[st & 1] >= epochS_; }
+  bool inRT(int st) const { return f_.nodes[st >> 1].reachT[st & 1] >= epochT_; }
   bool flowOn(int a, int b) const {
-    return (isSrc(a) || f_.vx[a].succ == b) && (isTgt(b) || f_.vx[b].pred == a);
+    return (isSrc(a) || f_.nodes[a].succ == b) && (isTgt(b) || f_.nodes[b].pred == a);
   }
 
   int farthest(int from, std::vector<int>& dist);
@@ -178,10 +178,11 @@ bool Engine::chooseTerminals(int& s0, int& t0) {
 
 // Forward: the residual arcs leaving a state. Returns x when it is a target state.
 int Engine::tryForward(int x, int from) {
-  FlowCut::State& t = f_.st[x];
-  if (t.reachS >= epochS_ || t.visit == f_.gen) return -1;
-  t.visit = f_.gen;
-  t.parentF = from;
+  FlowCut::Node& t = f_.nodes[x >> 1];
+  const int k = x & 1;
+  if (t.reachS[k] >= epochS_ || t.visit[k] == f_.gen) return -1;
+  t.visit[k] = f_.gen;
+  t.parentF[k] = from;
   if (isTgt(x >> 1) && !recomputing_) return x;
   f_.queue.push_back(x);
   return -1;
@@ -195,9 +196,9 @@ int Engine::searchForward() {
     int r = -1;
     if (st & 1) {
       for (int j = off_[v], e = off_[v + 1]; j < e && r < 0; j++) r = tryForward(2 * adj_[j], st);
-      if (r < 0 && !isSrc(v) && f_.vx[v].pred != -1) r = tryForward(2 * v, st);
+      if (r < 0 && !isSrc(v) && f_.nodes[v].pred != -1) r = tryForward(2 * v, st);
     } else {
-      const int p = f_.vx[v].pred;
+      const int p = f_.nodes[v].pred;
       if (isSrc(v)) {
         if (p != -1 && flowOn(p, v)) r = tryForward(2 * p + 1, st);
       } else {
@@ -211,10 +212,11 @@ int Engine::searchForward() {
 
 // Backward: the residual arcs entering a state. Returns x when it is a source state.
 int Engine::tryBackward(int x, int from) {
-  FlowCut::State& t = f_.st[x];
-  if (t.reachT >= epochT_ || t.visit == f_.gen) return -1;
-  t.visit = f_.gen;
-  t.parentB = from;
+  FlowCut::Node& t = f_.nodes[x >> 1];
+  const int k = x & 1;
+  if (t.reachT[k] >= epochT_ || t.visit[k] == f_.gen) return -1;
+  t.visit[k] = f_.gen;
+  t.parentB[k] = from;
   if (isSrc(x >> 1) && !recomputing_) return x;
   f_.queue.push_back(x);
   return -1;
@@ -228,9 +230,9 @@ int Engine::searchBackward() {
     int r = -1;
     if ((st & 1) == 0) {
       for (int j = off_[v], e = off_[v + 1]; j < e && r < 0; j++) r = tryBackward(2 * adj_[j] + 1, st);
-      if (r < 0 && !isTgt(v) && f_.vx[v].pred != -1) r = tryBackward(2 * v + 1, st);
+      if (r < 0 && !isTgt(v) && f_.nodes[v].pred != -1) r = tryBackward(2 * v + 1, st);
     } else {
-      const int q2 = f_.vx[v].succ;
+      const int q2 = f_.nodes[v].succ;
       if (isTgt(v)) {
         if (q2 != -1 && flowOn(v, q2)) r = tryBackward(2 * q2, st);
       } else {
@@ -248,25 +250,25 @@ void Engine::applyArc(int x, int y) {
   const int a = x >> 1, b = y >> 1;
   if (a == b) return;  // an internal arc: the edge arcs around it say it all
   if (x & 1) {         // a's out-state to b's in-state: flow a -> b
-    if (!isSrc(a)) f_.vx[a].succ = b;
-    if (!isTgt(b)) f_.vx[b].pred = a;
+    if (!isSrc(a)) f_.nodes[a].succ = b;
+    if (!isTgt(b)) f_.nodes[b].pred = a;
   } else {  // a's in-state to b's out-state: cancels the flow b -> a
-    if (f_.vx[b].succ == a) f_.vx[b].succ = -1;
-    if (f_.vx[a].pred == b) f_.vx[a].pred = -1;
+    if (f_.nodes[b].succ == a) f_.nodes[b].succ = -1;
+    if (f_.nodes[a].pred == b) f_.nodes[a].pred = -1;
   }
 }
 
 void Engine::augmentForward(int found) {
-  for (int y = found; f_.st[y].parentF != -1; y = f_.st[y].parentF) applyArc(f_.st[y].parentF, y);
+  for (int y = found; f_.nodes[y >> 1].parentF[y & 1] != -1; y = f_.nodes[y >> 1].parentF[y & 1]) applyArc(f_.nodes[y >> 1].parentF[y & 1], y);
 }
 
 void Engine::augmentBackward(int found) {
-  for (int x = found; f_.st[x].parentB != -1; x = f_.st[x].parentB) applyArc(x, f_.st[x].parentB);
+  for (int x = found; f_.nodes[x >> 1].parentB[x & 1] != -1; x = f_.nodes[x >> 1].parentB[x & 1]) applyArc(x, f_.nodes[x >> 1].parentB[x & 1]);
 }
 
 void Engine::commitSource(int stamp) {
   for (int st : f_.queue) {
-    f_.st[st].reachS = stamp;
+    f_.nodes[st >> 1].reachS[st & 1] = stamp;
     if (st & 1) {
       outS_++;
     } else {
@@ -278,7 +280,7 @@ void Engine::commitSource(int stamp) {
 
 void Engine::commitTarget(int stamp) {
   for (int st : f_.queue) {
-    f_.st[st].reachT = stamp;
+    f_.nodes[st >> 1].reachT[st & 1] = stamp;
     if (st & 1) {
       outT_++;
       f_.cutT.push_back(st >> 1);
@@ -295,8 +297,8 @@ void Engine::newSearch() {
 }
 
 void Engine::seedState(int st, bool forward) {
-  f_.st[st].visit = f_.gen;
-  (forward ? f_.st[st].parentF : f_.st[st].parentB) = -1;
+  f_.nodes[st >> 1].visit[st & 1] = f_.gen;
+  (forward ? f_.nodes[st >> 1].parentF[st & 1] : f_.nodes[st >> 1].parentB[st & 1]) = -1;
   f_.queue.push_back(st);
 }
 
@@ -307,7 +309,7 @@ bool Engine::growSource(int st1, int st2) {
   for (;;) {
     newSearch();
     for (int st : {st1, st2})
-      if (st >= 0 && !inRS(st) && f_.st[st].visit != f_.gen) seedState(st, true);
+      if (st >= 0 && !inRS(st) && f_.nodes[st >> 1].visit[st & 1] != f_.gen) seedState(st, true);
     const int found = searchForward();
     if (found < 0) break;
     augmentForward(found);
@@ -322,7 +324,7 @@ bool Engine::growTarget(int st1, int st2) {
   for (;;) {
     newSearch();
     for (int st : {st1, st2})
-      if (st >= 0 && !inRT(st) && f_.st[st].visit != f_.gen) seedState(st, false);
+      if (st >= 0 && !inRT(st) && f_.nodes[st >> 1].visit[st & 1] != f_.gen) seedState(st, false);
     const int found = searchBackward();
     if (found < 0) break;
     augmentBackward(found);
@@ -340,7 +342,7 @@ void Engine::pierceSource(int v) {
   for (;;) {
     const int from = inRT(out) ? out : inRT(out - 1) ? out - 1 : -1;
     if (from < 0) break;
-    for (int x = from; f_.st[x].parentB != -1; x = f_.st[x].parentB) applyArc(x, f_.st[x].parentB);
+    for (int x = from; f_.nodes[x >> 1].parentB[x & 1] != -1; x = f_.nodes[x >> 1].parentB[x & 1]) applyArc(x, f_.nodes[x >> 1].parentB[x & 1]);
     recomputeTarget();
   }
   growSource(out, -1);
@@ -351,7 +353,7 @@ void Engine::pierceTarget(int v) {
   for (;;) {
     const int to = inRS(in) ? in : inRS(in + 1) ? in + 1 : -1;
     if (to < 0) break;
-    for (int y = to; f_.st[y].parentF != -1; y = f_.st[y].parentF) applyArc(f_.st[y].parentF, y);
+    for (int y = to; f_.nodes[y >> 1].parentF[y & 1] != -1; y = f_.nodes[y >> 1].parentF[y & 1]) applyArc(f_.nodes[y >> 1].parentF[y & 1], y);
     recomputeSource();
   }
   growTarget(in, -1);
@@ -470,9 +472,9 @@ void Engine::materialize() {
     const int v = list_[i], u = f_.local[v];
     Heap* h;
     if (best_.side == 0)
-      h = in(f_.st[2 * u + 1].reachS) ? &res_.A : in(f_.st[2 * u].reachS) ? &res_.C : &res_.B;
+      h = in(f_.nodes[(2 * u + 1) >> 1].reachS[(2 * u + 1) & 1]) ? &res_.A : in(f_.nodes[(2 * u) >> 1].reachS[(2 * u) & 1]) ? &res_.C : &res_.B;
     else
-      h = in(f_.st[2 * u].reachT) ? &res_.B : in(f_.st[2 * u + 1].reachT) ? &res_.C : &res_.A;
+      h = in(f_.nodes[(2 * u) >> 1].reachT[(2 * u) & 1]) ? &res_.B : in(f_.nodes[(2 * u + 1) >> 1].reachT[(2 * u + 1) & 1]) ? &res_.C : &res_.A;
     h->val[h->n++] = v;
   }
   written_ = true;
@@ -494,11 +496,11 @@ bool Engine::runPair() {
   int s0, t0;
   if (!chooseTerminals(s0, t0)) return false;
   f_.pair = ++f_.clock;
-  for (int u = 0; u < count_; u++) f_.vx[u].pred = f_.vx[u].succ = -1;
+  for (int u = 0; u < count_; u++) f_.nodes[u].pred = f_.nodes[u].succ = -1;
   f_.sources.assign(1, s0);
   f_.targets.assign(1, t0);
-  f_.vx[s0].srcMark = f_.pair;
-  f_.vx[t0].tgtMark = f_.pair;
+  f_.nodes[s0].srcMark = f_.pair;
+  f_.nodes[t0].tgtMark = f_.pair;
 
   epochS_ = ++f_.clock;
   inS_ = outS_ = 0;
@@ -529,11 +531,11 @@ bool Engine::runPair() {
     }
     f_.clock++;
     if (side == 0) {
-      f_.vx[v].srcMark = f_.pair;
+      f_.nodes[v].srcMark = f_.pair;
       f_.sources.push_back(v);
       pierceSource(v);
     } else {
-      f_.vx[v].tgtMark = f_.pair;
+      f_.nodes[v].tgtMark = f_.pair;
       f_.targets.push_back(v);
       pierceTarget(v);
     }
@@ -570,8 +572,7 @@ void prepare(FlowCut& f, const Graph& g) {
     f.glob.assign(vertices, 0);
     f.off.assign(vertices + 1, 0);
     f.adj.assign(entries, 0);
-    f.st.assign(states, FlowCut::State{});
-    f.vx.assign(vertices, FlowCut::Vertex{});
+    f.nodes.assign(vertices, FlowCut::Node{});
     f.distS.assign(vertices, -1);
     f.distT.assign(vertices, -1);
     f.queue.reserve(states);
@@ -579,8 +580,7 @@ void prepare(FlowCut& f, const Graph& g) {
   }
   // Stamps only grow; long before they could overflow, everything starts again.
   if (f.clock > INT_MAX / 2 || f.gen > INT_MAX / 2) {
-    for (FlowCut::State& x : f.st) x.reachS = x.reachT = x.visit = 0;
-    for (FlowCut::Vertex& x : f.vx) x.srcMark = x.tgtMark = 0;
+    for (FlowCut::Node& x : f.nodes) x = FlowCut::Node{};
     f.clock = f.gen = f.pair = 0;
   }
 }
@@ -665,8 +665,8 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
 
 std::string checkFlow(const Search& s, const int* list, int count) {
   const FlowCut& f = s.flow;
-  auto isSrc = [&](int v) { return f.vx[v].srcMark == f.pair; };
-  auto isTgt = [&](int v) { return f.vx[v].tgtMark == f.pair; };
+  auto isSrc = [&](int v) { return f.nodes[v].srcMark == f.pair; };
+  auto isTgt = [&](int v) { return f.nodes[v].tgtMark == f.pair; };
   auto adjacentInS = [&](int v, int u) {
     const int* nb = s.g.neighbors[v];
     for (int j = 0, e = s.ss.nbNeighborsInS[v]; j < e; j++)
@@ -681,15 +681,15 @@ std::string checkFlow(const Search& s, const int* list, int count) {
   for (int i = 0; i < count; i++) {
     const int v = list[i], u = f.local[v];
     if (isSrc(u) || isTgt(u)) continue;
-    const int p = f.vx[u].pred, q = f.vx[u].succ;
+    const int p = f.nodes[u].pred, q = f.nodes[u].succ;
     const std::string name = "vertex " + std::to_string(v);
     if ((p == -1) != (q == -1)) return name + ": flow enters without leaving or leaves without entering";
     if (p == -1) continue;
     if (p < 0 || p >= count || q < 0 || q >= count) return name + ": flow from or to outside S";
     const int pv = f.glob[p], qv = f.glob[q];
     if (pv == v || qv == v || !adjacentInS(v, pv) || !adjacentInS(v, qv)) return name + ": flow along a non-edge";
-    if (!isSrc(p) && f.vx[p].succ != u) return name + ": its pred does not send to it";
-    if (!isTgt(q) && f.vx[q].pred != u) return name + ": its succ does not receive from it";
+    if (!isSrc(p) && f.nodes[p].succ != u) return name + ": its pred does not send to it";
+    if (!isTgt(q) && f.nodes[q].pred != u) return name + ": its succ does not receive from it";
   }
   return "";
 }

@@ -76,8 +76,8 @@ class Engine {
   bool finish();
 
  private:
-  bool isSrc(int v) const { return f_.nodes[v].srcMark == f_.pair; }
-  bool isTgt(int v) const { return f_.nodes[v].tgtMark == f_.pair; }
+  bool isSrc(int v) const { return f_.nodes[v].term == srcTerm_; }
+  bool isTgt(int v) const { return f_.nodes[v].term == tgtTerm_; }
   bool inRS(int st) const { return f_.nodes[st >> 1].reachS[st & 1] >= epochS_; }
   bool inRT(int st) const { return f_.nodes[st >> 1].reachT[st & 1] >= epochT_; }
   bool flowOn(int a, int b) const {
@@ -94,12 +94,14 @@ class Engine {
   void applyArc(int x, int y);
   void augmentForward(int found);
   void augmentBackward(int found);
-  void newSearch();
-  void seedState(int st, bool forward);
+  void seedForward(int st);
+  void seedBackward(int st);
+  void undoForward(int found);
+  void undoBackward(int found);
   bool growSource(int st1, int st2);
   bool growTarget(int st1, int st2);
-  void commitSource(int stamp);
-  void commitTarget(int stamp);
+  void commitSource();
+  void commitTarget();
   void recomputeSource();
   void pierceSource(int v);
   void pierceTarget(int v);
@@ -122,6 +124,7 @@ class Engine {
   int64_t minSide_ = 1;
 
   int epochS_ = 0, epochT_ = 0;
+  int srcTerm_ = 0, tgtTerm_ = 0;  // the terminal marks of the current pair
   int inS_ = 0, outS_ = 0, inT_ = 0, outT_ = 0;
   Candidate best_;
   bool written_ = false;
@@ -176,13 +179,15 @@ bool Engine::chooseTerminals(int& s0, int& t0) {
 
 // ---------------------------------------------------------------- augmenting searches
 
-// Forward: the residual arcs leaving a state. Returns x when it is a target state.
+// Forward: the residual arcs leaving a state. Returns x when it is a target
+// state. A state reached by the search gets the current stamp at once, the
+// same test then tells "in R_s" and "reached by this search"; a search that
+// finds a path takes its stamps back (undoForward).
 int Engine::tryForward(int x, int from) {
-  FlowCut::Node& t = f_.nodes[x >> 1];
-  const int k = x & 1;
-  if (t.reachS[k] >= epochS_ || t.visit[k] == f_.gen) return -1;
-  t.visit[k] = f_.gen;
-  t.parentF[k] = from;
+  int& r = f_.nodes[x >> 1].reachS[x & 1];
+  if (r >= epochS_) return -1;
+  r = f_.clock;
+  f_.parentF[x] = from;
   if (isTgt(x >> 1) && !recomputing_) return x;
   f_.queue.push_back(x);
   return -1;
@@ -192,14 +197,15 @@ int Engine::searchForward() {
   std::vector<int>& q = f_.queue;
   for (size_t head = 0; head < q.size(); head++) {
     const int st = q[head], v = st >> 1;
-    if (recomputing_ && isTgt(v)) continue;
+    const FlowCut::Node& nv = f_.nodes[v];
+    if (recomputing_ && nv.term == tgtTerm_) continue;
     int r = -1;
     if (st & 1) {
       for (int j = off_[v], e = off_[v + 1]; j < e && r < 0; j++) r = tryForward(2 * adj_[j], st);
-      if (r < 0 && !isSrc(v) && f_.nodes[v].pred != -1) r = tryForward(2 * v, st);
+      if (r < 0 && nv.term != srcTerm_ && nv.pred != -1) r = tryForward(2 * v, st);
     } else {
-      const int p = f_.nodes[v].pred;
-      if (isSrc(v)) {
+      const int p = nv.pred;
+      if (nv.term == srcTerm_) {
         if (p != -1 && flowOn(p, v)) r = tryForward(2 * p + 1, st);
       } else {
         r = tryForward(p == -1 ? 2 * v + 1 : 2 * p + 1, st);
@@ -212,11 +218,10 @@ int Engine::searchForward() {
 
 // Backward: the residual arcs entering a state. Returns x when it is a source state.
 int Engine::tryBackward(int x, int from) {
-  FlowCut::Node& t = f_.nodes[x >> 1];
-  const int k = x & 1;
-  if (t.reachT[k] >= epochT_ || t.visit[k] == f_.gen) return -1;
-  t.visit[k] = f_.gen;
-  t.parentB[k] = from;
+  int& r = f_.nodes[x >> 1].reachT[x & 1];
+  if (r >= epochT_) return -1;
+  r = f_.clock;
+  f_.parentB[x] = from;
   if (isSrc(x >> 1) && !recomputing_) return x;
   f_.queue.push_back(x);
   return -1;
@@ -226,14 +231,15 @@ int Engine::searchBackward() {
   std::vector<int>& q = f_.queue;
   for (size_t head = 0; head < q.size(); head++) {
     const int st = q[head], v = st >> 1;
-    if (recomputing_ && isSrc(v)) continue;
+    const FlowCut::Node& nv = f_.nodes[v];
+    if (recomputing_ && nv.term == srcTerm_) continue;
     int r = -1;
     if ((st & 1) == 0) {
       for (int j = off_[v], e = off_[v + 1]; j < e && r < 0; j++) r = tryBackward(2 * adj_[j] + 1, st);
-      if (r < 0 && !isTgt(v) && f_.nodes[v].pred != -1) r = tryBackward(2 * v + 1, st);
+      if (r < 0 && nv.term != tgtTerm_ && nv.pred != -1) r = tryBackward(2 * v + 1, st);
     } else {
-      const int q2 = f_.nodes[v].succ;
-      if (isTgt(v)) {
+      const int q2 = nv.succ;
+      if (nv.term == tgtTerm_) {
         if (q2 != -1 && flowOn(v, q2)) r = tryBackward(2 * q2, st);
       } else {
         r = tryBackward(q2 == -1 ? 2 * v : 2 * q2, st);
@@ -258,17 +264,19 @@ void Engine::applyArc(int x, int y) {
   }
 }
 
-void Engine::augmentForward(int found) {
-  for (int y = found; f_.nodes[y >> 1].parentF[y & 1] != -1; y = f_.nodes[y >> 1].parentF[y & 1]) applyArc(f_.nodes[y >> 1].parentF[y & 1], y);
+// One unit along the tree path of a forward search from a start state to y.
+void Engine::augmentForward(int y) {
+  for (; f_.parentF[y] != -1; y = f_.parentF[y]) applyArc(f_.parentF[y], y);
 }
 
-void Engine::augmentBackward(int found) {
-  for (int x = found; f_.nodes[x >> 1].parentB[x & 1] != -1; x = f_.nodes[x >> 1].parentB[x & 1]) applyArc(x, f_.nodes[x >> 1].parentB[x & 1]);
+// One unit along the tree path of a backward search from x to a start state.
+void Engine::augmentBackward(int x) {
+  for (; f_.parentB[x] != -1; x = f_.parentB[x]) applyArc(x, f_.parentB[x]);
 }
 
-void Engine::commitSource(int stamp) {
+// The states of the failed search that just ended join R_s (their stamps are set).
+void Engine::commitSource() {
   for (int st : f_.queue) {
-    f_.nodes[st >> 1].reachS[st & 1] = stamp;
     if (st & 1) {
       outS_++;
     } else {
@@ -278,9 +286,8 @@ void Engine::commitSource(int stamp) {
   }
 }
 
-void Engine::commitTarget(int stamp) {
+void Engine::commitTarget() {
   for (int st : f_.queue) {
-    f_.nodes[st >> 1].reachT[st & 1] = stamp;
     if (st & 1) {
       outT_++;
       f_.cutT.push_back(st >> 1);
@@ -290,15 +297,26 @@ void Engine::commitTarget(int stamp) {
   }
 }
 
-// A new search generation with an empty queue; seedState puts a start state in it.
-void Engine::newSearch() {
-  f_.gen++;
-  f_.queue.clear();
+// The stamps of a search that found a path: its states are not reachable sets'.
+void Engine::undoForward(int found) {
+  for (int st : f_.queue) f_.nodes[st >> 1].reachS[st & 1] = 0;
+  f_.nodes[found >> 1].reachS[found & 1] = 0;
 }
 
-void Engine::seedState(int st, bool forward) {
-  f_.nodes[st >> 1].visit[st & 1] = f_.gen;
-  (forward ? f_.nodes[st >> 1].parentF[st & 1] : f_.nodes[st >> 1].parentB[st & 1]) = -1;
+void Engine::undoBackward(int found) {
+  for (int st : f_.queue) f_.nodes[st >> 1].reachT[st & 1] = 0;
+  f_.nodes[found >> 1].reachT[found & 1] = 0;
+}
+
+void Engine::seedForward(int st) {
+  f_.nodes[st >> 1].reachS[st & 1] = f_.clock;
+  f_.parentF[st] = -1;
+  f_.queue.push_back(st);
+}
+
+void Engine::seedBackward(int st) {
+  f_.nodes[st >> 1].reachT[st & 1] = f_.clock;
+  f_.parentB[st] = -1;
   f_.queue.push_back(st);
 }
 
@@ -307,30 +325,32 @@ void Engine::seedState(int st, bool forward) {
 bool Engine::growSource(int st1, int st2) {
   bool grew = false;
   for (;;) {
-    newSearch();
+    f_.queue.clear();
     for (int st : {st1, st2})
-      if (st >= 0 && !inRS(st) && f_.nodes[st >> 1].visit[st & 1] != f_.gen) seedState(st, true);
+      if (st >= 0 && !inRS(st)) seedForward(st);
     const int found = searchForward();
     if (found < 0) break;
     augmentForward(found);
+    undoForward(found);
     grew = true;
   }
-  commitSource(f_.clock);
+  commitSource();
   return grew;
 }
 
 bool Engine::growTarget(int st1, int st2) {
   bool grew = false;
   for (;;) {
-    newSearch();
+    f_.queue.clear();
     for (int st : {st1, st2})
-      if (st >= 0 && !inRT(st) && f_.nodes[st >> 1].visit[st & 1] != f_.gen) seedState(st, false);
+      if (st >= 0 && !inRT(st)) seedBackward(st);
     const int found = searchBackward();
     if (found < 0) break;
     augmentBackward(found);
+    undoBackward(found);
     grew = true;
   }
-  commitTarget(f_.clock);
+  commitTarget();
   return grew;
 }
 
@@ -342,7 +362,7 @@ void Engine::pierceSource(int v) {
   for (;;) {
     const int from = inRT(out) ? out : inRT(out - 1) ? out - 1 : -1;
     if (from < 0) break;
-    for (int x = from; f_.nodes[x >> 1].parentB[x & 1] != -1; x = f_.nodes[x >> 1].parentB[x & 1]) applyArc(x, f_.nodes[x >> 1].parentB[x & 1]);
+    augmentBackward(from);
     recomputeTarget();
   }
   growSource(out, -1);
@@ -353,7 +373,7 @@ void Engine::pierceTarget(int v) {
   for (;;) {
     const int to = inRS(in) ? in : inRS(in + 1) ? in + 1 : -1;
     if (to < 0) break;
-    for (int y = to; f_.nodes[y >> 1].parentF[y & 1] != -1; y = f_.nodes[y >> 1].parentF[y & 1]) applyArc(f_.nodes[y >> 1].parentF[y & 1], y);
+    augmentForward(to);
     recomputeSource();
   }
   growTarget(in, -1);
@@ -365,17 +385,17 @@ void Engine::recomputeSource() {
   epochS_ = ++f_.clock;
   inS_ = outS_ = 0;
   f_.cutS.clear();
-  newSearch();
+  f_.queue.clear();
   for (int v : f_.sources) {
-    seedState(2 * v, true);
-    seedState(2 * v + 1, true);
+    seedForward(2 * v);
+    seedForward(2 * v + 1);
   }
   // A new target may still be reached (the flow is not yet maximum): its states
   // join R_s without being expanded, and show where the next path comes from.
   recomputing_ = true;
   searchForward();
   recomputing_ = false;
-  commitSource(epochS_);
+  commitSource();
 }
 
 void Engine::recomputeTarget() {
@@ -383,15 +403,15 @@ void Engine::recomputeTarget() {
   epochT_ = ++f_.clock;
   inT_ = outT_ = 0;
   f_.cutT.clear();
-  newSearch();
+  f_.queue.clear();
   for (int v : f_.targets) {
-    seedState(2 * v, false);
-    seedState(2 * v + 1, false);
+    seedBackward(2 * v);
+    seedBackward(2 * v + 1);
   }
   recomputing_ = true;
   searchBackward();
   recomputing_ = false;
-  commitTarget(epochT_);
+  commitTarget();
 }
 
 // ---------------------------------------------------------------- candidates
@@ -496,11 +516,13 @@ bool Engine::runPair() {
   int s0, t0;
   if (!chooseTerminals(s0, t0)) return false;
   f_.pair = ++f_.clock;
+  srcTerm_ = 2 * f_.pair;
+  tgtTerm_ = 2 * f_.pair + 1;
   for (int u = 0; u < count_; u++) f_.nodes[u].pred = f_.nodes[u].succ = -1;
   f_.sources.assign(1, s0);
   f_.targets.assign(1, t0);
-  f_.nodes[s0].srcMark = f_.pair;
-  f_.nodes[t0].tgtMark = f_.pair;
+  f_.nodes[s0].term = srcTerm_;
+  f_.nodes[t0].term = tgtTerm_;
 
   epochS_ = ++f_.clock;
   inS_ = outS_ = 0;
@@ -531,11 +553,11 @@ bool Engine::runPair() {
     }
     f_.clock++;
     if (side == 0) {
-      f_.nodes[v].srcMark = f_.pair;
+      f_.nodes[v].term = srcTerm_;
       f_.sources.push_back(v);
       pierceSource(v);
     } else {
-      f_.nodes[v].tgtMark = f_.pair;
+      f_.nodes[v].term = tgtTerm_;
       f_.targets.push_back(v);
       pierceTarget(v);
     }
@@ -573,15 +595,18 @@ void prepare(FlowCut& f, const Graph& g) {
     f.off.assign(vertices + 1, 0);
     f.adj.assign(entries, 0);
     f.nodes.assign(vertices, FlowCut::Node{});
+    f.parentF.assign(states, -1);
+    f.parentB.assign(states, -1);
     f.distS.assign(vertices, -1);
     f.distT.assign(vertices, -1);
     f.queue.reserve(states);
-    f.clock = f.gen = f.pair = 0;
+    f.clock = f.pair = 0;
   }
-  // Stamps only grow; long before they could overflow, everything starts again.
-  if (f.clock > INT_MAX / 2 || f.gen > INT_MAX / 2) {
+  // Stamps only grow (terminal marks are twice the pair stamp); long before
+  // they could overflow, everything starts again.
+  if (f.clock > INT_MAX / 4) {
     for (FlowCut::Node& x : f.nodes) x = FlowCut::Node{};
-    f.clock = f.gen = f.pair = 0;
+    f.clock = f.pair = 0;
   }
 }
 
@@ -665,8 +690,8 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
 
 std::string checkFlow(const Search& s, const int* list, int count) {
   const FlowCut& f = s.flow;
-  auto isSrc = [&](int v) { return f.nodes[v].srcMark == f.pair; };
-  auto isTgt = [&](int v) { return f.nodes[v].tgtMark == f.pair; };
+  auto isSrc = [&](int v) { return f.nodes[v].term == 2 * f.pair; };
+  auto isTgt = [&](int v) { return f.nodes[v].term == 2 * f.pair + 1; };
   auto adjacentInS = [&](int v, int u) {
     const int* nb = s.g.neighbors[v];
     for (int j = 0, e = s.ss.nbNeighborsInS[v]; j < e; j++)

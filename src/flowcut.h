@@ -23,20 +23,18 @@ struct FlowCut {
   std::vector<int> off;    // the neighbours in S of u are adj[off[u] .. off[u+1]-1], loops left out
   std::vector<int> adj;
 
-  // Everything the searches read or write about a vertex and its two states
-  // (index 0 the in-state 2u, 1 the out-state 2u + 1), in one cache line.
-  struct alignas(64) Node {
-    int reachS[2] = {0, 0};     // stamp at which the state joined the source side's reachable set R_s
-    int reachT[2] = {0, 0};     // same for R_t, the states that reach the target side
-    int visit[2] = {0, 0};      // generation of the search that last reached the state
-    int parentF[2] = {-1, -1};  // state from which the last forward search reached it (the tree of R_s)
-    int parentB[2] = {-1, -1};  // same for the backward searches (the tree of R_t)
-    int pred = -1;              // vertex whose flow enters this one, -1 for none
-    int succ = -1;              // vertex to which this one's flow goes, -1 for none
-    int srcMark = 0;            // pair stamp when the vertex is a source terminal
-    int tgtMark = 0;            // pair stamp when the vertex is a target terminal
+  // What the searches read and write about a vertex and its two states (index
+  // 0 the in-state 2u, 1 the out-state 2u + 1), in half a cache line.
+  struct alignas(32) Node {
+    int reachS[2] = {0, 0};  // stamp at which the state joined the source side's reachable set R_s
+    int reachT[2] = {0, 0};  // same for R_t, the states that reach the target side
+    int pred = -1;           // vertex whose flow enters this one, -1 for none
+    int succ = -1;           // vertex to which this one's flow goes, -1 for none
+    int term = 0;            // 2 pair for a source terminal of the current pair, 2 pair + 1 for a target
   };
-  std::vector<Node> nodes;  // per vertex
+  std::vector<Node> nodes;   // per vertex
+  std::vector<int> parentF;  // per state, the state from which the last forward search reached it (the tree of R_s)
+  std::vector<int> parentB;  // same for the backward searches (the tree of R_t)
   std::vector<int> queue;  // states of the current search; the distance searches' queue too
 
   // Per vertex.
@@ -48,7 +46,6 @@ struct FlowCut {
   std::vector<int> targets;
 
   int clock = 0;  // stamps of the reachable sets and of the pairs
-  int gen = 0;    // generations of the augmenting searches
   int pair = 0;   // stamp of the current (or last) terminal pair
 
   // Calls in the whole search, and those where a pair passed the cap.

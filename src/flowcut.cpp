@@ -60,7 +60,7 @@ class Engine {
  public:
   Engine(Search& s, const int* list, int count, Separator& result)
       : s_(s), f_(s.flow), off_(s.flow.off.data()), adj_(s.flow.adj.data()), list_(list), count_(count),
-        res_(result) {
+        res_(result), q_(s.flow.queue.data()) {
     const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
     minSide_ = std::max<int64_t>(1, lo);
     // Every unit of flow costs about one sweep of the set, a flush-search run
@@ -87,9 +87,7 @@ class Engine {
   int farthest(int from, std::vector<int>& dist);
   bool chooseTerminals(int& s0, int& t0);
 
-  int tryForward(int x, int from);
   int searchForward();
-  int tryBackward(int x, int from);
   int searchBackward();
   void applyArc(int x, int y);
   void augmentForward(int found);
@@ -123,6 +121,8 @@ class Engine {
   Separator& res_;
   int64_t minSide_ = 1;
 
+  int* q_;      // the search queue (f_.queue)
+  int qn_ = 0;  // its length
   int epochS_ = 0, epochT_ = 0;
   int srcTerm_ = 0, tgtTerm_ = 0;  // the terminal marks of the current pair
   int inS_ = 0, outS_ = 0, inT_ = 0, outT_ = 0;
@@ -138,7 +138,7 @@ class Engine {
 // Breadth-first distances in S from `from`; returns a farthest vertex, ties at random.
 int Engine::farthest(int from, std::vector<int>& dist) {
   std::fill(dist.begin(), dist.begin() + count_, -1);
-  int* q = f_.queue.data();
+  int* q = q_;
   int head = 0, tail = 0;
   q[tail++] = from;
   dist[from] = 0;
@@ -179,75 +179,103 @@ bool Engine::chooseTerminals(int& s0, int& t0) {
 
 // ---------------------------------------------------------------- augmenting searches
 
-// Forward: the residual arcs leaving a state. Returns x when it is a target
-// state. A state reached by the search gets the current stamp at once, the
-// same test then tells "in R_s" and "reached by this search"; a search that
-// finds a path takes its stamps back (undoForward).
-int Engine::tryForward(int x, int from) {
-  int& r = f_.nodes[x >> 1].reachS[x & 1];
-  if (r >= epochS_) return -1;
-  r = f_.clock;
-  f_.parentF[x] = from;
-  if (isTgt(x >> 1) && !recomputing_) return x;
-  f_.queue.push_back(x);
-  return -1;
-}
-
+// Forward: the residual arcs leaving each state of the queue, breadth-first.
+// Returns the first target state reached (not while recomputing), else -1. A
+// state reached by the search gets the current stamp at once, so the same test
+// tells "in R_s" and "reached by this search"; a search that finds a path takes
+// its stamps back (undoForward). The tables are read through local pointers:
+// the stores of the search cannot then make the compiler reload them.
 int Engine::searchForward() {
-  std::vector<int>& q = f_.queue;
-  for (size_t head = 0; head < q.size(); head++) {
+  FlowCut::Node* nodes = f_.nodes.data();
+  int* parent = f_.parentF.data();
+  int* q = q_;
+  int tail = qn_;
+  const int stamp = f_.clock, epoch = epochS_, src = srcTerm_, tgt = tgtTerm_;
+  const bool recomputing = recomputing_;
+  const int* off = off_;
+  const int* adj = adj_;
+  int found = -1;
+  // Reaches state x from state from; true when x is a target state to stop at.
+  auto reach = [&](int x, int from) {
+    FlowCut::Node& nx = nodes[x >> 1];
+    int& r = nx.reachS[x & 1];
+    if (r >= epoch) return false;
+    r = stamp;
+    parent[x] = from;
+    if (!recomputing && nx.term == tgt) {
+      found = x;
+      return true;
+    }
+    q[tail++] = x;
+    return false;
+  };
+  for (int head = 0; head < tail; head++) {
     const int st = q[head], v = st >> 1;
-    const FlowCut::Node& nv = f_.nodes[v];
-    if (recomputing_ && nv.term == tgtTerm_) continue;
-    int r = -1;
+    const FlowCut::Node& nv = nodes[v];
+    if (recomputing && nv.term == tgt) continue;
+    bool stop = false;
     if (st & 1) {
-      for (int j = off_[v], e = off_[v + 1]; j < e && r < 0; j++) r = tryForward(2 * adj_[j], st);
-      if (r < 0 && nv.term != srcTerm_ && nv.pred != -1) r = tryForward(2 * v, st);
+      for (int j = off[v], e = off[v + 1]; j < e && !stop; j++) stop = reach(2 * adj[j], st);
+      if (!stop && nv.term != src && nv.pred != -1) stop = reach(2 * v, st);
     } else {
       const int p = nv.pred;
-      if (nv.term == srcTerm_) {
-        if (p != -1 && flowOn(p, v)) r = tryForward(2 * p + 1, st);
+      if (nv.term == src) {
+        if (p != -1 && flowOn(p, v)) stop = reach(2 * p + 1, st);
       } else {
-        r = tryForward(p == -1 ? 2 * v + 1 : 2 * p + 1, st);
+        stop = reach(p == -1 ? 2 * v + 1 : 2 * p + 1, st);
       }
     }
-    if (r >= 0) return r;
+    if (stop) break;
   }
-  return -1;
+  qn_ = tail;
+  return found;
 }
 
-// Backward: the residual arcs entering a state. Returns x when it is a source state.
-int Engine::tryBackward(int x, int from) {
-  int& r = f_.nodes[x >> 1].reachT[x & 1];
-  if (r >= epochT_) return -1;
-  r = f_.clock;
-  f_.parentB[x] = from;
-  if (isSrc(x >> 1) && !recomputing_) return x;
-  f_.queue.push_back(x);
-  return -1;
-}
-
+// Backward: the residual arcs entering each state of the queue. Returns the
+// first source state reached (not while recomputing), else -1.
 int Engine::searchBackward() {
-  std::vector<int>& q = f_.queue;
-  for (size_t head = 0; head < q.size(); head++) {
+  FlowCut::Node* nodes = f_.nodes.data();
+  int* parent = f_.parentB.data();
+  int* q = q_;
+  int tail = qn_;
+  const int stamp = f_.clock, epoch = epochT_, src = srcTerm_, tgt = tgtTerm_;
+  const bool recomputing = recomputing_;
+  const int* off = off_;
+  const int* adj = adj_;
+  int found = -1;
+  auto reach = [&](int x, int from) {
+    FlowCut::Node& nx = nodes[x >> 1];
+    int& r = nx.reachT[x & 1];
+    if (r >= epoch) return false;
+    r = stamp;
+    parent[x] = from;
+    if (!recomputing && nx.term == src) {
+      found = x;
+      return true;
+    }
+    q[tail++] = x;
+    return false;
+  };
+  for (int head = 0; head < tail; head++) {
     const int st = q[head], v = st >> 1;
-    const FlowCut::Node& nv = f_.nodes[v];
-    if (recomputing_ && nv.term == srcTerm_) continue;
-    int r = -1;
+    const FlowCut::Node& nv = nodes[v];
+    if (recomputing && nv.term == src) continue;
+    bool stop = false;
     if ((st & 1) == 0) {
-      for (int j = off_[v], e = off_[v + 1]; j < e && r < 0; j++) r = tryBackward(2 * adj_[j] + 1, st);
-      if (r < 0 && nv.term != tgtTerm_ && nv.pred != -1) r = tryBackward(2 * v + 1, st);
+      for (int j = off[v], e = off[v + 1]; j < e && !stop; j++) stop = reach(2 * adj[j] + 1, st);
+      if (!stop && nv.term != tgt && nv.pred != -1) stop = reach(2 * v + 1, st);
     } else {
       const int q2 = nv.succ;
-      if (nv.term == tgtTerm_) {
-        if (q2 != -1 && flowOn(v, q2)) r = tryBackward(2 * q2, st);
+      if (nv.term == tgt) {
+        if (q2 != -1 && flowOn(v, q2)) stop = reach(2 * q2, st);
       } else {
-        r = tryBackward(q2 == -1 ? 2 * v : 2 * q2, st);
+        stop = reach(q2 == -1 ? 2 * v : 2 * q2, st);
       }
     }
-    if (r >= 0) return r;
+    if (stop) break;
   }
-  return -1;
+  qn_ = tail;
+  return found;
 }
 
 // One unit of flow along the residual arc x -> y. The updates only clear what
@@ -276,7 +304,8 @@ void Engine::augmentBackward(int x) {
 
 // The states of the failed search that just ended join R_s (their stamps are set).
 void Engine::commitSource() {
-  for (int st : f_.queue) {
+  for (int i = 0; i < qn_; i++) {
+    const int st = q_[i];
     if (st & 1) {
       outS_++;
     } else {
@@ -287,7 +316,8 @@ void Engine::commitSource() {
 }
 
 void Engine::commitTarget() {
-  for (int st : f_.queue) {
+  for (int i = 0; i < qn_; i++) {
+    const int st = q_[i];
     if (st & 1) {
       outT_++;
       f_.cutT.push_back(st >> 1);
@@ -299,25 +329,25 @@ void Engine::commitTarget() {
 
 // The stamps of a search that found a path: its states are not reachable sets'.
 void Engine::undoForward(int found) {
-  for (int st : f_.queue) f_.nodes[st >> 1].reachS[st & 1] = 0;
+  for (int i = 0; i < qn_; i++) f_.nodes[q_[i] >> 1].reachS[q_[i] & 1] = 0;
   f_.nodes[found >> 1].reachS[found & 1] = 0;
 }
 
 void Engine::undoBackward(int found) {
-  for (int st : f_.queue) f_.nodes[st >> 1].reachT[st & 1] = 0;
+  for (int i = 0; i < qn_; i++) f_.nodes[q_[i] >> 1].reachT[q_[i] & 1] = 0;
   f_.nodes[found >> 1].reachT[found & 1] = 0;
 }
 
 void Engine::seedForward(int st) {
   f_.nodes[st >> 1].reachS[st & 1] = f_.clock;
   f_.parentF[st] = -1;
-  f_.queue.push_back(st);
+  q_[qn_++] = st;
 }
 
 void Engine::seedBackward(int st) {
   f_.nodes[st >> 1].reachT[st & 1] = f_.clock;
   f_.parentB[st] = -1;
-  f_.queue.push_back(st);
+  q_[qn_++] = st;
 }
 
 // Augments from the new source states until no path is left, then adds what
@@ -325,7 +355,7 @@ void Engine::seedBackward(int st) {
 bool Engine::growSource(int st1, int st2) {
   bool grew = false;
   for (;;) {
-    f_.queue.clear();
+    qn_ = 0;
     for (int st : {st1, st2})
       if (st >= 0 && !inRS(st)) seedForward(st);
     const int found = searchForward();
@@ -341,7 +371,7 @@ bool Engine::growSource(int st1, int st2) {
 bool Engine::growTarget(int st1, int st2) {
   bool grew = false;
   for (;;) {
-    f_.queue.clear();
+    qn_ = 0;
     for (int st : {st1, st2})
       if (st >= 0 && !inRT(st)) seedBackward(st);
     const int found = searchBackward();
@@ -385,7 +415,7 @@ void Engine::recomputeSource() {
   epochS_ = ++f_.clock;
   inS_ = outS_ = 0;
   f_.cutS.clear();
-  f_.queue.clear();
+  qn_ = 0;
   for (int v : f_.sources) {
     seedForward(2 * v);
     seedForward(2 * v + 1);
@@ -403,7 +433,7 @@ void Engine::recomputeTarget() {
   epochT_ = ++f_.clock;
   inT_ = outT_ = 0;
   f_.cutT.clear();
-  f_.queue.clear();
+  qn_ = 0;
   for (int v : f_.targets) {
     seedBackward(2 * v);
     seedBackward(2 * v + 1);
@@ -599,7 +629,7 @@ void prepare(FlowCut& f, const Graph& g) {
     f.parentB.assign(states, -1);
     f.distS.assign(vertices, -1);
     f.distT.assign(vertices, -1);
-    f.queue.reserve(states);
+    f.queue.assign(states, 0);
     f.clock = f.pair = 0;
   }
   // Stamps only grow (terminal marks are twice the pair stamp); long before

@@ -696,8 +696,10 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   prepare(f, s.g);
   numberSet(f, s.g, s.ss.nbNeighborsInS.data(), list, count);
   Engine engine(s, list, count, result);
-  const int64_t start = processorClock();
-  for (int p = 0; p < std::max(1, nbPairs); p++) {
+  const int pairs = std::max(1, nbPairs);
+  // The processor clock is a system call: read only when a pair may follow.
+  const int64_t start = pairs > 1 ? processorClock() : 0;
+  for (int p = 0; p < pairs; p++) {
     if (engine.runPair()) f.lastPairs++;
     if (s.stopped()) break;
     if (engine.tooLarge_) {
@@ -705,6 +707,7 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
       f.gaveUps++;
       return 0;
     }
+    if (p + 1 == pairs) break;
     // The same time rules as the flush search: a budget per search that shrinks
     // with the depth, and no run finished past the time limit once a tree exists.
     const uint64_t elapsed = static_cast<uint64_t>(processorClock() - start) / 1000000;

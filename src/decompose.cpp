@@ -367,6 +367,7 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
   int found = 0;
   bool gaveUp = false;
   if (s.cfg.useFlow && !s.flowSkipped && (k >= s.cfg.flowMin || s.quickTree)) {
+    if (k < s.cfg.flowMin) s.quickFlowSets++;
     found = flowCutSeparator(s, list, k, sepr, nbRuns, depth);
     gaveUp = s.flow.lastGaveUp;
   }
@@ -606,6 +607,7 @@ void testDecompose(Search& s) {
     if (method == 0) {
       s.runsPerSeparatorSearch = separatorRunsForThisRun(s, t0, firstTreeTicks);
       s.quickTree = quickTreePending;
+      s.quickFlowSets = 0;
       initializePriorities(s);
       for (int v = 0; v < n; v++) list[v] = marks[v] = v;
     }
@@ -632,9 +634,10 @@ void testDecompose(Search& s) {
       if (method == 0 && cfg.nbRunsSeparation <= 49) cfg.nbRunsSeparation++;
       continue;
     }
-    if (method == 0 && s.quickTree)
-      quickTreePending = false;
-    else if (method == 0 && firstTreeTicks == 0)
+    if (method == 0 && s.quickTree) quickTreePending = false;
+    // A quick tree that gave no small set to the flow engine (it gave up above
+    // them) was built by the engine rule in force: it is the first tree.
+    if (method == 0 && firstTreeTicks == 0 && (!s.quickTree || s.quickFlowSets == 0))
       firstTreeTicks = std::max<int64_t>(1, processorClock() - t0);
     hdec = std::min(hdec, forestHeight(root));
     hdecOf[method] = std::min(hdecOf[method], forestHeight(root));

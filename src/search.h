@@ -83,6 +83,7 @@ struct Search {
   // sets of every size (on large sparse graphs the flush search of the many
   // small sets costs more than all the rest of a first tree).
   bool quickTree = false;
+  int quickFlowSets = 0;  // sets below -flow_min that the current quick tree gave to the flow engine
 
   int nbCallsDecompose = 0;
   int nbCallsDecomposeComponents = 0;

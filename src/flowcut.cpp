@@ -519,12 +519,13 @@ void Engine::materialize() {
   auto in = [lo, hi](int stamp) { return stamp >= lo && stamp <= hi; };
   res_.A.n = res_.B.n = res_.C.n = 0;
   for (int i = 0; i < count_; i++) {
-    const int v = list_[i], u = f_.local[v];
+    const int v = list_[i];
+    const FlowCut::Node& nd = f_.nodes[f_.local[v]];
     Heap* h;
     if (best_.side == 0)
-      h = in(f_.nodes[(2 * u + 1) >> 1].reachS[(2 * u + 1) & 1]) ? &res_.A : in(f_.nodes[(2 * u) >> 1].reachS[(2 * u) & 1]) ? &res_.C : &res_.B;
+      h = in(nd.reachS[1]) ? &res_.A : in(nd.reachS[0]) ? &res_.C : &res_.B;
     else
-      h = in(f_.nodes[(2 * u) >> 1].reachT[(2 * u) & 1]) ? &res_.B : in(f_.nodes[(2 * u + 1) >> 1].reachT[(2 * u + 1) & 1]) ? &res_.C : &res_.A;
+      h = in(nd.reachT[0]) ? &res_.B : in(nd.reachT[1]) ? &res_.C : &res_.A;
     h->val[h->n++] = v;
   }
   written_ = true;

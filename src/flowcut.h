@@ -35,7 +35,7 @@ struct FlowCut {
   std::vector<Node> nodes;   // per vertex
   std::vector<int> parentF;  // per state, the state from which the last forward search reached it (the tree of R_s)
   std::vector<int> parentB;  // same for the backward searches (the tree of R_t)
-  std::vector<int> queue;  // states of the current search; the distance searches' queue too
+  std::vector<int> queue;    // states of the current search; the distance searches' queue too
 
   // Per vertex.
   std::vector<int> distS;    // breadth-first distance from the first source, -1 unreached

@@ -362,13 +362,15 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     return nullptr;
   }
   Separator& sepr = s.ss.separator;
-  // Large sets get the flow engine (one terminal pair per flush-search run);
-  // should it find nothing, the flush search answers.
+  // Large sets get the flow engine (one terminal pair per flush-search run),
+  // and so does every set of a quick tree; should it find nothing, the flush
+  // search answers.
   // A set the engine gives up on (its flow passed the cap) hands the flow
   // engine's turn to the flush search for its whole subtree.
   int found = 0;
   bool gaveUp = false;
-  if (s.cfg.useFlow && !s.flowSkipped && k >= s.cfg.flowMin) {
+  if (s.cfg.useFlow && !s.flowSkipped && (k >= s.cfg.flowMin || s.quickTree)) {
+    if (k < s.cfg.flowMin) s.quickFlowSets++;
     found = flowCutSeparator(s, list, k, sepr, nbRuns, depth);
     gaveUp = s.flow.lastGaveUp;
   }
@@ -477,11 +479,13 @@ Node* rebuildBestTree(Search& s) {
   return roots == nullptr ? nullptr : tallestTree(s, roots);
 }
 
-// Until the separator method has built a first tree, every set gets a single separator run,
-// so that a first tree comes at a small fraction of the cost of a full run.
-// Afterwards a run gets nbRunsSeparation runs per set, unless runs that costly
-// could not end within the time left: a run of r searches per set costs about r
-// times the first one, and a run cut off by the time limit is lost.
+// Until the separator method has built a first tree by the engine rule in force,
+// every set gets a single separator run, so that a first tree comes at a small
+// fraction of the cost of a full run (a quick tree before it, if any, does not
+// count: its engine rule is another). Afterwards a run gets nbRunsSeparation
+// runs per set, unless runs that costly could not end within the time left: a
+// run of r searches per set costs about r times the first one, and a run cut
+// off by the time limit is lost.
 int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks) {
   const int full = s.cfg.nbRunsSeparation;
   if (firstTreeTicks == 0) return 1;
@@ -580,6 +584,9 @@ void testDecompose(Search& s) {
   int budget = cfg.nb_runs;
   int64_t decompositionTicks = 0, improvementTicks = 0;
   int64_t firstTreeTicks = 0;  // processor time of the separator method's first tree
+  // On a graph large enough for the flow engine, the separator method's very
+  // first tree is a quick one (the flow engine on every set, see Search::quickTree).
+  bool quickTreePending = cfg.useFlow != 0 && cfg.flowMin > 0 && n >= cfg.flowMin;
   // The hybrid method alternates greedy runs and separator runs, each method
   // bounded by the lowest tree it built itself. Greedy runs stop once three have
   // failed before any succeeded (graphs whose greedy trees pass the depth limit).
@@ -602,6 +609,8 @@ void testDecompose(Search& s) {
     const int methodHdec = cfg.algo == 2 ? hdecOf[method] : hdec;
     if (method == 0) {
       s.runsPerSeparatorSearch = separatorRunsForThisRun(s, t0, firstTreeTicks);
+      s.quickTree = quickTreePending;
+      s.quickFlowSets = 0;
       initializePriorities(s);
       for (int v = 0; v < n; v++) list[v] = marks[v] = v;
     }
@@ -628,7 +637,11 @@ void testDecompose(Search& s) {
       if (method == 0 && cfg.nbRunsSeparation <= 49) cfg.nbRunsSeparation++;
       continue;
     }
-    if (method == 0 && firstTreeTicks == 0) firstTreeTicks = std::max<int64_t>(1, processorClock() - t0);
+    if (method == 0 && s.quickTree) quickTreePending = false;
+    // A quick tree that gave no small set to the flow engine (it gave up above
+    // them) was built by the engine rule in force: it is the first tree.
+    if (method == 0 && firstTreeTicks == 0 && (!s.quickTree || s.quickFlowSets == 0))
+      firstTreeTicks = std::max<int64_t>(1, processorClock() - t0);
     hdec = std::min(hdec, forestHeight(root));
     hdecOf[method] = std::min(hdecOf[method], forestHeight(root));
     Node* tree = tallestTree(s, root);

@@ -29,6 +29,11 @@
 // that the cut of any earlier step is rebuilt from the stamps: the best
 // candidate is only written out when its history is about to be searched anew,
 // when the next pair starts, or at the end.
+//
+// Each call first numbers S in breadth-first order and copies its adjacency
+// inside S (one sweep): the searches of the pairs then run on compact arrays
+// in which neighbours are mostly near each other, not on the graph's
+// scattered ids, which on large sparse sets is what their cost is made of.
 #include "flowcut.h"
 
 #include <algorithm>
@@ -54,7 +59,8 @@ struct Candidate {
 class Engine {
  public:
   Engine(Search& s, const int* list, int count, Separator& result)
-      : s_(s), f_(s.flow), g_(s.g), nbS_(s.ss.nbNeighborsInS.data()), list_(list), count_(count), res_(result) {
+      : s_(s), f_(s.flow), off_(s.flow.off.data()), adj_(s.flow.adj.data()), list_(list), count_(count),
+        res_(result), q_(s.flow.queue.data()) {
     const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
     minSide_ = std::max<int64_t>(1, lo);
     // Every unit of flow costs about one sweep of the set, a flush-search run
@@ -70,30 +76,30 @@ class Engine {
   bool finish();
 
  private:
-  bool isSrc(int v) const { return f_.vx[v].srcMark == f_.pair; }
-  bool isTgt(int v) const { return f_.vx[v].tgtMark == f_.pair; }
-  bool inRS(int st) const { return f_.st[st].reachS >= epochS_; }
-  bool inRT(int st) const { return f_.st[st].reachT >= epochT_; }
+  bool isSrc(int v) const { return f_.nodes[v].term == srcTerm_; }
+  bool isTgt(int v) const { return f_.nodes[v].term == tgtTerm_; }
+  bool inRS(int st) const { return f_.nodes[st >> 1].reachS[st & 1] >= epochS_; }
+  bool inRT(int st) const { return f_.nodes[st >> 1].reachT[st & 1] >= epochT_; }
   bool flowOn(int a, int b) const {
-    return (isSrc(a) || f_.vx[a].succ == b) && (isTgt(b) || f_.vx[b].pred == a);
+    return (isSrc(a) || f_.nodes[a].succ == b) && (isTgt(b) || f_.nodes[b].pred == a);
   }
 
   int farthest(int from, std::vector<int>& dist);
   bool chooseTerminals(int& s0, int& t0);
 
-  int tryForward(int x, int from);
   int searchForward();
-  int tryBackward(int x, int from);
   int searchBackward();
   void applyArc(int x, int y);
   void augmentForward(int found);
   void augmentBackward(int found);
-  void newSearch();
-  void seedState(int st);
+  void seedForward(int st);
+  void seedBackward(int st);
+  void undoForward(int found);
+  void undoBackward(int found);
   bool growSource(int st1, int st2);
   bool growTarget(int st1, int st2);
-  void commitSource(int stamp);
-  void commitTarget(int stamp);
+  void commitSource();
+  void commitTarget();
   void recomputeSource();
   void pierceSource(int v);
   void pierceTarget(int v);
@@ -108,36 +114,39 @@ class Engine {
 
   Search& s_;
   FlowCut& f_;
-  const Graph& g_;
-  const int* nbS_;
+  const int* off_;
+  const int* adj_;
   const int* list_;
   int count_;
   Separator& res_;
   int64_t minSide_ = 1;
 
+  int* q_;      // the search queue (f_.queue)
+  int qn_ = 0;  // its length
   int epochS_ = 0, epochT_ = 0;
+  int srcTerm_ = 0, tgtTerm_ = 0;  // the terminal marks of the current pair
   int inS_ = 0, outS_ = 0, inT_ = 0, outT_ = 0;
   Candidate best_;
   bool written_ = false;
   bool recomputing_ = false;  // a reachable set is being searched anew
   int flowCap_ = 0;           // largest flow a pair may reach
+
  public:
-  bool tooLarge_ = false;     // a pair passed flowCap_  // the result holds a candidate
+  bool tooLarge_ = false;  // a pair passed flowCap_
 };
 
 // Breadth-first distances in S from `from`; returns a farthest vertex, ties at random.
 int Engine::farthest(int from, std::vector<int>& dist) {
-  for (int i = 0; i < count_; i++) dist[list_[i]] = -1;
-  int* q = f_.bfs.data();
+  std::fill(dist.begin(), dist.begin() + count_, -1);
+  int* q = q_;
   int head = 0, tail = 0;
   q[tail++] = from;
   dist[from] = 0;
   int far = from, ties = 1;
   while (head < tail) {
     const int v = q[head++];
-    const int* nb = g_.neighbors[v];
-    for (int j = 0, e = nbS_[v]; j < e; j++) {
-      const int w = nb[j];
+    for (int j = off_[v], e = off_[v + 1]; j < e; j++) {
+      const int w = adj_[j];
       if (dist[w] != -1) continue;
       dist[w] = dist[v] + 1;
       q[tail++] = w;
@@ -155,7 +164,7 @@ int Engine::farthest(int from, std::vector<int>& dist) {
 // A random source and a farthest target; when these are adjacent (the source
 // sees all of its component), the source becomes a vertex farthest from the target.
 bool Engine::chooseTerminals(int& s0, int& t0) {
-  s0 = list_[s_.rnd(count_)];
+  s0 = s_.rnd(count_);
   t0 = farthest(s0, f_.distS);
   if (f_.distS[t0] >= 2) {
     farthest(t0, f_.distT);
@@ -170,72 +179,103 @@ bool Engine::chooseTerminals(int& s0, int& t0) {
 
 // ---------------------------------------------------------------- augmenting searches
 
-// Forward: the residual arcs leaving a state. Returns x when it is a target state.
-int Engine::tryForward(int x, int from) {
-  if (inRS(x) || f_.st[x].visit == f_.gen) return -1;
-  f_.st[x].visit = f_.gen;
-  f_.st[x].parent = from;
-  if (isTgt(x >> 1) && !recomputing_) return x;
-  f_.queue.push_back(x);
-  return -1;
-}
-
+// Forward: the residual arcs leaving each state of the queue, breadth-first.
+// Returns the first target state reached (not while recomputing), else -1. A
+// state reached by the search gets the current stamp at once, so the same test
+// tells "in R_s" and "reached by this search"; a search that finds a path takes
+// its stamps back (undoForward). The tables are read through local pointers:
+// the stores of the search cannot then make the compiler reload them.
 int Engine::searchForward() {
-  std::vector<int>& q = f_.queue;
-  for (size_t head = 0; head < q.size(); head++) {
+  FlowCut::Node* nodes = f_.nodes.data();
+  int* parent = f_.parentF.data();
+  int* q = q_;
+  int tail = qn_;
+  const int stamp = f_.clock, epoch = epochS_, src = srcTerm_, tgt = tgtTerm_;
+  const bool recomputing = recomputing_;
+  const int* off = off_;
+  const int* adj = adj_;
+  int found = -1;
+  // Reaches state x from state from; true when x is a target state to stop at.
+  auto reach = [&](int x, int from) {
+    FlowCut::Node& nx = nodes[x >> 1];
+    int& r = nx.reachS[x & 1];
+    if (r >= epoch) return false;
+    r = stamp;
+    parent[x] = from;
+    if (!recomputing && nx.term == tgt) {
+      found = x;
+      return true;
+    }
+    q[tail++] = x;
+    return false;
+  };
+  for (int head = 0; head < tail; head++) {
     const int st = q[head], v = st >> 1;
-    if (recomputing_ && isTgt(v)) continue;
-    int r = -1;
+    const FlowCut::Node& nv = nodes[v];
+    if (recomputing && nv.term == tgt) continue;
+    bool stop = false;
     if (st & 1) {
-      const int* nb = g_.neighbors[v];
-      for (int j = 0, e = nbS_[v]; j < e && r < 0; j++)
-        if (nb[j] != v) r = tryForward(2 * nb[j], st);
-      if (r < 0 && !isSrc(v) && f_.vx[v].pred != -1) r = tryForward(2 * v, st);
+      for (int j = off[v], e = off[v + 1]; j < e && !stop; j++) stop = reach(2 * adj[j], st);
+      if (!stop && nv.term != src && nv.pred != -1) stop = reach(2 * v, st);
     } else {
-      const int p = f_.vx[v].pred;
-      if (isSrc(v)) {
-        if (p != -1 && flowOn(p, v)) r = tryForward(2 * p + 1, st);
+      const int p = nv.pred;
+      if (nv.term == src) {
+        if (p != -1 && flowOn(p, v)) stop = reach(2 * p + 1, st);
       } else {
-        r = tryForward(p == -1 ? 2 * v + 1 : 2 * p + 1, st);
+        stop = reach(p == -1 ? 2 * v + 1 : 2 * p + 1, st);
       }
     }
-    if (r >= 0) return r;
+    if (stop) break;
   }
-  return -1;
+  qn_ = tail;
+  return found;
 }
 
-// Backward: the residual arcs entering a state. Returns x when it is a source state.
-int Engine::tryBackward(int x, int from) {
-  if (inRT(x) || f_.st[x].visit == f_.gen) return -1;
-  f_.st[x].visit = f_.gen;
-  f_.st[x].parent = from;
-  if (isSrc(x >> 1) && !recomputing_) return x;
-  f_.queue.push_back(x);
-  return -1;
-}
-
+// Backward: the residual arcs entering each state of the queue. Returns the
+// first source state reached (not while recomputing), else -1.
 int Engine::searchBackward() {
-  std::vector<int>& q = f_.queue;
-  for (size_t head = 0; head < q.size(); head++) {
+  FlowCut::Node* nodes = f_.nodes.data();
+  int* parent = f_.parentB.data();
+  int* q = q_;
+  int tail = qn_;
+  const int stamp = f_.clock, epoch = epochT_, src = srcTerm_, tgt = tgtTerm_;
+  const bool recomputing = recomputing_;
+  const int* off = off_;
+  const int* adj = adj_;
+  int found = -1;
+  auto reach = [&](int x, int from) {
+    FlowCut::Node& nx = nodes[x >> 1];
+    int& r = nx.reachT[x & 1];
+    if (r >= epoch) return false;
+    r = stamp;
+    parent[x] = from;
+    if (!recomputing && nx.term == src) {
+      found = x;
+      return true;
+    }
+    q[tail++] = x;
+    return false;
+  };
+  for (int head = 0; head < tail; head++) {
     const int st = q[head], v = st >> 1;
-    if (recomputing_ && isSrc(v)) continue;
-    int r = -1;
+    const FlowCut::Node& nv = nodes[v];
+    if (recomputing && nv.term == src) continue;
+    bool stop = false;
     if ((st & 1) == 0) {
-      const int* nb = g_.neighbors[v];
-      for (int j = 0, e = nbS_[v]; j < e && r < 0; j++)
-        if (nb[j] != v) r = tryBackward(2 * nb[j] + 1, st);
-      if (r < 0 && !isTgt(v) && f_.vx[v].pred != -1) r = tryBackward(2 * v + 1, st);
+      for (int j = off[v], e = off[v + 1]; j < e && !stop; j++) stop = reach(2 * adj[j] + 1, st);
+      if (!stop && nv.term != tgt && nv.pred != -1) stop = reach(2 * v + 1, st);
     } else {
-      const int q2 = f_.vx[v].succ;
-      if (isTgt(v)) {
-        if (q2 != -1 && flowOn(v, q2)) r = tryBackward(2 * q2, st);
+      const int q2 = nv.succ;
+      if (nv.term == tgt) {
+        if (q2 != -1 && flowOn(v, q2)) stop = reach(2 * q2, st);
       } else {
-        r = tryBackward(q2 == -1 ? 2 * v : 2 * q2, st);
+        stop = reach(q2 == -1 ? 2 * v : 2 * q2, st);
       }
     }
-    if (r >= 0) return r;
+    if (stop) break;
   }
-  return -1;
+  qn_ = tail;
+  return found;
 }
 
 // One unit of flow along the residual arc x -> y. The updates only clear what
@@ -244,26 +284,28 @@ void Engine::applyArc(int x, int y) {
   const int a = x >> 1, b = y >> 1;
   if (a == b) return;  // an internal arc: the edge arcs around it say it all
   if (x & 1) {         // a's out-state to b's in-state: flow a -> b
-    if (!isSrc(a)) f_.vx[a].succ = b;
-    if (!isTgt(b)) f_.vx[b].pred = a;
+    if (!isSrc(a)) f_.nodes[a].succ = b;
+    if (!isTgt(b)) f_.nodes[b].pred = a;
   } else {  // a's in-state to b's out-state: cancels the flow b -> a
-    if (f_.vx[b].succ == a) f_.vx[b].succ = -1;
-    if (f_.vx[a].pred == b) f_.vx[a].pred = -1;
+    if (f_.nodes[b].succ == a) f_.nodes[b].succ = -1;
+    if (f_.nodes[a].pred == b) f_.nodes[a].pred = -1;
   }
 }
 
-void Engine::augmentForward(int found) {
-  for (int y = found; f_.st[y].parent != -1; y = f_.st[y].parent) applyArc(f_.st[y].parent, y);
+// One unit along the tree path of a forward search from a start state to y.
+void Engine::augmentForward(int y) {
+  for (; f_.parentF[y] != -1; y = f_.parentF[y]) applyArc(f_.parentF[y], y);
 }
 
-void Engine::augmentBackward(int found) {
-  for (int x = found; f_.st[x].parent != -1; x = f_.st[x].parent) applyArc(x, f_.st[x].parent);
+// One unit along the tree path of a backward search from x to a start state.
+void Engine::augmentBackward(int x) {
+  for (; f_.parentB[x] != -1; x = f_.parentB[x]) applyArc(x, f_.parentB[x]);
 }
 
-void Engine::commitSource(int stamp) {
-  for (int st : f_.queue) {
-    f_.st[st].reachS = stamp;
-    f_.st[st].treeS = f_.st[st].parent;
+// The states of the failed search that just ended join R_s (their stamps are set).
+void Engine::commitSource() {
+  for (int i = 0; i < qn_; i++) {
+    const int st = q_[i];
     if (st & 1) {
       outS_++;
     } else {
@@ -273,10 +315,9 @@ void Engine::commitSource(int stamp) {
   }
 }
 
-void Engine::commitTarget(int stamp) {
-  for (int st : f_.queue) {
-    f_.st[st].reachT = stamp;
-    f_.st[st].treeT = f_.st[st].parent;
+void Engine::commitTarget() {
+  for (int i = 0; i < qn_; i++) {
+    const int st = q_[i];
     if (st & 1) {
       outT_++;
       f_.cutT.push_back(st >> 1);
@@ -286,16 +327,27 @@ void Engine::commitTarget(int stamp) {
   }
 }
 
-// A new search generation with an empty queue; seedState puts a start state in it.
-void Engine::newSearch() {
-  f_.gen++;
-  f_.queue.clear();
+// The stamps of a search that found a path: its states are not reachable sets'.
+void Engine::undoForward(int found) {
+  for (int i = 0; i < qn_; i++) f_.nodes[q_[i] >> 1].reachS[q_[i] & 1] = 0;
+  f_.nodes[found >> 1].reachS[found & 1] = 0;
 }
 
-void Engine::seedState(int st) {
-  f_.st[st].visit = f_.gen;
-  f_.st[st].parent = -1;
-  f_.queue.push_back(st);
+void Engine::undoBackward(int found) {
+  for (int i = 0; i < qn_; i++) f_.nodes[q_[i] >> 1].reachT[q_[i] & 1] = 0;
+  f_.nodes[found >> 1].reachT[found & 1] = 0;
+}
+
+void Engine::seedForward(int st) {
+  f_.nodes[st >> 1].reachS[st & 1] = f_.clock;
+  f_.parentF[st] = -1;
+  q_[qn_++] = st;
+}
+
+void Engine::seedBackward(int st) {
+  f_.nodes[st >> 1].reachT[st & 1] = f_.clock;
+  f_.parentB[st] = -1;
+  q_[qn_++] = st;
 }
 
 // Augments from the new source states until no path is left, then adds what
@@ -303,30 +355,32 @@ void Engine::seedState(int st) {
 bool Engine::growSource(int st1, int st2) {
   bool grew = false;
   for (;;) {
-    newSearch();
+    qn_ = 0;
     for (int st : {st1, st2})
-      if (st >= 0 && !inRS(st) && f_.st[st].visit != f_.gen) seedState(st);
+      if (st >= 0 && !inRS(st)) seedForward(st);
     const int found = searchForward();
     if (found < 0) break;
     augmentForward(found);
+    undoForward(found);
     grew = true;
   }
-  commitSource(f_.clock);
+  commitSource();
   return grew;
 }
 
 bool Engine::growTarget(int st1, int st2) {
   bool grew = false;
   for (;;) {
-    newSearch();
+    qn_ = 0;
     for (int st : {st1, st2})
-      if (st >= 0 && !inRT(st) && f_.st[st].visit != f_.gen) seedState(st);
+      if (st >= 0 && !inRT(st)) seedBackward(st);
     const int found = searchBackward();
     if (found < 0) break;
     augmentBackward(found);
+    undoBackward(found);
     grew = true;
   }
-  commitTarget(f_.clock);
+  commitTarget();
   return grew;
 }
 
@@ -338,7 +392,7 @@ void Engine::pierceSource(int v) {
   for (;;) {
     const int from = inRT(out) ? out : inRT(out - 1) ? out - 1 : -1;
     if (from < 0) break;
-    for (int x = from; f_.st[x].treeT != -1; x = f_.st[x].treeT) applyArc(x, f_.st[x].treeT);
+    augmentBackward(from);
     recomputeTarget();
   }
   growSource(out, -1);
@@ -349,7 +403,7 @@ void Engine::pierceTarget(int v) {
   for (;;) {
     const int to = inRS(in) ? in : inRS(in + 1) ? in + 1 : -1;
     if (to < 0) break;
-    for (int y = to; f_.st[y].treeS != -1; y = f_.st[y].treeS) applyArc(f_.st[y].treeS, y);
+    augmentForward(to);
     recomputeSource();
   }
   growTarget(in, -1);
@@ -361,17 +415,17 @@ void Engine::recomputeSource() {
   epochS_ = ++f_.clock;
   inS_ = outS_ = 0;
   f_.cutS.clear();
-  newSearch();
+  qn_ = 0;
   for (int v : f_.sources) {
-    seedState(2 * v);
-    seedState(2 * v + 1);
+    seedForward(2 * v);
+    seedForward(2 * v + 1);
   }
   // A new target may still be reached (the flow is not yet maximum): its states
   // join R_s without being expanded, and show where the next path comes from.
   recomputing_ = true;
   searchForward();
   recomputing_ = false;
-  commitSource(epochS_);
+  commitSource();
 }
 
 void Engine::recomputeTarget() {
@@ -379,15 +433,15 @@ void Engine::recomputeTarget() {
   epochT_ = ++f_.clock;
   inT_ = outT_ = 0;
   f_.cutT.clear();
-  newSearch();
+  qn_ = 0;
   for (int v : f_.targets) {
-    seedState(2 * v);
-    seedState(2 * v + 1);
+    seedBackward(2 * v);
+    seedBackward(2 * v + 1);
   }
   recomputing_ = true;
   searchBackward();
   recomputing_ = false;
-  commitTarget(epochT_);
+  commitTarget();
 }
 
 // ---------------------------------------------------------------- candidates
@@ -445,9 +499,8 @@ int Engine::choosePierce(int side) {
       }
     } else if (bestFree == -1 && (bestAug == -1 || dist[v] >= dist[bestAug])) {
       bool nextToTerminal = false;
-      const int* nb = g_.neighbors[v];
-      for (int j = 0, e = nbS_[v]; j < e && !nextToTerminal; j++)
-        nextToTerminal = side == 0 ? isTgt(nb[j]) : isSrc(nb[j]);
+      for (int j = off_[v], e = off_[v + 1]; j < e && !nextToTerminal; j++)
+        nextToTerminal = side == 0 ? isTgt(adj_[j]) : isSrc(adj_[j]);
       if (nextToTerminal) continue;
       if (bestAug == -1 || dist[v] > dist[bestAug]) {
         bestAug = v;
@@ -467,11 +520,12 @@ void Engine::materialize() {
   res_.A.n = res_.B.n = res_.C.n = 0;
   for (int i = 0; i < count_; i++) {
     const int v = list_[i];
+    const FlowCut::Node& nd = f_.nodes[f_.local[v]];
     Heap* h;
     if (best_.side == 0)
-      h = in(f_.st[2 * v + 1].reachS) ? &res_.A : in(f_.st[2 * v].reachS) ? &res_.C : &res_.B;
+      h = in(nd.reachS[1]) ? &res_.A : in(nd.reachS[0]) ? &res_.C : &res_.B;
     else
-      h = in(f_.st[2 * v].reachT) ? &res_.B : in(f_.st[2 * v + 1].reachT) ? &res_.C : &res_.A;
+      h = in(nd.reachT[0]) ? &res_.B : in(nd.reachT[1]) ? &res_.C : &res_.A;
     h->val[h->n++] = v;
   }
   written_ = true;
@@ -493,11 +547,13 @@ bool Engine::runPair() {
   int s0, t0;
   if (!chooseTerminals(s0, t0)) return false;
   f_.pair = ++f_.clock;
-  for (int i = 0; i < count_; i++) f_.vx[list_[i]].pred = f_.vx[list_[i]].succ = -1;
+  srcTerm_ = 2 * f_.pair;
+  tgtTerm_ = 2 * f_.pair + 1;
+  for (int u = 0; u < count_; u++) f_.nodes[u].pred = f_.nodes[u].succ = -1;
   f_.sources.assign(1, s0);
   f_.targets.assign(1, t0);
-  f_.vx[s0].srcMark = f_.pair;
-  f_.vx[t0].tgtMark = f_.pair;
+  f_.nodes[s0].term = srcTerm_;
+  f_.nodes[t0].term = tgtTerm_;
 
   epochS_ = ++f_.clock;
   inS_ = outS_ = 0;
@@ -528,11 +584,11 @@ bool Engine::runPair() {
     }
     f_.clock++;
     if (side == 0) {
-      f_.vx[v].srcMark = f_.pair;
+      f_.nodes[v].term = srcTerm_;
       f_.sources.push_back(v);
       pierceSource(v);
     } else {
-      f_.vx[v].tgtMark = f_.pair;
+      f_.nodes[v].term = tgtTerm_;
       f_.targets.push_back(v);
       pierceTarget(v);
     }
@@ -544,40 +600,79 @@ bool Engine::finish() {
   if (best_.live) materialize();
   if (!written_) return false;
   // Each separator vertex's neighbours in A and B: the sort keys of its chain.
-  int* where = f_.where.data();
-  for (int i = 0; i < res_.A.n; i++) where[res_.A.val[i]] = 0;
-  for (int i = 0; i < res_.B.n; i++) where[res_.B.val[i]] = 1;
-  for (int i = 0; i < res_.C.n; i++) where[res_.C.val[i]] = 2;
+  // The distance table is free by now and records which vertices are in C.
+  int* inC = f_.distS.data();
+  for (int u = 0; u < count_; u++) inC[u] = 0;
+  for (int i = 0; i < res_.C.n; i++) inC[f_.local[res_.C.val[i]]] = 1;
   int* inAB = s_.ss.nbNInABCopy.data();
   for (int i = 0; i < res_.C.n; i++) {
-    const int v = res_.C.val[i];
-    const int* nb = g_.neighbors[v];
+    const int v = res_.C.val[i], u = f_.local[v];
     int k = 0;
-    for (int j = 0, e = nbS_[v]; j < e; j++) k += where[nb[j]] != 2;
+    for (int j = off_[u], e = off_[u + 1]; j < e; j++) k += inC[adj_[j]] == 0;
     inAB[v] = k;
   }
   return true;
 }
 
-void prepare(FlowCut& f, int n) {
+void prepare(FlowCut& f, const Graph& g) {
+  const int n = g.n;
   if (f.n != n) {
     const size_t states = 2 * static_cast<size_t>(n), vertices = static_cast<size_t>(n);
+    size_t entries = 0;
+    for (int v = 0; v < n; v++) entries += static_cast<size_t>(g.degree[v]);
     f.n = n;
-    f.st.assign(states, FlowCut::State{});
-    f.vx.assign(vertices, FlowCut::Vertex{});
+    f.local.assign(vertices, 0);
+    f.glob.assign(vertices, 0);
+    f.off.assign(vertices + 1, 0);
+    f.adj.assign(entries, 0);
+    f.nodes.assign(vertices, FlowCut::Node{});
+    f.parentF.assign(states, -1);
+    f.parentB.assign(states, -1);
     f.distS.assign(vertices, -1);
     f.distT.assign(vertices, -1);
-    f.where.assign(vertices, 0);
-    f.bfs.assign(vertices, 0);
-    f.queue.reserve(states);
-    f.clock = f.gen = f.pair = 0;
+    f.queue.assign(states, 0);
+    f.clock = f.pair = 0;
   }
-  // Stamps only grow; long before they could overflow, everything starts again.
-  if (f.clock > INT_MAX / 2 || f.gen > INT_MAX / 2) {
-    for (FlowCut::State& x : f.st) x.reachS = x.reachT = x.visit = 0;
-    for (FlowCut::Vertex& x : f.vx) x.srcMark = x.tgtMark = 0;
-    f.clock = f.gen = f.pair = 0;
+  // Stamps only grow (terminal marks are twice the pair stamp); long before
+  // they could overflow, everything starts again.
+  if (f.clock > INT_MAX / 4) {
+    for (FlowCut::Node& x : f.nodes) x = FlowCut::Node{};
+    f.clock = f.pair = 0;
   }
+}
+
+// Numbers S = list[0 .. count-1] breadth-first (component after component, in
+// the order of the list) and copies its adjacency inside S in local ids.
+void numberSet(FlowCut& f, const Graph& g, const int* nbS, const int* list, int count) {
+  int* local = f.local.data();
+  int* glob = f.glob.data();
+  for (int i = 0; i < count; i++) local[list[i]] = -1;
+  int next = 0;
+  for (int i = 0; i < count; i++) {
+    if (local[list[i]] != -1) continue;
+    local[list[i]] = next;
+    glob[next++] = list[i];
+    for (int head = next - 1; head < next; head++) {
+      const int v = glob[head];
+      const int* nb = g.neighbors[v];
+      for (int j = 0, e = nbS[v]; j < e; j++)
+        if (local[nb[j]] == -1) {
+          local[nb[j]] = next;
+          glob[next++] = nb[j];
+        }
+    }
+  }
+  int* off = f.off.data();
+  int* adj = f.adj.data();
+  int k = 0;
+  for (int u = 0; u < count; u++) {
+    off[u] = k;
+    const int v = glob[u];
+    const int* nb = g.neighbors[v];
+    for (int j = 0, e = nbS[v]; j < e; j++)
+      if (nb[j] != v) adj[k++] = local[nb[j]];
+  }
+  off[count] = k;
 }
 
 }  // namespace
@@ -599,10 +694,13 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   f.lastGaveUp = false;
   if (count < 2) return 0;
   f.calls++;
-  prepare(f, s.g.n);
+  prepare(f, s.g);
+  numberSet(f, s.g, s.ss.nbNeighborsInS.data(), list, count);
   Engine engine(s, list, count, result);
-  const int64_t start = processorClock();
-  for (int p = 0; p < std::max(1, nbPairs); p++) {
+  const int pairs = std::max(1, nbPairs);
+  // The processor clock is a system call: read only when a pair may follow.
+  const int64_t start = pairs > 1 ? processorClock() : 0;
+  for (int p = 0; p < pairs; p++) {
     if (engine.runPair()) f.lastPairs++;
     if (s.stopped()) break;
     if (engine.tooLarge_) {
@@ -610,6 +708,7 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
       f.gaveUps++;
       return 0;
     }
+    if (p + 1 == pairs) break;
     // The same time rules as the flush search: a budget per search that shrinks
     // with the depth, and no run finished past the time limit once a tree exists.
     const uint64_t elapsed = static_cast<uint64_t>(processorClock() - start) / 1000000;
@@ -625,24 +724,31 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
 
 std::string checkFlow(const Search& s, const int* list, int count) {
   const FlowCut& f = s.flow;
-  auto isSrc = [&](int v) { return f.vx[v].srcMark == f.pair; };
-  auto isTgt = [&](int v) { return f.vx[v].tgtMark == f.pair; };
+  auto isSrc = [&](int v) { return f.nodes[v].term == 2 * f.pair; };
+  auto isTgt = [&](int v) { return f.nodes[v].term == 2 * f.pair + 1; };
   auto adjacentInS = [&](int v, int u) {
     const int* nb = s.g.neighbors[v];
     for (int j = 0, e = s.ss.nbNeighborsInS[v]; j < e; j++)
       if (nb[j] == u) return true;
     return false;
   };
+  if (f.n != s.g.n) return count < 2 ? "" : "no call on this graph";
   for (int i = 0; i < count; i++) {
-    const int v = list[i];
-    if (isSrc(v) || isTgt(v)) continue;
-    const int p = f.vx[v].pred, q = f.vx[v].succ;
+    const int v = list[i], u = f.local[v];
+    if (u < 0 || u >= count || f.glob[u] != v) return "vertex " + std::to_string(v) + ": not in the last set";
+  }
+  for (int i = 0; i < count; i++) {
+    const int v = list[i], u = f.local[v];
+    if (isSrc(u) || isTgt(u)) continue;
+    const int p = f.nodes[u].pred, q = f.nodes[u].succ;
     const std::string name = "vertex " + std::to_string(v);
     if ((p == -1) != (q == -1)) return name + ": flow enters without leaving or leaves without entering";
     if (p == -1) continue;
-    if (p == v || q == v || !adjacentInS(v, p) || !adjacentInS(v, q)) return name + ": flow along a non-edge";
-    if (!isSrc(p) && f.vx[p].succ != v) return name + ": its pred does not send to it";
-    if (!isTgt(q) && f.vx[q].pred != v) return name + ": its succ does not receive from it";
+    if (p < 0 || p >= count || q < 0 || q >= count) return name + ": flow from or to outside S";
+    const int pv = f.glob[p], qv = f.glob[q];
+    if (pv == v || qv == v || !adjacentInS(v, pv) || !adjacentInS(v, qv)) return name + ": flow along a non-edge";
+    if (!isSrc(p) && f.nodes[p].succ != u) return name + ": its pred does not send to it";
+    if (!isTgt(q) && f.nodes[q].pred != u) return name + ": its succ does not receive from it";
   }
   return "";
 }

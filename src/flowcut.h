@@ -14,36 +14,38 @@ struct Separator;
 struct FlowCut {
   int n = 0;  // number of vertices the tables were made for
 
-  struct State {
-    int reachS = 0;   // stamp at which the state joined the source side's reachable set R_s
-    int reachT = 0;   // same for R_t, the states that reach the target side
-    int visit = 0;    // generation of the search that last reached the state
-    int parent = -1;  // state from which that search reached it
-    int treeS = -1;   // the state before it on a residual path from a source (in R_s)
-    int treeT = -1;   // the state after it on a residual path to a target (in R_t)
+  // The set S of the current call in a numbering of its own: local ids 0 ..
+  // |S|-1 in breadth-first order and its adjacency inside S, so that the states
+  // of neighbouring vertices lie close in memory. Everything below that is
+  // indexed by vertex or state uses local ids.
+  std::vector<int> local;  // per graph vertex, its local id (valid for the vertices of S)
+  std::vector<int> glob;   // per local id, the graph vertex
+  std::vector<int> off;    // the neighbours in S of u are adj[off[u] .. off[u+1]-1], loops left out
+  std::vector<int> adj;
+
+  // What the searches read and write about a vertex and its two states (index
+  // 0 the in-state 2u, 1 the out-state 2u + 1), in half a cache line.
+  struct alignas(32) Node {
+    int reachS[2] = {0, 0};  // stamp at which the state joined the source side's reachable set R_s
+    int reachT[2] = {0, 0};  // same for R_t, the states that reach the target side
+    int pred = -1;           // vertex whose flow enters this one, -1 for none
+    int succ = -1;           // vertex to which this one's flow goes, -1 for none
+    int term = 0;            // 2 pair for a source terminal of the current pair, 2 pair + 1 for a target
   };
-  struct Vertex {
-    int pred = -1;    // vertex whose flow enters this one, -1 for none
-    int succ = -1;    // vertex to which this one's flow goes, -1 for none
-    int srcMark = 0;  // pair stamp when the vertex is a source terminal
-    int tgtMark = 0;  // pair stamp when the vertex is a target terminal
-  };
-  std::vector<State> st;   // per state, the fields of a vertex's two states side by side
-  std::vector<Vertex> vx;  // per vertex
-  std::vector<int> queue;  // states of the current search
+  std::vector<Node> nodes;   // per vertex
+  std::vector<int> parentF;  // per state, the state from which the last forward search reached it (the tree of R_s)
+  std::vector<int> parentB;  // same for the backward searches (the tree of R_t)
+  std::vector<int> queue;    // states of the current search; the distance searches' queue too
 
   // Per vertex.
   std::vector<int> distS;    // breadth-first distance from the first source, -1 unreached
   std::vector<int> distT;    // same from the first target
-  std::vector<int> where;    // side of each vertex in the final separation (0 A, 1 B, 2 C)
   std::vector<int> cutS;     // vertices whose in-state is reachable from the sources (some stale)
   std::vector<int> cutT;     // vertices whose out-state reaches the targets (some stale)
   std::vector<int> sources;  // terminal lists of the current pair
   std::vector<int> targets;
-  std::vector<int> bfs;      // queue of the distance searches
 
   int clock = 0;  // stamps of the reachable sets and of the pairs
-  int gen = 0;    // generations of the augmenting searches
   int pair = 0;   // stamp of the current (or last) terminal pair
 
   // Calls in the whole search, and those where a pair passed the cap.
@@ -73,7 +75,8 @@ double flowScore(int mode, int total, int lo, int hi, int c, int minSide);
 // of them, are left to the flush search).
 int flowCutSeparator(Search& s, const int* list, int count, Separator& result, int nbPairs, int depth);
 
-// Checks the flow of the last pair against S: every non-terminal vertex carries
-// at most one unit, entering from pred and leaving to succ, both neighbours in S.
+// Checks the flow of the last pair against S (the set of the last call): every
+// non-terminal vertex carries at most one unit, entering from pred and leaving
+// to succ, both neighbours in S.
 // Returns "" when consistent, else the first violation (tests call it).
 std::string checkFlow(const Search& s, const int* list, int count);

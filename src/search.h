@@ -79,6 +79,11 @@ struct Search {
   // Separator-search runs per set in the current run of the separator method:
   // nbRunsSeparation, or fewer when a full run could not end within the time left.
   int runsPerSeparatorSearch = 1;
+  // The run builds the separator method's quick first tree: the flow engine for
+  // sets of every size (on large sparse graphs the flush search of the many
+  // small sets costs more than all the rest of a first tree).
+  bool quickTree = false;
+  int quickFlowSets = 0;  // sets below -flow_min that the current quick tree gave to the flow engine
 
   int nbCallsDecompose = 0;
   int nbCallsDecomposeComponents = 0;

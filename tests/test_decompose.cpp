@@ -338,6 +338,42 @@ TEST(Driver, TraceLines) {
   EXPECT_EQ(r.summary.rfind("[0] call 1  n=5  max=2 remove ", 0), 0u) << r.summary;
 }
 
+TEST(Separator, QuickFirstTreeGivesEverySetToTheFlowEngine) {
+  // On a graph of at least -flow_min vertices the first tree takes the flow
+  // engine for sets of every size, the next run only for the large ones; -no_flow
+  // and graphs below the threshold make no quick tree.
+  Graph g = makeGraph(400, gridEdges(20, 20));
+  auto flowCalls = [&](int runs, int flowMin, int useFlow) {
+    Settings cfg = quick(0, runs);
+    cfg.flowMin = flowMin;
+    cfg.useFlow = useFlow;
+    cfg.useExact = 0;
+    cfg.searchEjectionsInCriticalBranch = 0;
+    cfg.pullUpIndependentSubtrees = 0;
+    std::FILE* out = std::tmpfile();
+    Search s(g, cfg);
+    s.out = out;
+    testDecompose(s);
+    std::fclose(out);
+    EXPECT_LE(s.bestHeight, g.n) << "a tree was recorded";
+    return s.flow.calls;
+  };
+  const int quickTree = flowCalls(1, 100, 1), both = flowCalls(2, 100, 1);
+  EXPECT_GT(quickTree, 40) << "the quick tree's small sets went to the flow engine";
+  EXPECT_LT(both - quickTree, quickTree / 4) << "the second run kept the small sets from it";
+  EXPECT_EQ(flowCalls(1, 100, 0), 0);
+  EXPECT_LT(flowCalls(1, 500, 1), 5) << "no quick tree below the threshold";
+  // The quick tree, the run after it and the same seed: the same trees.
+  Settings cfg = quick(0, 2);
+  cfg.flowMin = 100;
+  cfg.useExact = 0;
+  cfg.maxTimeSeparation = 1000;
+  Graph g1 = makeGraph(400, gridEdges(20, 20)), g2 = makeGraph(400, gridEdges(20, 20));
+  RunResult a = run(g1, cfg), b = run(g2, cfg);
+  EXPECT_EQ(a.solution, b.solution);
+  expectValidSolution(g1, a);
+}
+
 TEST(Separator, FlowEngineSkipsTheSubtreeOfASetItGaveUpOn) {
   // A dense random graph: the root's flow passes the cap, so the flow engine
   // runs once and every set below goes to the flush search. On a grid the

@@ -498,19 +498,80 @@ constexpr int64_t kWholeExactSlice = 20000;
 constexpr int kSubtreeMaxVertices = 64;
 constexpr int64_t kSubtreeTicks = 2000;
 
+// Height of a forest given by its parents (-1 for a root), each depth found by
+// walking up to an ancestor whose depth is known.
+int parentsHeight(const std::vector<int>& parent, std::vector<int>& depth, std::vector<int>& stack) {
+  const int n = static_cast<int>(parent.size());
+  depth.assign(static_cast<size_t>(n), 0);
+  stack.clear();
+  int height = 0;
+  for (int v = 0; v < n; v++) {
+    int x = v;
+    while (x >= 0 && depth[x] == 0) {
+      stack.push_back(x);
+      x = parent[x];
+    }
+    int d = x >= 0 ? depth[x] : 0;
+    while (!stack.empty()) {
+      depth[stack.back()] = ++d;
+      stack.pop_back();
+    }
+    height = std::max(height, depth[v]);
+  }
+  return height;
+}
+
 // The whole-graph exact search while the graph is small: in turns with the runs,
-// within its share of the time so far, with the best height as upper bound. Records
-// a lower tree and raises lowerBound.
+// within its share of the time so far. Two searches take turns: the bottom-up
+// decision of "depth at most k?" for k rising from the lower bound (a no raises
+// the bound, a yes is an optimal forest), each attempt given twice the time of the
+// last one that was cut short and started again from nothing; and slices of the
+// root-first search with the best height as upper bound, which keeps its memo
+// from slice to slice. Records a lower tree and raises lowerBound.
 struct WholeExact {
   bool on = false, loaded = false, done = false;
+  bool bottomUpTurn = true;
   int64_t ticks = 0;
+  int64_t bottomUpBudget = kWholeExactSlice;
+  std::vector<int> depth, stack;
+
+  void record(Search& s, const std::vector<int>& p, int height) {
+    if (height >= s.bestHeight) return;
+    for (int v = 0; v < s.g.n; v++) s.bestTree[v] = p[v] + 1;
+    recordOwnBest(s, height, s.cfg.modeEvalSeparator);
+  }
 
   void step(Search& s, const std::vector<int>& all, int& lowerBound) {
     if (!on || done) return;
     const int64_t now = processorClock();
     const int64_t end = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
     const int64_t credit = static_cast<int64_t>(kWholeExactShare * static_cast<double>(now - s.startTime)) - ticks;
-    if (credit < 0 || now >= end) return;
+    if (now >= end) return;
+    if (bottomUpTurn) {
+      // Waits until its share allows the whole attempt.
+      if (credit < bottomUpBudget) return;
+      bottomUpTurn = false;
+      const int64_t turnEnd = std::min(end, now + bottomUpBudget);
+      while (lowerBound < s.bestHeight) {
+        const int k = lowerBound;
+        const int r = s.bottomUp.decide(s.g, all.data(), s.g.n, k, turnEnd);
+        if (r == BottomUpDepth::No) {
+          lowerBound = k + 1;
+          continue;
+        }
+        if (r == BottomUpDepth::Yes) {
+          record(s, s.bottomUp.parents(), parentsHeight(s.bottomUp.parents(), depth, stack));
+          lowerBound = std::max(lowerBound, s.bestHeight);
+        } else {
+          bottomUpBudget *= 2;
+        }
+        break;
+      }
+      ticks += processorClock() - now;
+      return;
+    }
+    bottomUpTurn = true;
+    if (credit < 0) return;
     if (!loaded) {
       s.exactWhole.load(s.g, all.data(), s.g.n);
       loaded = true;
@@ -518,11 +579,7 @@ struct WholeExact {
     const ExactOutcome out = s.exactWhole.solve(s.bestHeight, std::min(end, now + std::max(credit, kWholeExactSlice)));
     ticks += processorClock() - now;
     lowerBound = std::max(lowerBound, out.lowerBound);
-    if (out.found && out.height < s.bestHeight) {
-      const std::vector<int>& p = s.exactWhole.parents();
-      for (int v = 0; v < s.g.n; v++) s.bestTree[v] = p[v] + 1;
-      recordOwnBest(s, out.height, s.cfg.modeEvalSeparator);
-    }
+    if (out.found) record(s, s.exactWhole.parents(), out.height);
     if (out.complete) done = true;
   }
 };

@@ -65,7 +65,7 @@ bool BottomUpDepth::insert(const Word* S, const Word* N, int depth, int root) {
     const size_t cap = table_.size() * 2;
     const int64_t bytes = static_cast<int64_t>(cap * sizeof(int) + (entries + 1) * (2 * W_ * sizeof(Word) + 2 * sizeof(int)));
     if (bytes > memoBytes_) {
-      aborted_ = true;
+      memoryOut_ = true;
       return false;
     }
     table_.assign(cap, -1);
@@ -83,119 +83,169 @@ bool BottomUpDepth::insert(const Word* S, const Word* N, int depth, int root) {
   nbrs_.insert(nbrs_.end(), N, N + W_);
   depth_.push_back(depth);
   root_.push_back(root);
-  setsBuilt_++;
   return true;
 }
 
-int BottomUpDepth::decide(const Graph& g, const int* verts, int count, int k, int64_t deadline) {
-  deadline_ = deadline;
-  aborted_ = false;
-  setsBuilt_ = 0;
-  ticks_ = 0;
+void BottomUpDepth::load(const Graph& g, const int* verts, int count) {
+  g_ = &g;
+  verts_.assign(verts, verts + count);
+  k_ = -1;
   parent_.assign(static_cast<size_t>(count), -1);
-  if (count == 0) return Yes;
-  if (k <= 0) return No;
+  queue_.assign(static_cast<size_t>(count), 0);
+  posOf_.assign(static_cast<size_t>(count), -1);
   if (static_cast<int>(localOf_.size()) != g.n) localOf_.assign(static_cast<size_t>(g.n), -1);
   for (int i = 0; i < count; i++) localOf_[verts[i]] = i;
-  compOf_.assign(static_cast<size_t>(count), -1);
-  queue_.assign(static_cast<size_t>(count), 0);
-  std::vector<int> members, posOf(static_cast<size_t>(count), -1);
-  int answer = Yes;
-  for (int start = 0; start < count && answer == Yes; start++) {
-    if (compOf_[start] >= 0) continue;
-    // The component of start, by a breadth-first walk.
-    members.clear();
-    compOf_[start] = start;
-    members.push_back(start);
-    for (size_t q = 0; q < members.size(); q++)
-      for (const int* p = g.neighbors[verts[members[q]]]; *p != -1; p++) {
+  // The components, by breadth-first walks; posOf_ marks the vertices met.
+  compStart_.assign(1, 0);
+  compMembers_.clear();
+  for (int start = 0; start < count; start++) {
+    if (posOf_[start] >= 0) continue;
+    const size_t first = compMembers_.size();
+    posOf_[start] = 0;
+    compMembers_.push_back(start);
+    for (size_t q = first; q < compMembers_.size(); q++)
+      for (const int* p = g.neighbors[verts[compMembers_[q]]]; *p != -1; p++) {
         const int j = localOf_[*p];
-        if (j >= 0 && compOf_[j] < 0) {
-          compOf_[j] = start;
-          members.push_back(j);
+        if (j >= 0 && posOf_[j] < 0) {
+          posOf_[j] = 0;
+          compMembers_.push_back(j);
         }
       }
-    n_ = static_cast<int>(members.size());
-    W_ = std::max(1, (n_ + 63) / 64);
-    globalOf_ = members;
-    for (int a = 0; a < n_; a++) posOf[members[a]] = a;
-    adj_.assign(static_cast<size_t>(n_) * W_, 0);
-    for (int a = 0; a < n_; a++) {
-      Word* r = adj_.data() + static_cast<size_t>(a) * W_;
-      for (const int* p = g.neighbors[verts[members[a]]]; *p != -1; p++) {
-        const int j = localOf_[*p];
-        if (j >= 0 && posOf[j] != a) setBit(r, posOf[j]);
-      }
-    }
-    answer = decideComponent(k);
+    compStart_.push_back(static_cast<int>(compMembers_.size()));
   }
   for (int i = 0; i < count; i++) localOf_[verts[i]] = -1;
-  return answer;
 }
 
-int BottomUpDepth::decideComponent(int k) {
-  if (n_ <= k) {  // a chain
-    for (int a = 1; a < n_; a++) parent_[globalOf_[a]] = globalOf_[a - 1];
-    return Yes;
+int BottomUpDepth::decide(int k, int64_t deadline) {
+  deadline_ = deadline;
+  if (k != k_) {
+    k_ = k;
+    comp_ = 0;
+    started_ = false;
+    memoryOut_ = false;
+    answer_ = Aborted;
+    std::fill(parent_.begin(), parent_.end(), -1);
   }
+  if (answer_ != Aborted) return answer_;
+  if (memoryOut_) return Aborted;
+  if (verts_.empty()) return answer_ = Yes;
+  if (k <= 0) return answer_ = No;
+  const int comps = static_cast<int>(compStart_.size()) - 1;
+  for (; comp_ < comps; comp_++) {
+    if (!started_) startComponent();
+    const int r = runComponent();
+    if (r != Yes) {
+      if (r == No) answer_ = No;
+      return r;
+    }
+    started_ = false;
+  }
+  return answer_ = Yes;
+}
+
+// The adjacency of the component comp_ in its own numbering, and the pieces of
+// height 1: the vertices with at most k - 1 neighbours.
+void BottomUpDepth::startComponent() {
+  const Graph& g = *g_;
+  const int* members = compMembers_.data() + compStart_[comp_];
+  n_ = compStart_[comp_ + 1] - compStart_[comp_];
+  W_ = std::max(1, (n_ + 63) / 64);
+  globalOf_.assign(members, members + n_);
+  for (int i = 0; i < static_cast<int>(verts_.size()); i++) localOf_[verts_[i]] = i;
+  for (int a = 0; a < n_; a++) posOf_[members[a]] = a;
+  adj_.assign(static_cast<size_t>(n_) * W_, 0);
+  for (int a = 0; a < n_; a++) {
+    Word* r = adj_.data() + static_cast<size_t>(a) * W_;
+    for (const int* p = g.neighbors[verts_[members[a]]]; *p != -1; p++) {
+      const int j = localOf_[*p];
+      if (j >= 0 && posOf_[j] != a) setBit(r, posOf_[j]);
+    }
+  }
+  for (int i = 0; i < static_cast<int>(verts_.size()); i++) localOf_[verts_[i]] = -1;
   sets_.clear();
   nbrs_.clear();
   depth_.clear();
   root_.clear();
   table_.assign(1024, -1);
   mask_ = table_.size() - 1;
-  const int W = W_;
-  std::vector<Word> one(static_cast<size_t>(W), 0);
+  started_ = true;
+  level_ = 2;
+  nextRoot_ = 0;
+  top_ = -1;
+  built_ = false;
+  listsLevel_ = -1;
+  if (n_ <= k_) return;
+  std::vector<Word> one(static_cast<size_t>(W_), 0);
   for (int v = 0; v < n_; v++) {
-    if (countOf(row(v), W) > k - 1) continue;
+    if (countOf(row(v), W_) > k_ - 1) continue;
     std::fill(one.begin(), one.end(), 0);
     setBit(one.data(), v);
-    if (!insert(one.data(), row(v), 1, v)) return Aborted;
+    if (!insert(one.data(), row(v), 1, v)) return;
   }
-  unionAt_.assign(static_cast<size_t>(n_ + 1) * W, 0);
-  borderAt_.assign(static_cast<size_t>(n_ + 1) * W, 0);
-  work_.assign(static_cast<size_t>(2) * W, 0);
+  unionAt_.assign(static_cast<size_t>(n_ + 1) * W_, 0);
+  borderAt_.assign(static_cast<size_t>(n_ + 1) * W_, 0);
+  work_.assign(static_cast<size_t>(2) * W_, 0);
   nextAt_.assign(static_cast<size_t>(n_) + 1, 0);
   listStart_.assign(static_cast<size_t>(n_) + 1, 0);
-  int whole = -1;
-  for (int d = 2; d <= k && whole < 0; d++) {
-    // The pieces usable below a root at level d, listed under each of their
-    // neighbours (the possible roots).
-    const int entries = static_cast<int>(depth_.size());
-    std::fill(listStart_.begin(), listStart_.end(), 0);
-    auto usable = [&](int e) { return depth_[e] <= d - 1 && countOf(nbrOf(e), W) <= k - d + 1; };
-    for (int e = 0; e < entries; e++) {
-      if (!usable(e)) continue;
-      const Word* N = nbrOf(e);
-      for (int w = 0; w < W; w++)
-        for (Word x = N[w]; x != 0; x &= x - 1) listStart_[w * 64 + std::countr_zero(x) + 1]++;
-    }
-    for (int v = 0; v < n_; v++) listStart_[v + 1] += listStart_[v];
-    list_.assign(static_cast<size_t>(listStart_[n_]), 0);
-    listFill_.assign(listStart_.begin(), listStart_.end() - 1);
-    for (int e = 0; e < entries; e++) {
-      if (!usable(e)) continue;
-      const Word* N = nbrOf(e);
-      for (int w = 0; w < W; w++)
-        for (Word x = N[w]; x != 0; x &= x - 1) list_[listFill_[w * 64 + std::countr_zero(x)]++] = e;
-    }
+}
 
-    const int room = k - d;  // neighbours allowed to a piece of height d
-    bool built = false;
-    for (int r = 0; r < n_ && whole < 0; r++) {
+// The pieces usable below a root at level level_ (height at most level_ - 1, at
+// most k - level_ + 1 neighbours), listed under each of their neighbours, the
+// possible roots.
+void BottomUpDepth::buildLists() {
+  const int W = W_, d = level_;
+  const int entries = static_cast<int>(depth_.size());
+  std::fill(listStart_.begin(), listStart_.end(), 0);
+  auto usable = [&](int e) { return depth_[e] <= d - 1 && countOf(nbrOf(e), W) <= k_ - d + 1; };
+  for (int e = 0; e < entries; e++) {
+    if (!usable(e)) continue;
+    const Word* N = nbrOf(e);
+    for (int w = 0; w < W; w++)
+      for (Word x = N[w]; x != 0; x &= x - 1) listStart_[w * 64 + std::countr_zero(x) + 1]++;
+  }
+  for (int v = 0; v < n_; v++) listStart_[v + 1] += listStart_[v];
+  list_.assign(static_cast<size_t>(listStart_[n_]), 0);
+  listFill_.assign(listStart_.begin(), listStart_.end() - 1);
+  for (int e = 0; e < entries; e++) {
+    if (!usable(e)) continue;
+    const Word* N = nbrOf(e);
+    for (int w = 0; w < W; w++)
+      for (Word x = N[w]; x != 0; x &= x - 1) list_[listFill_[w * 64 + std::countr_zero(x)]++] = e;
+  }
+  listsLevel_ = d;
+}
+
+// Goes on with the levels of the component comp_ from level_, nextRoot_ and the
+// combination stack where the last call stopped.
+int BottomUpDepth::runComponent() {
+  if (n_ <= k_) {  // a chain
+    for (int a = 1; a < n_; a++) parent_[globalOf_[a]] = globalOf_[a - 1];
+    return Yes;
+  }
+  if (memoryOut_) return Aborted;
+  const int W = W_;
+  int whole = -1;
+  for (; level_ <= k_; level_++) {
+    if (listsLevel_ != level_) buildLists();
+    const int room = k_ - level_;  // neighbours allowed to a piece of height level_
+    for (; nextRoot_ < n_; nextRoot_++) {
+      const int r = nextRoot_;
       const Word* rr = row(r);
       const int end = listStart_[r + 1];
-      int top = 0;
-      std::fill(unionAt_.begin(), unionAt_.begin() + W, 0);
-      std::fill(borderAt_.begin(), borderAt_.begin() + W, 0);
-      nextAt_[0] = listStart_[r];
+      int& top = top_;
+      if (top < 0) {
+        top = 0;
+        std::fill(unionAt_.begin(), unionAt_.begin() + W, 0);
+        std::fill(borderAt_.begin(), borderAt_.begin() + W, 0);
+        nextAt_[0] = listStart_[r];
+      }
       while (top >= 0) {
         if (nextAt_[top] == end) {
           top--;
           continue;
         }
-        const int e = list_[nextAt_[top]++];
         if ((++ticks_ & 1023) == 0 && timeUp()) return Aborted;
+        const int e = list_[nextAt_[top]++];
         const Word* S = setOf(e);
         const Word* U = unionAt_.data() + static_cast<size_t>(top) * W;
         const Word* B = borderAt_.data() + static_cast<size_t>(top) * W;
@@ -220,15 +270,22 @@ int BottomUpDepth::decideComponent(int k) {
         }
         setBit(C, r);
         if (countOf(NC, W) <= room && find(C) < 0) {
-          if (!insert(C, NC, d, r)) return Aborted;
-          built = true;
-          if (countOf(C, W) == n_) whole = static_cast<int>(depth_.size()) - 1;
+          if (!insert(C, NC, level_, r)) return Aborted;
+          built_ = true;
+          if (countOf(C, W) == n_) {
+            whole = static_cast<int>(depth_.size()) - 1;
+            top = -1;
+            break;
+          }
         }
         nextAt_[top + 1] = nextAt_[top];
         top++;
       }
+      if (whole >= 0) break;
     }
-    if (!built) break;
+    if (whole >= 0 || !built_) break;
+    nextRoot_ = 0;
+    built_ = false;
   }
   if (whole < 0) return No;
   buildForest(whole);

@@ -20,21 +20,27 @@ class BottomUpDepth {
 
   explicit BottomUpDepth(int64_t memoBytes);
 
-  // Answers for the subgraph of g induced by verts[0 .. count-1] (connected or
-  // not, no repeated vertex): Yes with parents() a forest of height at most k,
+  // Takes the subgraph of g induced by verts[0 .. count-1] (connected or not, no
+  // repeated vertex); g must outlive the decisions on it.
+  void load(const Graph& g, const int* verts, int count);
+
+  // Answers for the loaded set: Yes with parents() a forest of height at most k,
   // No when every elimination forest is higher, Aborted when the processor clock
   // reaches deadline, the stop signal is raised or the sets outgrow the memory.
-  int decide(const Graph& g, const int* verts, int count, int k, int64_t deadline);
+  // A call with the k of a decision cut short goes on from where it stopped.
+  int decide(int k, int64_t deadline);
 
   // After Yes: the parent of each vertex as an index into verts, -1 for a root.
   const std::vector<int>& parents() const { return parent_; }
-  // Sets built by the last decide.
-  int64_t sets() const { return setsBuilt_; }
+  // Sets built for the component being decided.
+  int64_t sets() const { return static_cast<int64_t>(depth_.size()); }
 
  private:
   using Word = uint64_t;
 
-  int decideComponent(int k);
+  void startComponent();
+  int runComponent();
+  void buildLists();
   void buildForest(int entry);
   const Word* row(int v) const { return adj_.data() + static_cast<size_t>(v) * W_; }
   Word* setOf(int e) { return sets_.data() + static_cast<size_t>(e) * W_; }
@@ -46,9 +52,18 @@ class BottomUpDepth {
 
   int64_t memoBytes_;
   int64_t deadline_ = 0;
-  int64_t setsBuilt_ = 0;
   int64_t ticks_ = 0;
-  bool aborted_ = false;
+  bool memoryOut_ = false;
+
+  // The loaded set: its components as lists of indices into verts.
+  const Graph* g_ = nullptr;
+  std::vector<int> verts_, compStart_, compMembers_;
+
+  // Where the decision of k_ stands: the component, the level and the root that
+  // come next; started_ once the component's adjacency and first level are built.
+  int k_ = -1, comp_ = 0, level_ = 0, nextRoot_ = 0, answer_ = Aborted, listsLevel_ = -1;
+  int top_ = -1;  // top of the combination stack of root nextRoot_, -1 before it starts
+  bool started_ = false, built_ = false;
 
   // The component being decided, in local numbering.
   int n_ = 0, W_ = 1;
@@ -69,5 +84,5 @@ class BottomUpDepth {
   std::vector<int> nextAt_;
 
   // Whole-set workspace.
-  std::vector<int> parent_, localOf_, compOf_, queue_;
+  std::vector<int> parent_, localOf_, posOf_, queue_;
 };

@@ -522,17 +522,15 @@ int parentsHeight(const std::vector<int>& parent, std::vector<int>& depth, std::
 }
 
 // The whole-graph exact search while the graph is small: in turns with the runs,
-// within its share of the time so far. Two searches take turns: the bottom-up
-// decision of "depth at most k?" for k rising from the lower bound (a no raises
-// the bound, a yes is an optimal forest), each attempt given twice the time of the
-// last one that was cut short and started again from nothing; and slices of the
-// root-first search with the best height as upper bound, which keeps its memo
-// from slice to slice. Records a lower tree and raises lowerBound.
+// within its share of the time so far, in slices of the credit left. Its slices
+// go in turn to two searches that both go on from where they stopped: the
+// bottom-up decision of "depth at most k?" for k rising from the lower bound (a
+// no raises the bound, a yes is an optimal forest), and the root-first search
+// with the best height as upper bound. Records a lower tree and raises lowerBound.
 struct WholeExact {
   bool on = false, loaded = false, done = false;
   bool bottomUpTurn = true;
   int64_t ticks = 0;
-  int64_t bottomUpBudget = kWholeExactSlice;
   std::vector<int> depth, stack;
 
   void record(Search& s, const std::vector<int>& p, int height) {
@@ -546,15 +544,17 @@ struct WholeExact {
     const int64_t now = processorClock();
     const int64_t end = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
     const int64_t credit = static_cast<int64_t>(kWholeExactShare * static_cast<double>(now - s.startTime)) - ticks;
-    if (now >= end) return;
+    if (credit < 0 || now >= end) return;
+    if (!loaded) {
+      s.exactWhole.load(s.g, all.data(), s.g.n);
+      s.bottomUp.load(s.g, all.data(), s.g.n);
+      loaded = true;
+    }
+    const int64_t sliceEnd = std::min(end, now + std::max(credit, kWholeExactSlice));
     if (bottomUpTurn) {
-      // Waits until its share allows the whole attempt.
-      if (credit < bottomUpBudget) return;
-      bottomUpTurn = false;
-      const int64_t turnEnd = std::min(end, now + bottomUpBudget);
       while (lowerBound < s.bestHeight) {
         const int k = lowerBound;
-        const int r = s.bottomUp.decide(s.g, all.data(), s.g.n, k, turnEnd);
+        const int r = s.bottomUp.decide(k, sliceEnd);
         if (r == BottomUpDepth::No) {
           lowerBound = k + 1;
           continue;
@@ -562,25 +562,17 @@ struct WholeExact {
         if (r == BottomUpDepth::Yes) {
           record(s, s.bottomUp.parents(), parentsHeight(s.bottomUp.parents(), depth, stack));
           lowerBound = std::max(lowerBound, s.bestHeight);
-        } else {
-          bottomUpBudget *= 2;
         }
         break;
       }
-      ticks += processorClock() - now;
-      return;
+    } else {
+      const ExactOutcome out = s.exactWhole.solve(s.bestHeight, sliceEnd);
+      lowerBound = std::max(lowerBound, out.lowerBound);
+      if (out.found) record(s, s.exactWhole.parents(), out.height);
+      if (out.complete) done = true;
     }
-    bottomUpTurn = true;
-    if (credit < 0) return;
-    if (!loaded) {
-      s.exactWhole.load(s.g, all.data(), s.g.n);
-      loaded = true;
-    }
-    const ExactOutcome out = s.exactWhole.solve(s.bestHeight, std::min(end, now + std::max(credit, kWholeExactSlice)));
+    bottomUpTurn = !bottomUpTurn;
     ticks += processorClock() - now;
-    lowerBound = std::max(lowerBound, out.lowerBound);
-    if (out.found) record(s, s.exactWhole.parents(), out.height);
-    if (out.complete) done = true;
   }
 };
 

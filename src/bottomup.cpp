@@ -212,6 +212,30 @@ void BottomUpDepth::buildLists() {
     for (int w = 0; w < W; w++)
       for (Word x = N[w]; x != 0; x &= x - 1) list_[listFill_[w * 64 + std::countr_zero(x)]++] = e;
   }
+  // Each list in groups by the lowest neighbour of the root in the piece: a
+  // group whose vertex the combination already holds or borders is passed over
+  // at once.
+  listKey_.resize(list_.size());
+  groupEnd_.resize(list_.size());
+  for (int r = 0; r < n_; r++) {
+    const int from = listStart_[r], to = listStart_[r + 1];
+    const Word* rr = row(r);
+    for (int p = from; p < to; p++) {
+      const Word* S = setOf(list_[p]);
+      int key = -1;
+      for (int w = 0; w < W && key < 0; w++)
+        if ((S[w] & rr[w]) != 0) key = w * 64 + std::countr_zero(S[w] & rr[w]);
+      listKey_[p] = key;
+    }
+    sortBuf_.clear();
+    for (int p = from; p < to; p++) sortBuf_.push_back((static_cast<int64_t>(listKey_[p]) << 32) | list_[p]);
+    std::sort(sortBuf_.begin(), sortBuf_.end());
+    for (int p = from; p < to; p++) {
+      listKey_[p] = static_cast<int>(sortBuf_[p - from] >> 32);
+      list_[p] = static_cast<int>(sortBuf_[p - from] & 0xFFFFFFFF);
+    }
+    for (int p = to - 1; p >= from; p--) groupEnd_[p] = p + 1 < to && listKey_[p + 1] == listKey_[p] ? groupEnd_[p + 1] : p + 1;
+  }
   listsLevel_ = d;
 }
 
@@ -245,10 +269,15 @@ int BottomUpDepth::runComponent() {
           continue;
         }
         if ((++ticks_ & 1023) == 0 && timeUp()) return Aborted;
-        const int e = list_[nextAt_[top]++];
-        const Word* S = setOf(e);
         const Word* U = unionAt_.data() + static_cast<size_t>(top) * W;
         const Word* B = borderAt_.data() + static_cast<size_t>(top) * W;
+        const int key = listKey_[nextAt_[top]];
+        if (testBit(U, key) || testBit(B, key)) {
+          nextAt_[top] = groupEnd_[nextAt_[top]];
+          continue;
+        }
+        const int e = list_[nextAt_[top]++];
+        const Word* S = setOf(e);
         bool clash = false;
         for (int w = 0; w < W && !clash; w++) clash = (S[w] & (U[w] | B[w])) != 0;
         if (clash) continue;

@@ -77,7 +77,8 @@ class BottomUpDepth {
   size_t mask_ = 0;
 
   // Per level: the entries usable as subtrees, listed per neighbour vertex.
-  std::vector<int> listStart_, listFill_, list_;
+  std::vector<int> listStart_, listFill_, list_, listKey_, groupEnd_;
+  std::vector<int64_t> sortBuf_;
   // Combination stack: per depth the union so far, the neighbourhood so far and
   // the next list position.
   std::vector<Word> unionAt_, borderAt_, work_;

@@ -523,13 +523,14 @@ int parentsHeight(const std::vector<int>& parent, std::vector<int>& depth, std::
 
 // The whole-graph exact search while the graph is small: in turns with the runs,
 // within its share of the time so far, in slices of the credit left. Its slices
-// go in turn to two searches that both go on from where they stopped: the
+// go to two searches that both go on from where they stopped: two of three to the
 // bottom-up decision of "depth at most k?" for k rising from the lower bound (a
-// no raises the bound, a yes is an optimal forest), and the root-first search
-// with the best height as upper bound. Records a lower tree and raises lowerBound.
+// no raises the bound, a yes is an optimal forest), which proves bounds far
+// faster on the shared small instances, and one to the root-first search with
+// the best height as upper bound. Records a lower tree and raises lowerBound.
 struct WholeExact {
   bool on = false, loaded = false, done = false;
-  bool bottomUpTurn = true;
+  int turn = 0;
   int64_t ticks = 0;
   std::vector<int> depth, stack;
 
@@ -551,7 +552,7 @@ struct WholeExact {
       loaded = true;
     }
     const int64_t sliceEnd = std::min(end, now + std::max(credit, kWholeExactSlice));
-    if (bottomUpTurn) {
+    if (turn++ % 3 != 2) {
       while (lowerBound < s.bestHeight) {
         const int k = lowerBound;
         const int r = s.bottomUp.decide(k, sliceEnd);
@@ -571,7 +572,6 @@ struct WholeExact {
       if (out.found) record(s, s.exactWhole.parents(), out.height);
       if (out.complete) done = true;
     }
-    bottomUpTurn = !bottomUpTurn;
     ticks += processorClock() - now;
   }
 };

@@ -505,12 +505,47 @@ constexpr int64_t kWholeExactSlice = 20000;
 constexpr int kSubtreeMaxVertices = 64;
 constexpr int64_t kSubtreeTicks = 2000;
 
+// Height of a forest given by its parents (-1 for a root), each depth found by
+// walking up to an ancestor whose depth is known.
+int parentsHeight(const std::vector<int>& parent, std::vector<int>& depth, std::vector<int>& stack) {
+  const int n = static_cast<int>(parent.size());
+  depth.assign(static_cast<size_t>(n), 0);
+  stack.clear();
+  int height = 0;
+  for (int v = 0; v < n; v++) {
+    int x = v;
+    while (x >= 0 && depth[x] == 0) {
+      stack.push_back(x);
+      x = parent[x];
+    }
+    int d = x >= 0 ? depth[x] : 0;
+    while (!stack.empty()) {
+      depth[stack.back()] = ++d;
+      stack.pop_back();
+    }
+    height = std::max(height, depth[v]);
+  }
+  return height;
+}
+
 // The whole-graph exact search while the graph is small: in turns with the runs,
-// within its share of the time so far, with the best height as upper bound. Records
-// a lower tree and raises lowerBound.
+// within its share of the time so far, in slices of the credit left. Its slices
+// go to two searches that both go on from where they stopped: two of three to the
+// bottom-up decision of "depth at most k?" for k rising from the lower bound (a
+// no raises the bound, a yes is an optimal forest), which proves bounds far
+// faster on the shared small instances, and one to the root-first search with
+// the best height as upper bound. Records a lower tree and raises lowerBound.
 struct WholeExact {
   bool on = false, loaded = false, done = false;
+  int turn = 0;
   int64_t ticks = 0;
+  std::vector<int> depth, stack;
+
+  void record(Search& s, const std::vector<int>& p, int height) {
+    if (height >= s.bestHeight) return;
+    for (int v = 0; v < s.g.n; v++) s.bestTree[v] = p[v] + 1;
+    recordOwnBest(s, height, s.cfg.modeEvalSeparator);
+  }
 
   void step(Search& s, const std::vector<int>& all, int& lowerBound) {
     if (!on || done) return;
@@ -520,17 +555,31 @@ struct WholeExact {
     if (credit < 0 || now >= end) return;
     if (!loaded) {
       s.exactWhole.load(s.g, all.data(), s.g.n);
+      s.bottomUp.load(s.g, all.data(), s.g.n);
       loaded = true;
     }
-    const ExactOutcome out = s.exactWhole.solve(s.bestHeight, std::min(end, now + std::max(credit, kWholeExactSlice)));
-    ticks += processorClock() - now;
-    lowerBound = std::max(lowerBound, out.lowerBound);
-    if (out.found && out.height < s.bestHeight) {
-      const std::vector<int>& p = s.exactWhole.parents();
-      for (int v = 0; v < s.g.n; v++) s.bestTree[v] = p[v] + 1;
-      recordOwnBest(s, out.height, s.cfg.modeEvalSeparator);
+    const int64_t sliceEnd = std::min(end, now + std::max(credit, kWholeExactSlice));
+    if (turn++ % 3 != 2) {
+      while (lowerBound < s.bestHeight) {
+        const int k = lowerBound;
+        const int r = s.bottomUp.decide(k, sliceEnd);
+        if (r == BottomUpDepth::No) {
+          lowerBound = k + 1;
+          continue;
+        }
+        if (r == BottomUpDepth::Yes) {
+          record(s, s.bottomUp.parents(), parentsHeight(s.bottomUp.parents(), depth, stack));
+          lowerBound = std::max(lowerBound, s.bestHeight);
+        }
+        break;
+      }
+    } else {
+      const ExactOutcome out = s.exactWhole.solve(s.bestHeight, sliceEnd);
+      lowerBound = std::max(lowerBound, out.lowerBound);
+      if (out.found) record(s, s.exactWhole.parents(), out.height);
+      if (out.complete) done = true;
     }
-    if (out.complete) done = true;
+    ticks += processorClock() - now;
   }
 };
 

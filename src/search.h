@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bottomup.h"
 #include "components.h"
 #include "exact.h"
 #include "flowcut.h"
@@ -60,6 +61,8 @@ struct Search {
   // for the subtrees re-solved by the improvement step; memory taken at first load.
   ExactSolver exactWhole{256LL << 20};
   ExactSolver exactPart{4LL << 20};
+  // The bottom-up decision of the whole graph, which proves its lower bounds.
+  BottomUpDepth bottomUp{256LL << 20};
   ResolveState resolve;
 
   // Own best record: the runs of this search are bounded by its own trees only.

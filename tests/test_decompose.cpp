@@ -317,6 +317,7 @@ TEST(Driver, TwoPhaseSearchImprovesOnlyAfterTheSwitch) {
   Graph g = makeGraph(40, randomEdges(40, 90, 5));
   Settings cfg = quick(0, 20);
   cfg.noSwapsInFirstRuns = 1;
+  cfg.useExact = 0;      // its proof of optimality would end the runs early
   cfg.time_limit = 100;  // the switch comes after 50 s: never within 20 runs
   RunResult r = run(g, cfg);
   EXPECT_NE(r.summary.find("runs=20/20 "), std::string::npos) << r.summary;

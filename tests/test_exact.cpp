@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bottomup.h"
 #include "bounds.h"
 #include "exact.h"
 #include "fixtures.h"
@@ -312,4 +313,152 @@ TEST(Exact, RootAndSeparatorBranchingAgree) {
       EXPECT_EQ(h, depth);
     }
   }
+}
+
+namespace {
+
+// The bottom-up decision of g's vertices verts (all when empty) at k: when it
+// answers yes, its forest must be valid for the induced subgraph sub and no
+// higher than k.
+int bottomUpAnswer(const Graph& g, std::vector<int> verts, const Graph& sub, int k, const std::string& what,
+                   int64_t memo = 1 << 24, int64_t deadline = kFar) {
+  if (verts.empty()) {
+    for (int v = 0; v < g.n; v++) verts.push_back(v);
+  }
+  BottomUpDepth solver(memo);
+  solver.load(g, verts.data(), static_cast<int>(verts.size()));
+  const int r = solver.decide(k, deadline);
+  if (r == BottomUpDepth::Yes) {
+    int h = -1;
+    EXPECT_EQ(validateParents(sub, solver.parents(), h), "") << what;
+    EXPECT_LE(h, k) << what;
+  }
+  return r;
+}
+
+// Yes exactly from the depth on, with valid forests.
+void expectBottomUpExact(const Graph& g, int depth, const std::string& what) {
+  if (depth >= 1) {
+    EXPECT_EQ(bottomUpAnswer(g, {}, g, depth - 1, what), BottomUpDepth::No) << what;
+  }
+  EXPECT_EQ(bottomUpAnswer(g, {}, g, depth, what), BottomUpDepth::Yes) << what;
+  if (g.n <= 8) {
+    EXPECT_EQ(bottomUpAnswer(g, {}, g, depth + 1, what), BottomUpDepth::Yes) << what;
+  }
+}
+
+}  // namespace
+
+TEST(BottomUp, AgreesWithBruteForceOnRandomGraphs) {
+  // Sparse densities give disconnected graphs too.
+  std::mt19937 gen(4242);
+  const double densities[] = {0.08, 0.15, 0.25, 0.4, 0.6, 0.85};
+  for (int n = 1; n <= 12; n++)
+    for (double p : densities)
+      for (int rep = 0; rep < 5; rep++) {
+        const EdgeList e = randomDensityEdges(n, p, gen);
+        Graph g = makeGraph(n, e, false);
+        expectBottomUpExact(g, bruteForceDepth(n, e), "n=" + std::to_string(n) + " p=" + std::to_string(p));
+      }
+}
+
+TEST(BottomUp, KnownFamiliesAcrossWords) {
+  struct Case {
+    const char* name;
+    int n;
+    EdgeList edges;
+    int depth;
+  };
+  auto log2up = [](int x) {
+    int b = 0;
+    while ((1 << b) < x) b++;
+    return b;
+  };
+  std::vector<Case> cases;
+  for (int n : {1, 2, 7, 8, 63, 64, 65, 130}) cases.push_back({"path", n, pathEdges(n), log2up(n + 1)});
+  for (int n : {3, 5, 16, 17, 70}) cases.push_back({"cycle", n, cycleEdges(n), 1 + log2up(n)});
+  for (int leaves : {1, 5, 80}) cases.push_back({"star", leaves + 1, starEdges(leaves), 2});
+  for (int n : {1, 4, 12}) cases.push_back({"clique", n, cliqueEdges(n), n});
+  for (auto [a, b] : {std::pair{1, 1}, {2, 5}, {3, 3}, {4, 9}})
+    cases.push_back({"bipartite", a + b, completeBipartiteEdges(a, b), std::min(a, b) + 1});
+  for (auto [r, c] : {std::pair{2, 2}, {2, 6}, {3, 3}, {3, 4}})
+    cases.push_back({"grid", r * c, gridEdges(r, c), bruteForceDepth(r * c, gridEdges(r, c))});
+  for (const Case& c : cases) expectBottomUpExact(makeGraph(c.n, c.edges, false), c.depth, c.name + std::to_string(c.n));
+}
+
+TEST(BottomUp, InducedSubsetsRepeatedEdgesAndEmpty) {
+  // Only the listed vertices count, in any order, whatever repeated edges and
+  // self-loops the graph has.
+  std::mt19937 gen(77);
+  for (int rep = 0; rep < 40; rep++) {
+    const int n = 16;
+    EdgeList e = randomDensityEdges(n, 0.25, gen);
+    e.push_back({3, 3});
+    if (!e.empty()) e.push_back({e.front().second, e.front().first});
+    Graph g = makeGraph(n, e, false);
+    std::vector<int> verts(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) verts[v] = v;
+    std::shuffle(verts.begin(), verts.end(), gen);
+    const int count = 4 + rep % 9;
+    verts.resize(static_cast<size_t>(count));
+    std::vector<int> local(static_cast<size_t>(n), -1);
+    for (int i = 0; i < count; i++) local[verts[i]] = i;
+    EdgeList sub;
+    for (auto [u, v] : e)
+      if (local[u] >= 0 && local[v] >= 0 && u != v) sub.push_back({local[u], local[v]});
+    Graph gs = makeGraph(count, sub, false);
+    const int depth = bruteForceDepth(count, sub);
+    const std::string what = "rep " + std::to_string(rep);
+    EXPECT_EQ(bottomUpAnswer(g, verts, gs, depth - 1, what), BottomUpDepth::No) << what;
+    EXPECT_EQ(bottomUpAnswer(g, verts, gs, depth, what), BottomUpDepth::Yes) << what;
+  }
+  Graph empty = makeGraph(0, {}, false);
+  BottomUpDepth solver(1 << 20);
+  solver.load(empty, nullptr, 0);
+  EXPECT_EQ(solver.decide(0, kFar), BottomUpDepth::Yes);
+  Graph one = makeGraph(1, {{0, 0}}, false);
+  const int v = 0;
+  solver.load(one, &v, 1);
+  EXPECT_EQ(solver.decide(0, kFar), BottomUpDepth::No);
+  EXPECT_EQ(solver.decide(1, kFar), BottomUpDepth::Yes);
+}
+
+TEST(BottomUp, CutShortNeverWrongAndResumed) {
+  // A passed deadline or a memory too small may cut the decision short, never
+  // turn it into a wrong answer; calls again with the same k go on to the answer.
+  std::mt19937 gen(11);
+  int resumed = 0;  // decisions that took more than one call
+  for (int rep = 0; rep < 20; rep++) {
+    const int n = 14 + rep / 2;
+    const EdgeList e = randomDensityEdges(n, 2.5 / n, gen);
+    Graph g = makeGraph(n, e, false);
+    std::vector<int> all(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) all[v] = v;
+    BottomUpDepth full(1 << 26);
+    full.load(g, all.data(), n);
+    // The least k with a yes, by the decision with all it needs.
+    int depth = 1;
+    while (full.decide(depth, kFar) != BottomUpDepth::Yes) depth++;
+    for (int k : {depth - 1, depth}) {
+      const std::string what = "n=" + std::to_string(n) + " k=" + std::to_string(k);
+      const int right = k == depth ? BottomUpDepth::Yes : BottomUpDepth::No;
+      const int small = bottomUpAnswer(g, {}, g, k, what, 0, kFar);
+      EXPECT_TRUE(small == right || small == BottomUpDepth::Aborted) << what;
+      BottomUpDepth sliced(1 << 26);
+      sliced.load(g, all.data(), n);
+      // Every call makes some progress before it looks at the clock.
+      int r = BottomUpDepth::Aborted;
+      for (int calls = 0; r == BottomUpDepth::Aborted; calls++) {
+        r = sliced.decide(k, 0);
+        if (calls == 1) resumed++;
+      }
+      EXPECT_EQ(r, right) << what;
+      if (r == BottomUpDepth::Yes) {
+        int h = -1;
+        EXPECT_EQ(validateParents(g, sliced.parents(), h), "") << what;
+        EXPECT_LE(h, k) << what;
+      }
+    }
+  }
+  EXPECT_GT(resumed, 0);
 }

@@ -1,0 +1,89 @@
+// Tree depth at most k, decided bottom-up from the connected sets that can be subtrees of a tree of height k.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "graph.h"
+
+// Decides "tree depth at most k?" for a vertex set of the graph by building,
+// level by level, every connected set C that can hang as a subtree of height d
+// in a forest of height k: one whose neighbourhood has at most k - d vertices
+// (its ancestors). Such a set is a root and subtrees of lower levels, so no set
+// that needs a deeper tree is ever built; refuting k costs as much as the sets
+// that can take part in a forest of height k, which on sparse graphs are far
+// fewer than the sets a root-first search must refute.
+class BottomUpDepth {
+ public:
+  enum Answer { No, Yes, Aborted };
+
+  explicit BottomUpDepth(int64_t memoBytes);
+
+  // Takes the subgraph of g induced by verts[0 .. count-1] (connected or not, no
+  // repeated vertex); g must outlive the decisions on it.
+  void load(const Graph& g, const int* verts, int count);
+
+  // Answers for the loaded set: Yes with parents() a forest of height at most k,
+  // No when every elimination forest is higher, Aborted when the processor clock
+  // reaches deadline, the stop signal is raised or the sets outgrow the memory.
+  // A call with the k of a decision cut short goes on from where it stopped.
+  int decide(int k, int64_t deadline);
+
+  // After Yes: the parent of each vertex as an index into verts, -1 for a root.
+  const std::vector<int>& parents() const { return parent_; }
+  // Sets built for the component being decided.
+  int64_t sets() const { return static_cast<int64_t>(depth_.size()); }
+
+ private:
+  using Word = uint64_t;
+
+  void startComponent();
+  int runComponent();
+  void buildLists();
+  void buildForest(int entry);
+  const Word* row(int v) const { return adj_.data() + static_cast<size_t>(v) * W_; }
+  Word* setOf(int e) { return sets_.data() + static_cast<size_t>(e) * W_; }
+  Word* nbrOf(int e) { return nbrs_.data() + static_cast<size_t>(e) * W_; }
+  uint64_t hashOf(const Word* S) const;
+  int find(const Word* S) const;
+  bool insert(const Word* S, const Word* N, int depth, int root);
+  bool timeUp();
+
+  int64_t memoBytes_;
+  int64_t deadline_ = 0;
+  int64_t ticks_ = 0;
+  bool memoryOut_ = false;
+
+  // The loaded set: its components as lists of indices into verts.
+  const Graph* g_ = nullptr;
+  std::vector<int> verts_, compStart_, compMembers_;
+
+  // Where the decision of k_ stands: the component, the level and the root that
+  // come next; started_ once the component's adjacency and first level are built.
+  int k_ = -1, comp_ = 0, level_ = 0, nextRoot_ = 0, answer_ = Aborted, listsLevel_ = -1;
+  int top_ = -1;  // top of the combination stack of root nextRoot_, -1 before it starts
+  bool started_ = false, built_ = false;
+
+  // The component being decided, in local numbering.
+  int n_ = 0, W_ = 1;
+  std::vector<Word> adj_;
+  std::vector<int> globalOf_;  // local vertex -> index into the caller's verts
+
+  // Entries: a set, its neighbourhood, the height it was built with, its root.
+  std::vector<Word> sets_, nbrs_;
+  std::vector<int> depth_, root_;
+  std::vector<int> table_;  // open addressing over entry numbers, -1 empty
+  size_t mask_ = 0;
+
+  // Per level: the entries usable as subtrees, listed per neighbour vertex.
+  std::vector<int> listStart_, listFill_, list_, listKey_, groupEnd_;
+  std::vector<int64_t> sortBuf_;
+  // Combination stack: per depth the union so far, the neighbourhood so far and
+  // the next list position.
+  std::vector<Word> unionAt_, borderAt_, work_;
+  std::vector<int> nextAt_;
+
+  // Whole-set workspace.
+  std::vector<int> parent_, localOf_, posOf_, queue_;
+};

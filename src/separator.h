@@ -17,10 +17,15 @@ struct Separator {
 
 // Working memory of the separator search, allocated once per graph.
 struct SeparatorSearch {
-  Separator separator;  // the caller's record: each search writes its result here
+  Separator separator;  // a caller's record: each search writes its result here
   Separator sep;        // working record of the runs
-  Separator bestSep;    // best separation of the current search
+  // Best separation of the current search; the decomposition takes the results
+  // of both separator searches here, which spares it a copy and a record.
+  Separator bestSep;
   bool sepAllocated = false;
+  // Positions written by the heaps of the records made by newResultSeparator
+  // (separator, bestSep), which are read through val only: one table for all.
+  std::vector<int> resultPositions;
 
   std::vector<int> nbNeighborsInS;
   std::vector<int> nbNeighborsInA;
@@ -51,6 +56,9 @@ int compareCVerticesFlushBtoA(const void* ctx, int x, int y);
 int compareCVerticesFlushAtoB(const void* ctx, int x, int y);
 
 void newSeparator(Separator& rec, int n, const SeparatorSearch& ss);
+// A record whose heaps are only appended to and read through val (a result, or a
+// stored best separation): values of its own, positions in ss.resultPositions.
+void newResultSeparator(Separator& rec, int n, SeparatorSearch& ss);
 void allocSeparation(SeparatorSearch& ss, int n);
 
 // Prepares S = list[0 .. count-1]: moves each vertex's neighbours in S (those with

@@ -38,10 +38,27 @@ class SharedTable {
   size_t size_ = 0;
 };
 
+// The neighbour arrays of the vertices, laid end to end in one store of the
+// graph's own: vertex v's array starts at offset start[v]. The offsets are the
+// same in every copy of a graph and shared among them.
+class NeighborTable {
+ public:
+  NeighborTable() = default;
+  NeighborTable(int* store, SharedTable<size_t> start) : store_(store), start_(std::move(start)) {}
+  int* operator[](size_t v) const { return store_ + start_[v]; }
+  size_t size() const { return start_.size(); }
+  bool empty() const { return start_.empty(); }
+  const SharedTable<size_t>& offsets() const { return start_; }
+
+ private:
+  int* store_ = nullptr;
+  SharedTable<size_t> start_;
+};
+
 struct Graph {
   int n = 0;
   int m = 0;                      // edge count stated in the header
-  std::vector<int*> neighbors;    // per vertex: degree entries then -1
+  NeighborTable neighbors;        // per vertex: degree entries then -1
   SharedTable<int> degree;        // neighbour entries per vertex (repeats counted)
   SharedTable<Set> adjSets;       // per vertex adjacency set, or all null
   std::vector<int> nbrStore;      // storage behind neighbors

@@ -2,8 +2,10 @@
 """Height of the best tree over wall time, per instance, for several kept progress files.
 
 Reads progress CSVs written by `run_bench.py --progress CSV` (columns instance, h,
-cpu_s, wall_s: one row per -progress line), each given as LABEL=PATH, and draws one
-panel per instance with one step line per label, into the PNG given by -o. Where
+cpu_s, wall_s: one row per -progress line), each given as LABEL=PATH or
+LABEL=PATH:TABLE with the table CSV of the same run_bench.py run (-o), whose wall_s
+column tells when each run ended; draws one panel per instance with one step line
+per label, each held to its run's end, into the PNG given by -o. Where
 matplotlib is not installed, prints the same data as a table instead: per instance
 and label the first tree, the height at a quarter, half and the whole of the
 run (--end, or the latest line), and the last tree.
@@ -11,7 +13,7 @@ run (--end, or the latest line), and the last tree.
 Example, from the repository root:
     python3 bench/plot_progress.py -o bench/results/progress-threads.png \\
         --best ../shared/instances/heur.csv --end 30 \\
-        "1 thread=build/progress-t1.csv" "8 threads=build/progress-t8.csv"
+        "1 thread=build/progress-t1.csv:build/t1.csv" "8 threads=build/progress-t8.csv:build/t8.csv"
 """
 
 import argparse
@@ -22,7 +24,8 @@ from pathlib import Path
 
 def parse_args(argv):
     p = argparse.ArgumentParser(description="Plot the height of the best tree over wall time per instance.")
-    p.add_argument("series", nargs="+", metavar="LABEL=CSV", help="a progress CSV of run_bench.py and its label")
+    p.add_argument("series", nargs="+", metavar="LABEL=CSV[:TABLE]",
+                   help="a progress CSV of run_bench.py and its label, optionally with that run's table CSV")
     p.add_argument("-o", "--output", required=True, help="PNG written (the table is printed without matplotlib)")
     p.add_argument("--instances", help="comma-separated instances to draw, in this order (default: all, as met)")
     p.add_argument("--best", help="CSV of best known depths (instance,...,best_depth): drawn as a dashed line")
@@ -32,10 +35,11 @@ def parse_args(argv):
     args = p.parse_args(argv)
     pairs = []
     for item in args.series:
-        label, sep, path = item.partition("=")
+        label, sep, paths = item.partition("=")
+        path, _, table = paths.partition(":")
         if not sep or not label or not path:
-            p.error(f"series must be LABEL=CSV, got {item!r}")
-        pairs.append((label, Path(path)))
+            p.error(f"series must be LABEL=CSV[:TABLE], got {item!r}")
+        pairs.append((label, Path(path), Path(table) if table else None))
     args.series = pairs
     return args
 
@@ -47,6 +51,12 @@ def read_progress(path):
         for row in csv.DictReader(f):
             table.setdefault(row["instance"], []).append((float(row["wall_s"]), int(row["h"])))
     return table
+
+
+def read_ends(path):
+    """instance -> wall seconds of its run, from a run_bench.py table CSV."""
+    with open(path, newline="") as f:
+        return {row["instance"]: float(row["wall_s"]) for row in csv.DictReader(f) if row.get("wall_s")}
 
 
 def read_best(path):
@@ -69,15 +79,22 @@ def height_at(points, t):
     return h
 
 
-def series_end(name, data, labels, floor):
-    """The right edge of an instance's panel: the run length or the last line's time, whichever is later."""
-    return max([floor] + [data[label][name][-1][0] for label in labels if data[label].get(name)])
+def run_end(name, label, data, ends):
+    """When the run of this series ended: its table's wall time, else its last line."""
+    pts = data[label].get(name, [])
+    last = pts[-1][0] if pts else 0.0
+    return max(last, ends.get(label, {}).get(name, 0.0))
 
 
-def print_table(instances, data, labels, best, floor):
+def series_end(name, data, labels, floor, ends):
+    """The right edge of an instance's panel: the latest run end, at least floor."""
+    return max([floor] + [run_end(name, label, data, ends) for label in labels])
+
+
+def print_table(instances, data, labels, best, floor, ends):
     print("instance   series      first tree (h @ s)   h @ 1/4   h @ 1/2   h @ end   last tree (h @ s)   best")
     for name in instances:
-        end = series_end(name, data, labels, floor)
+        end = series_end(name, data, labels, floor, ends)
         for label in labels:
             pts = data[label].get(name, [])
             if not pts:
@@ -91,24 +108,26 @@ def print_table(instances, data, labels, best, floor):
                   f"   {best.get(name, '')}")
 
 
-def plot(instances, data, labels, best, output, title, floor):
+def plot(instances, data, labels, best, output, title, floor, ends):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
     fig, axes = plt.subplots(1, len(instances), figsize=(4.2 * len(instances), 3.4), squeeze=False)
     for ax, name in zip(axes[0], instances):
-        end = series_end(name, data, labels, floor) or 1.0
+        end = series_end(name, data, labels, floor, ends) or 1.0
         for label in labels:
             pts = data[label].get(name, [])
             if not pts:
                 continue
-            # The last height holds until the right edge: the run kept it to its end.
-            xs = [p[0] for p in pts] + [end * 1.02]
+            # The last height holds until the run ended (the right edge without a table).
+            stop = run_end(name, label, data, ends) if label in ends else end
+            xs = [p[0] for p in pts] + [stop]
             ys = [p[1] for p in pts] + [pts[-1][1]]
             ax.step(xs, ys, where="post", label=label)
         if name in best:
             ax.axhline(best[name], linestyle="--", color="gray", linewidth=1, label="best known")
+        ax.set_xlim(left=0)
         ax.set_title(name)
         ax.set_xlabel("wall seconds")
         ax.grid(True, alpha=0.3)
@@ -124,12 +143,16 @@ def plot(instances, data, labels, best, output, title, floor):
 def main(argv):
     args = parse_args(argv)
     data = {}
-    for label, path in args.series:
-        if not path.is_file():
-            print(f"plot_progress: no such file {path}", file=sys.stderr)
-            return 2
+    ends = {}
+    for label, path, table in args.series:
+        for f in [path] + ([table] if table else []):
+            if not f.is_file():
+                print(f"plot_progress: no such file {f}", file=sys.stderr)
+                return 2
         data[label] = read_progress(path)
-    labels = [label for label, _ in args.series]
+        if table:
+            ends[label] = read_ends(table)
+    labels = [label for label, _, _ in args.series]
     if args.instances:
         instances = [w.strip() for w in args.instances.split(",") if w.strip()]
     else:
@@ -140,9 +163,9 @@ def main(argv):
         print("plot_progress: no progress line in the given files", file=sys.stderr)
         return 1
     best = read_best(args.best) if args.best else {}
-    print_table(instances, data, labels, best, args.end)
+    print_table(instances, data, labels, best, args.end, ends)
     try:
-        plot(instances, data, labels, best, Path(args.output), args.title, args.end)
+        plot(instances, data, labels, best, Path(args.output), args.title, args.end, ends)
     except ImportError:
         print("plot_progress: no matplotlib: the table above only", file=sys.stderr)
         return 0

@@ -6,7 +6,6 @@ void allocSearchConnectedComponents(Components& cc, const Graph& g) {
   cc.iComp.assign(n, -1);
   cc.compSizes.assign(n, 0);
   cc.compFirsts.assign(n, 0);
-  cc.tableSortVComp.assign(n, 0);
   cc.queue.assign(n, 0);
 }
 
@@ -119,7 +118,7 @@ int searchConnectedComponentsGreedy(Components& cc, const Heap& heap, const Grap
 }
 
 void sortListByComponent(Components& cc, int* list, int count, int nbComp, int* sizes) {
-  int* table = cc.tableSortVComp.data();
+  int* table = cc.queue.data();  // free between two labellings
   int* firsts = cc.compFirsts.data();
   for (int i = 0; i < count; i++) table[i] = list[i];
   if (nbComp <= 0) return;

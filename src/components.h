@@ -11,8 +11,7 @@ struct Components {
   std::vector<int> iComp;           // per vertex: component label, -1 unlabelled (-2, -3 in the greedy search)
   std::vector<int> compSizes;       // per label
   std::vector<int> compFirsts;      // scratch of sortListByComponent
-  std::vector<int> tableSortVComp;  // scratch of sortListByComponent
-  std::vector<int> queue;           // breadth-first queue, circular, n entries
+  std::vector<int> queue;           // breadth-first queue, n entries; sortListByComponent's copy of the list
   int first = 0;
   int last = 0;
   int nbNeighborsToVisit = 0;

@@ -12,14 +12,15 @@
 
 void allocAndInitializeDecomposition(Search& s) {
   const int n = s.g.n;
-  newSeparator(s.ss.separator, n, s.ss);
+  newResultSeparator(s.ss.bestSep, n, s.ss);
   allocSeparation(s.ss, n);
   s.theNodes.assign(static_cast<size_t>(n), Node{});
   for (int v = 0; v < n; v++) newNode(s.theNodes[v], v);
+  // The membership sets of the recursion levels are made as the levels are
+  // first reached (ensureSetOfDepth).
   for (Set set : s.theSets) freeSet(set);
-  s.theSets.assign(100, nullptr);
-  for (int d = 0; d < 100; d++) s.theSets[d] = allocSet(n + 100);
-  s.nbAllocatedSets = 100;
+  s.theSets.clear();
+  s.nbAllocatedSets = 0;
   allocSearchConnectedComponents(s.comp, s.g);
   s.bestTree.assign(static_cast<size_t>(n), 0);
   s.bestHeight = n + 1;
@@ -41,8 +42,8 @@ void initializePriorities(Search& s) {
 
 void ensureSetOfDepth(Search& s, int depth) {
   while (depth >= s.nbAllocatedSets) {
-    for (int i = 0; i < 100; i++) s.theSets.push_back(allocSet(s.g.n));
-    s.nbAllocatedSets += 100;
+    s.theSets.push_back(allocSet(s.g.n));
+    s.nbAllocatedSets++;
   }
 }
 
@@ -361,7 +362,7 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     s.stopSearch = 1;
     return nullptr;
   }
-  Separator& sepr = s.ss.separator;
+  Separator& sepr = s.ss.bestSep;
   // Large sets get the flow engine (one terminal pair per flush-search run),
   // and so does every set of a quick tree; should it find nothing, the flush
   // search answers.
@@ -585,13 +586,17 @@ struct WholeExact {
 
 // The subtree re-solve of the run's forest in theNodes when it is no higher than
 // the best record; a lower result becomes the best record.
-void resolveRunTree(Search& s, int runHeight, std::vector<int>& parent) {
+void resolveRunTree(Search& s, int runHeight) {
   if (runHeight > s.bestHeight) return;
+  std::vector<int> parent(static_cast<size_t>(s.g.n));  // one per call: only a re-solve holds it
   nodeParents(s, parent);
   const int64_t end = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
   const int h = resolveSubtrees(s.g, s.exactPart, s.resolve, parent, kSubtreeMaxVertices, kSubtreeTicks, end);
+  // Its per-vertex tables serve one call: released, so that searches outside a
+  // re-solve hold none.
+  s.resolve = ResolveState{};
   if (h < s.bestHeight) {
-    s.bestTree = parent;
+    s.bestTree.swap(parent);
     recordOwnBest(s, h, s.cfg.modeEvalSeparator);
   }
 }
@@ -611,7 +616,8 @@ void testDecompose(Search& s) {
   for (int v = 0; v < n; v++) all[v] = v;
   allocAndInitializeDecomposition(s);
   allocConnectionsHeap(s.con, g);
-  s.splitSizes.assign(static_cast<size_t>(2 * static_cast<int64_t>(n) + 64), 0);
+  // Grows with the splits on the deepest recursion path (SizesFrame).
+  s.splitSizes.assign(64, 0);
   s.splitSizesTop = 0;
 
   // The greatest lower bound proven; with the exact search on, the search ends
@@ -620,7 +626,6 @@ void testDecompose(Search& s) {
   const bool exactOn = cfg.useExact != 0;
   WholeExact whole;
   whole.on = exactOn && n >= 1 && n <= kWholeExactMaxVertices;
-  std::vector<int> runParent(exactOn ? static_cast<size_t>(n) : 0);
 
   int hdec = n + 1;
   // The empty graph has the empty forest, of height 0, before any run; every run
@@ -707,13 +712,14 @@ void testDecompose(Search& s) {
     const int64_t t1 = processorClock();
     if (tree != nullptr && (cfg.searchEjectionsInCriticalBranch == 1 || cfg.pullUpIndependentSubtrees == 1)) {
       Node* improved = makeEjectionsInCriticalBranch(s, tree);
+      releaseForEjections(s);
       if (improved != nullptr) {
         updateBestDecomposition(s, improved);
         tree = improved;
       }
     }
     if (tree != nullptr && exactOn && !s.stopped())
-      resolveRunTree(s, std::max(tree->height, s.forestRestHeight), runParent);
+      resolveRunTree(s, std::max(tree->height, s.forestRestHeight));
     improvementTicks += processorClock() - t1;
     if (s.stopped()) break;
   }

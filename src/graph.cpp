@@ -13,22 +13,22 @@ Graph newGraph(int n, int m, const std::vector<int>& heads, const LNodePool& poo
   Graph g;
   g.n = n;
   g.m = m;
-  g.degree.assign(static_cast<size_t>(n), 0);
-  g.neighbors.assign(static_cast<size_t>(n), nullptr);
+  std::vector<int> degree(static_cast<size_t>(n), 0);
+  std::vector<size_t> start(static_cast<size_t>(n));
   size_t total = 0;
-  for (int v = 0; v < n; v++) total += static_cast<size_t>(count[v]) + 1;
-  g.nbrStore.assign(total, -1);
-  size_t off = 0;
   for (int v = 0; v < n; v++) {
-    g.neighbors[v] = g.nbrStore.data() + off;
-    off += static_cast<size_t>(count[v]) + 1;
+    start[v] = total;
+    total += static_cast<size_t>(count[v]) + 1;
   }
+  g.nbrStore.assign(total, -1);
+  g.neighbors = NeighborTable(g.nbrStore.data(), SharedTable<size_t>(std::move(start)));
   for (int v = 0; v < n; v++) {
     int k = 0;
     for (int c = heads[v]; c != -1; c = pool.cells[c].next) g.neighbors[v][k++] = pool.cells[c].vertex;
-    g.degree[v] = k;
+    degree[v] = k;
   }
-  g.adjSets.assign(static_cast<size_t>(n), nullptr);
+  g.degree = SharedTable<int>(std::move(degree));
+  std::vector<Set> adjSets(static_cast<size_t>(n), nullptr);
   if (withSets && n > 0 && adjacencySetsMegabytes(n) <= maxMemory) {
     size_t words = static_cast<size_t>((n - 1) / 32 + 3);
     g.setStore.assign(words * static_cast<size_t>(n), 0);
@@ -36,9 +36,10 @@ Graph newGraph(int n, int m, const std::vector<int>& heads, const LNodePool& poo
       Set s = g.setStore.data() + words * static_cast<size_t>(v);
       s[1] = static_cast<uint32_t>((n - 1) / 32 + 1);
       for (const int* p = g.neighbors[v]; *p != -1; p++) setInsert(s, *p);
-      g.adjSets[v] = s;
+      adjSets[v] = s;
     }
   }
+  g.adjSets = SharedTable<Set>(std::move(adjSets));
   return g;
 }
 
@@ -48,9 +49,7 @@ Graph searchCopy(const Graph& g) {
   c.m = g.m;
   c.degree = g.degree;
   c.nbrStore = g.nbrStore;
-  c.neighbors.assign(g.neighbors.size(), nullptr);
-  for (size_t v = 0; v < g.neighbors.size(); v++)
-    c.neighbors[v] = c.nbrStore.data() + (g.neighbors[v] - g.nbrStore.data());
+  c.neighbors = NeighborTable(c.nbrStore.data(), g.neighbors.offsets());
   c.adjSets = g.adjSets;
   return c;
 }

@@ -18,6 +18,18 @@ void allocHeap(Heap& heap, int size, HeapCompare compare, const void* ctx) {
   heap.ctx = ctx;
 }
 
+void allocHeapValues(Heap& heap, int size, HeapCompare compare, const void* ctx, int* positions) {
+  RV_ASSERT(size >= 0, "allocHeapValues", "src/heap", "size >= 0");
+  heap.valStore.assign(static_cast<size_t>(size > 0 ? size : 1), 0);
+  std::vector<int>().swap(heap.indStore);
+  heap.val = heap.valStore.data();
+  heap.ind = positions;
+  heap.size = size;
+  heap.n = 0;
+  heap.compare = compare;
+  heap.ctx = ctx;
+}
+
 void heapSwap(int i, int j, Heap& heap) {
   int a = heap.val[i], b = heap.val[j];
   heap.val[i] = b;

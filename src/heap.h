@@ -25,6 +25,10 @@ struct Heap {
 // Sets up heap with capacity size. ind starts at -1 for every vertex (a safe
 // choice; callers still reset the entries they use).
 void allocHeap(Heap& heap, int size, HeapCompare compare, const void* ctx);
+// Sets up a heap of capacity size whose positions go to the caller's table of
+// size entries, which several such heaps may share: for records filled by
+// appends and read through val only, where no position is ever read back.
+void allocHeapValues(Heap& heap, int size, HeapCompare compare, const void* ctx, int* positions);
 inline void heapSetCompare(Heap& heap, HeapCompare compare) { heap.compare = compare; }
 inline void resetHeap(Heap& heap) { heap.n = 0; }
 void heapSwap(int i, int j, Heap& heap);

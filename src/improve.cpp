@@ -3,6 +3,8 @@
 // number of vertices.
 #include "improve.h"
 
+#include <algorithm>
+
 #include "bestrecord.h"
 #include "search.h"
 
@@ -122,8 +124,10 @@ void allocForEjections(Search& s) {
   ImproveState& imp = s.imp;
   const int n = s.g.n;
   imp.correspondent.assign(n, 0);
-  // At most n - 1 subtrees plus the end mark.
-  imp.dependentSubtrees.assign(n > 0 ? n : 1, nullptr);
+  // One subtree at most per neighbour entry of the ejected vertex, plus the end mark.
+  int maxDegree = 0;
+  for (int v = 0; v < n; v++) maxDegree = std::max(maxDegree, s.g.degree[v]);
+  imp.dependentSubtrees.assign(static_cast<size_t>(maxDegree) + 1, nullptr);
   imp.lastAncestor.assign(n, nullptr);
   imp.dateLastAncestor.assign(n, 0);
   imp.dateNodesSet.assign(n, 0);
@@ -342,4 +346,11 @@ Node* makeEjectionsInCriticalBranch(Search& s, Node* root) {
     if (ejections == 0 || restarts >= s.cfg.maxMakeEjectionsRestarts) return finishImprovement(s, root, true);
     restarts++;
   }
+}
+
+void releaseForEjections(Search& s) {
+  // Stale entries are never read (every date test compares with a date of the
+  // current stage, and the stages' dates only grow), so fresh tables at the next
+  // call give the same results.
+  s.imp = ImproveState{};
 }

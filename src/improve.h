@@ -28,6 +28,8 @@ int pullUpIndependentSubtreesInTheBranch(Search& s, Node* root, Node* bottom, in
 void pullUpIndependentSubtreesInTree(Search& s, Node* root);
 
 void allocForEjections(Search& s);
+// Releases the per-vertex tables of the improvement between two calls.
+void releaseForEjections(Search& s);
 // Improves the tree of root in place (root->next is ignored and kept) and returns
 // its root, which may have changed.
 Node* makeEjectionsInCriticalBranch(Search& s, Node* root);

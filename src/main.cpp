@@ -1,4 +1,5 @@
 // ranvik: reads a graph and searches low elimination trees of it.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,11 @@ bool emptyFile(std::FILE* f) {
 int main(int argc, char** argv) {
   const int64_t wallStart = wallClock();
   installStopHandler();
+  // Blocks of 128 KB and more (the per-vertex tables of large graphs) are mapped
+  // and unmapped one by one, at a fixed threshold: the tables that a search holds
+  // only for one step (improvement, re-solve) go back to the system when freed,
+  // instead of staying in that thread's arena for the rest of the run.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   CommandLine cl = parseCommandLine(argc, argv, static_cast<uint64_t>(std::time(nullptr)), stdout, stderr);
   if (cl.exitStatus >= 0) return cl.exitStatus;
   const Settings& settings = cl.settings;

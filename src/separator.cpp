@@ -371,6 +371,15 @@ void newSeparator(Separator& rec, int n, const SeparatorSearch& ss) {
   allocHeap(rec.C, n, compareCVerticesFlushBtoA, &ss);
 }
 
+void newResultSeparator(Separator& rec, int n, SeparatorSearch& ss) {
+  const size_t size = static_cast<size_t>(n > 0 ? n : 1);
+  if (ss.resultPositions.size() < size) ss.resultPositions.assign(size, -1);
+  int* positions = ss.resultPositions.data();
+  allocHeapValues(rec.A, n, isSmallerNeighborsInA, &ss, positions);
+  allocHeapValues(rec.B, n, isSmallerNeighborsInB, &ss, positions);
+  allocHeapValues(rec.C, n, compareCVerticesFlushBtoA, &ss, positions);
+}
+
 void allocSeparation(SeparatorSearch& ss, int n) {
   const size_t size = static_cast<size_t>(n > 0 ? n : 0);
   ss.nbNeighborsInS.assign(size, 0);
@@ -443,7 +452,7 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
   const int n = s.g.n;
   if (!ss.sepAllocated) {
     newSeparator(ss.sep, n, ss);
-    newSeparator(ss.bestSep, n, ss);
+    if (ss.bestSep.A.val == nullptr) newResultSeparator(ss.bestSep, n, ss);
     ss.sepAllocated = true;
   }
   ss.bestEval = -1.0;
@@ -477,7 +486,7 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
     }
   }
   if (ss.bestIsUninitialized == 1) return 0;
-  copySeparator(ss.bestSep, result);
+  if (&result != &ss.bestSep) copySeparator(ss.bestSep, result);
   return 1;
 }
 

@@ -17,10 +17,15 @@ struct Separator {
 
 // Working memory of the separator search, allocated once per graph.
 struct SeparatorSearch {
-  Separator separator;  // the caller's record: each search writes its result here
+  Separator separator;  // a caller's record: each search writes its result here
   Separator sep;        // working record of the runs
-  Separator bestSep;    // best separation of the current search
+  // Best separation of the current search; the decomposition takes the results
+  // of both separator searches here, which spares it a copy and a record.
+  Separator bestSep;
   bool sepAllocated = false;
+  // Positions written by the heaps of the records made by newResultSeparator
+  // (separator, bestSep), which are read through val only: one table for all.
+  std::vector<int> resultPositions;
 
   std::vector<int> nbNeighborsInS;
   std::vector<int> nbNeighborsInA;
@@ -30,7 +35,7 @@ struct SeparatorSearch {
   std::vector<int> nbNInDestCopy;
   std::vector<int> nbNInABCopy;
   // Order among ties on the sending side of a flush: the moment each vertex's
-  // count there last fell (first come, first served); clock is the next moment.
+  // count there last fell (the latest first); clock is the next moment.
   std::vector<int> turns;
   int clock = 0;
 
@@ -55,6 +60,9 @@ int compareCVerticesFlushBtoA(const void* ctx, int x, int y);
 int compareCVerticesFlushAtoB(const void* ctx, int x, int y);
 
 void newSeparator(Separator& rec, int n, const SeparatorSearch& ss);
+// A record whose heaps are only appended to and read through val (a result, or a
+// stored best separation): values of its own, positions in ss.resultPositions.
+void newResultSeparator(Separator& rec, int n, SeparatorSearch& ss);
 void allocSeparation(SeparatorSearch& ss, int n);
 
 // Prepares S = list[0 .. count-1]: moves each vertex's neighbours in S (those with

@@ -491,12 +491,14 @@ int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks
 // Exact search, measured on the shared small instances: the whole graph is solved
 // exactly up to this many vertices, within this share of the processor time in
 // slices of at least this many microseconds; subtrees of at most this many vertices
-// are re-solved, each within this many microseconds.
+// are re-solved, each within this many microseconds at first, and larger ones get
+// top windows of at most this many vertices.
 constexpr int kWholeExactMaxVertices = 1000;
 constexpr double kWholeExactShare = 0.5;
 constexpr int64_t kWholeExactSlice = 20000;
 constexpr int kSubtreeMaxVertices = 64;
-constexpr int64_t kSubtreeTicks = 2000;
+constexpr int64_t kSubtreeTicks = 5000;
+constexpr int kWindowMaxVertices = 64;
 
 // The whole-graph exact search while the graph is small: in turns with the runs,
 // within its share of the time so far, with the best height as upper bound. Records
@@ -528,12 +530,17 @@ struct WholeExact {
 };
 
 // The subtree re-solve of the run's forest in theNodes when it is no higher than
-// the best record; a lower result becomes the best record.
-void resolveRunTree(Search& s, int runHeight, std::vector<int>& parent) {
+// the best record, within as much processor time as the run took to build it or
+// a sixteenth of the time left, whichever is more; a lower result becomes the
+// best record.
+void resolveRunTree(Search& s, int runHeight, std::vector<int>& parent, int64_t runTicks) {
   if (runHeight > s.bestHeight) return;
   nodeParents(s, parent);
-  const int64_t end = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
-  const int h = resolveSubtrees(s.g, s.exactPart, s.resolve, parent, kSubtreeMaxVertices, kSubtreeTicks, end);
+  const int64_t limit = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
+  const int64_t now = processorClock();
+  const int64_t end = std::min(limit, now + std::max(runTicks, (limit - now) / 16));
+  const int h = resolveSubtrees(s.g, s.exactPart, s.resolve, parent, kSubtreeMaxVertices, kSubtreeTicks, end,
+                                kWindowMaxVertices);
   if (h < s.bestHeight) {
     s.bestTree = parent;
     recordOwnBest(s, h, s.cfg.modeEvalSeparator);
@@ -648,7 +655,7 @@ void testDecompose(Search& s) {
       }
     }
     if (tree != nullptr && exactOn && !s.stopped())
-      resolveRunTree(s, std::max(tree->height, s.forestRestHeight), runParent);
+      resolveRunTree(s, std::max(tree->height, s.forestRestHeight), runParent, t1 - t0);
     improvementTicks += processorClock() - t1;
     if (s.stopped()) break;
   }

@@ -69,6 +69,9 @@ int analyse(const std::vector<int>& parent, int n, ResolveState& st) {
 }
 
 constexpr int kSettled = -1;
+
+// What one attempt on a subtree or window ended with.
+enum Attempt { Lowered, Open, Closed };  // Open: cut short, may succeed with more time
 // Problems kept in memory at most; past it they are all forgotten.
 constexpr size_t kMaxAttempts = 1 << 16;
 
@@ -190,8 +193,8 @@ int hangingSubtrees(const Graph& g, ResolveState& st, int w, int t, int x) {
 
 // The top window of x's subtree: the most levels t (at least 2, fewer than x's
 // height) whose gadget graph has at most maxWindow vertices, solved exactly
-// below x's height. On success the forest in parent is changed and true returned.
-bool resolveWindow(const Graph& g, ExactSolver& solver, ResolveState& st, std::vector<int>& parent, int x,
+// below x's height. When Lowered, the forest in parent is changed.
+Attempt resolveWindow(const Graph& g, ExactSolver& solver, ResolveState& st, std::vector<int>& parent, int x,
                    int maxWindow, int64_t ticks, int64_t deadline) {
   // The vertices of x's subtree by levels, as long as they fit the window.
   st.members.clear();
@@ -212,7 +215,7 @@ bool resolveWindow(const Graph& g, ExactSolver& solver, ResolveState& st, std::v
     if (size <= maxWindow) break;
     for (int i = 0; i < w; i++) st.local[st.members[i]] = -1;
   }
-  if (t < 2) return false;
+  if (t < 2) return Closed;
 
   // Edges: the window's own, then per group a clique on its attachment set, a
   // clique of its gadget vertices, and all edges between the two.
@@ -242,14 +245,14 @@ bool resolveWindow(const Graph& g, ExactSolver& solver, ResolveState& st, std::v
   for (const auto& [a, b] : st.edges) key = mix(key, static_cast<uint64_t>(a) << 32 | static_cast<uint64_t>(b));
   const int64_t now = processorClock();
   const int64_t budget = budgetFor(st, key, ticks, now, deadline);
-  if (budget <= 0) return false;
+  if (budget <= 0) return Closed;
   buildGadget(st, size);
   st.gadgetVerts.resize(static_cast<size_t>(size));
   std::iota(st.gadgetVerts.begin(), st.gadgetVerts.end(), 0);
   solver.load(st.gadget, st.gadgetVerts.data(), size);
   const ExactOutcome out = solver.solve(st.height[x], std::min(deadline, now + budget));
   noteAttempt(st, key, out);
-  if (!out.found) return false;
+  if (!out.found) return out.complete ? Closed : Open;
 
   // Back to the graph: gadget vertices spliced out, each hanging subtree below
   // the deepest vertex of its attachment set.
@@ -282,7 +285,7 @@ bool resolveWindow(const Graph& g, ExactSolver& solver, ResolveState& st, std::v
     parent[st.hangRoot[q]] = best >= 0 ? st.members[best] + 1 : above;
   }
   for (int i = 0; i < w; i++) parent[st.members[i]] = np[i] >= 0 ? st.members[np[i]] + 1 : above;
-  return true;
+  return Lowered;
 }
 
 }  // namespace
@@ -295,20 +298,27 @@ int resolveSubtrees(const Graph& g, ExactSolver& solver, ResolveState& st, std::
     st.local.assign(static_cast<size_t>(n), -1);
     st.mark.assign(static_cast<size_t>(n), 0);
     st.stamp = 0;
+    st.windowGrowth = 0;
   }
+  // Once every problem on a deepest branch is settled, windows (and the subtrees
+  // solved whole) grow by a quarter of the limit: the next larger problems.
+  const int window = maxWindow > 0 ? maxWindow + maxWindow / 4 * st.windowGrowth : 0;
+  const int whole = std::max(maxSize, window);
   // Each replacement lowers one subtree; the count of passes is bounded all the same.
   for (int pass = 0; pass < 256; pass++) {
     int deepest = -1;
     for (int v = 0; v < n; v++)
       if (deepest < 0 || st.depth[v] > st.depth[deepest]) deepest = v;
-    bool improved = false;
+    bool improved = false, open = false;
     for (int x = deepest; x >= 0 && !improved; x = parent[x] - 1) {
       if (st.size[x] < 2) continue;
       const int64_t now = processorClock();
       if (now >= deadline || stopSignal != 0) return h;
-      if (st.size[x] > maxSize) {
-        if (maxWindow == 0) break;
-        improved = resolveWindow(g, solver, st, parent, x, maxWindow, subtreeTicks, deadline);
+      if (st.size[x] > whole) {
+        if (window == 0) break;
+        const Attempt a = resolveWindow(g, solver, st, parent, x, window, subtreeTicks, deadline);
+        improved = a == Lowered;
+        open = open || a == Open;
         continue;
       }
       st.members.clear();
@@ -328,14 +338,20 @@ int resolveSubtrees(const Graph& g, ExactSolver& solver, ResolveState& st, std::
       solver.load(g, st.members.data(), static_cast<int>(st.members.size()));
       const ExactOutcome out = solver.solve(st.height[x], std::min(deadline, now + budget));
       noteAttempt(st, key, out);
-      if (!out.found) continue;
+      if (!out.found) {
+        open = open || !out.complete;
+        continue;
+      }
       const int above = parent[x];
       const std::vector<int>& local = solver.parents();
       for (size_t i = 0; i < st.members.size(); i++)
         parent[st.members[i]] = local[i] >= 0 ? st.members[local[i]] + 1 : above;
       improved = true;
     }
-    if (!improved) break;
+    if (!improved) {
+      if (!open && window > 0 && window < n) st.windowGrowth++;
+      break;
+    }
     h = analyse(parent, n, st);
   }
   return h;

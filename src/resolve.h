@@ -23,6 +23,7 @@ struct ResolveState {
   // Per problem met before (a key of its vertex set or gadget and its height):
   // the failed attempts on it, or kSettled once proven to have no lower forest.
   std::unordered_map<uint64_t, int> attempts;
+  int windowGrowth = 0;  // quarters of the window limit added so far
 };
 
 // parent: a valid elimination forest of g (1-based parent per vertex, 0 for a
@@ -39,6 +40,7 @@ struct ResolveState {
 // A larger subtree on that branch gets a top window instead (see resolve.cpp):
 // its top levels, as many as keep the gadget graph within maxWindow vertices,
 // are solved again with the subtrees below them kept as they are; 0 turns top
-// windows off.
+// windows off. Once every problem on the deepest branch is settled, the window
+// limit (and with it the size of subtrees solved whole) grows by a quarter.
 int resolveSubtrees(const Graph& g, ExactSolver& solver, ResolveState& st, std::vector<int>& parent, int maxSize,
                     int64_t subtreeTicks, int64_t deadline, int maxWindow = 0);

@@ -210,6 +210,10 @@ Attempt resolveWindow(const Graph& g, ExactSolver& solver, ResolveState& st, std
   for (; t >= 2; t--) {
     w = 0;
     while (w < static_cast<int>(st.members.size()) && st.depth[st.members[w]] - st.depth[x] < t) w++;
+    // Below t levels hangs a subtree of height at least height - t: when its
+    // gadget could not fit, t is skipped without walking the subtrees (giving up
+    // the rare case where that subtree has no neighbour in the window).
+    if (w + st.height[x] - t > maxWindow) continue;
     for (int i = 0; i < w; i++) st.local[st.members[i]] = i;
     size = hangingSubtrees(g, st, w, t, x);
     if (size <= maxWindow) break;
@@ -339,7 +343,13 @@ int resolveSubtrees(const Graph& g, ExactSolver& solver, ResolveState& st, std::
       const ExactOutcome out = solver.solve(st.height[x], std::min(deadline, now + budget));
       noteAttempt(st, key, out);
       if (!out.found) {
-        open = open || !out.complete;
+        // Cut short: the top window of at most half the subtree may still lower it.
+        Attempt a = out.complete ? Closed : Open;
+        if (a == Open && window > 0) {
+          a = resolveWindow(g, solver, st, parent, x, std::min(window, st.size[x] / 2), subtreeTicks, deadline);
+          improved = a == Lowered;
+        }
+        open = open || a == Open;
         continue;
       }
       const int above = parent[x];

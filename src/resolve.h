@@ -41,6 +41,8 @@ struct ResolveState {
 // its top levels, as many as keep the gadget graph within maxWindow vertices,
 // are solved again with the subtrees below them kept as they are; 0 turns top
 // windows off. Once every problem on the deepest branch is settled, the window
-// limit (and with it the size of subtrees solved whole) grows by a quarter.
+// limit (and with it the size of subtrees solved whole) grows by a quarter. A
+// subtree solved whole whose solve is cut short gets a top window of at most
+// half its size.
 int resolveSubtrees(const Graph& g, ExactSolver& solver, ResolveState& st, std::vector<int>& parent, int maxSize,
                     int64_t subtreeTicks, int64_t deadline, int maxWindow = 0);

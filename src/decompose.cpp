@@ -499,12 +499,14 @@ int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks
 // Exact search, measured on the shared small instances: the whole graph is solved
 // exactly up to this many vertices, within this share of the processor time in
 // slices of at least this many microseconds; subtrees of at most this many vertices
-// are re-solved, each within this many microseconds.
+// are re-solved, each within this many microseconds at first, and larger ones get
+// top windows of at most this many vertices.
 constexpr int kWholeExactMaxVertices = 1000;
 constexpr double kWholeExactShare = 0.5;
 constexpr int64_t kWholeExactSlice = 20000;
 constexpr int kSubtreeMaxVertices = 64;
-constexpr int64_t kSubtreeTicks = 2000;
+constexpr int64_t kSubtreeTicks = 5000;
+constexpr int kWindowMaxVertices = 64;
 
 // Height of a forest given by its parents (-1 for a root), each depth found by
 // walking up to an ancestor whose depth is known.
@@ -585,16 +587,20 @@ struct WholeExact {
 };
 
 // The subtree re-solve of the run's forest in theNodes when it is no higher than
-// the best record; a lower result becomes the best record.
-void resolveRunTree(Search& s, int runHeight) {
+// the best record, within as much processor time as the run took to build it or
+// a sixteenth of the time left, whichever is more; a lower result becomes the
+// best record.
+void resolveRunTree(Search& s, int runHeight, std::vector<int>& parent, int64_t runTicks) {
   if (runHeight > s.bestHeight) return;
-  std::vector<int> parent(static_cast<size_t>(s.g.n));  // one per call: only a re-solve holds it
   nodeParents(s, parent);
-  const int64_t end = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
-  const int h = resolveSubtrees(s.g, s.exactPart, s.resolve, parent, kSubtreeMaxVertices, kSubtreeTicks, end);
+  const int64_t limit = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
+  const int64_t now = processorClock();
+  const int64_t end = std::min(limit, now + std::max(runTicks, (limit - now) / 16));
+  const int h = resolveSubtrees(s.g, s.exactPart, s.resolve, parent, kSubtreeMaxVertices, kSubtreeTicks, end,
+                                kWindowMaxVertices);
   // Its per-vertex tables serve one call: released, so that searches outside a
-  // re-solve hold none.
-  s.resolve = ResolveState{};
+  // re-solve hold none; what it learnt about the problems it met is kept.
+  releaseResolveTables(s.resolve);
   if (h < s.bestHeight) {
     s.bestTree.swap(parent);
     recordOwnBest(s, h, s.cfg.modeEvalSeparator);
@@ -626,6 +632,7 @@ void testDecompose(Search& s) {
   const bool exactOn = cfg.useExact != 0;
   WholeExact whole;
   whole.on = exactOn && n >= 1 && n <= kWholeExactMaxVertices;
+  std::vector<int> runParent(exactOn ? static_cast<size_t>(n) : 0);
 
   int hdec = n + 1;
   // The empty graph has the empty forest, of height 0, before any run; every run
@@ -719,7 +726,7 @@ void testDecompose(Search& s) {
       }
     }
     if (tree != nullptr && exactOn && !s.stopped())
-      resolveRunTree(s, std::max(tree->height, s.forestRestHeight));
+      resolveRunTree(s, std::max(tree->height, s.forestRestHeight), runParent, t1 - t0);
     improvementTicks += processorClock() - t1;
     if (s.stopped()) break;
   }

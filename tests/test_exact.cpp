@@ -10,6 +10,7 @@
 
 #include "bottomup.h"
 #include "bounds.h"
+#include "dfsforest.h"
 #include "exact.h"
 #include "fixtures.h"
 #include "resolve.h"
@@ -282,6 +283,69 @@ TEST(Resolve, KeepsTreesValidAndNeverHigher) {
     ResolveState st;
     EXPECT_EQ(resolveSubtrees(g, solver, st, parent, 64, kFar / 4, kFar), bruteForceDepth(n, e));
   }
+}
+
+TEST(Resolve, TopWindowsKeepTreesValidAndNeverHigher) {
+  // Subtrees too large to be solved whole get top windows, whose hanging
+  // subtrees come back below the deepest vertex of their attachment set.
+  // Starting trees: the chain of all vertices and depth-first forests (deep,
+  // with many hanging subtrees), on sparse, denser and disconnected graphs.
+  struct Case {
+    int n;
+    double density;
+    int maxSize, maxWindow;
+  };
+  const std::vector<Case> cases = {{30, 0.08, 6, 16}, {40, 0.12, 4, 18}, {60, 0.05, 8, 20}, {50, 0.2, 6, 14},
+                                   {45, 0.03, 4, 12}};
+  std::mt19937 gen(11);
+  for (const Case& c : cases)
+    for (int rep = 0; rep < 4; rep++) {
+      const EdgeList e = randomDensityEdges(c.n, c.density, gen);
+      Graph g = makeGraph(c.n, e, false);
+      for (int start = 0; start < 2; start++) {
+        std::vector<int> parent(static_cast<size_t>(c.n));
+        if (start == 0) {
+          for (int v = 0; v < c.n; v++) parent[v] = v;  // the chain 0 <- 1 <- 2 ...
+        } else {
+          DfsForestWork work;
+          dfsForest(g, parent.data(), work);
+        }
+        std::vector<int> zero(static_cast<size_t>(c.n));
+        for (int v = 0; v < c.n; v++) zero[v] = parent[v] - 1;
+        int before = -1;
+        ASSERT_EQ(validateParents(g, zero, before), "");
+        ExactSolver solver(1 << 20);
+        ResolveState st;
+        const int after = resolveSubtrees(g, solver, st, parent, c.maxSize, kFar / 4, kFar, c.maxWindow);
+        for (int v = 0; v < c.n; v++) zero[v] = parent[v] - 1;
+        int h = -1;
+        ASSERT_EQ(validateParents(g, zero, h), "") << "n=" << c.n << " start=" << start;
+        EXPECT_EQ(h, after);
+        EXPECT_LE(after, before);
+      }
+    }
+  // A path of 63 vertices as a chain: subtrees of at most 4 vertices alone only
+  // lower its bottom, top windows bring it much lower.
+  const int n = 63;
+  Graph g = makeGraph(n, pathEdges(n), false);
+  std::vector<int> chain(static_cast<size_t>(n)), parent;
+  for (int v = 0; v < n; v++) chain[v] = v;
+  ExactSolver solver(1 << 20);
+  ResolveState st;
+  parent = chain;
+  const int alone = resolveSubtrees(g, solver, st, parent, 4, kFar / 4, kFar);
+  ResolveState st2;
+  parent = chain;
+  const int windows = resolveSubtrees(g, solver, st2, parent, 4, kFar / 4, kFar, 24);
+  EXPECT_GE(alone, n - 2);
+  EXPECT_LE(windows, 20);
+  // Calls on the same state: once a branch has nothing left to try, the window
+  // limit grows, until the path gets its optimum, ceil(log2(n + 1)).
+  ResolveState st3;
+  parent = chain;
+  int h = n;
+  for (int call = 0; call < 40 && h > 6; call++) h = resolveSubtrees(g, solver, st3, parent, 4, kFar / 4, kFar, 8);
+  EXPECT_EQ(h, 6);
 }
 
 TEST(Exact, RootAndSeparatorBranchingAgree) {

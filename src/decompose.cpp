@@ -71,7 +71,6 @@ Node* makeSmallTree(Search& s, const int* list, int count) {
       return a;
     }
     a->next = b;
-    b->prev = a;
     return a;
   }
   Node* c = &nodes[list[2]];
@@ -82,7 +81,6 @@ Node* makeSmallTree(Search& s, const int* list, int count) {
   if (areNeighbours(b->vertex, c->vertex, s.g)) code += 4;
   auto chain = [](Node* x, Node* y) {
     x->next = y;
-    y->prev = x;
   };
   switch (code) {
     case 0:
@@ -159,7 +157,6 @@ void putInFront(Node*& forest, Node* t) {
   Node* last = t;
   while (last->next != nullptr) last = last->next;
   last->next = forest;
-  if (forest != nullptr) forest->prev = last;
   forest = t;
 }
 
@@ -431,7 +428,6 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
       Node* last = ra;
       while (last->next != nullptr) last = last->next;
       last->next = rb;
-      rb->prev = last;
     }
   }
   RV_ASSERT(root == nullptr || root->next == nullptr || depth > 0 || !s.graphConnected, "decompose", "src/decompose",
@@ -717,6 +713,7 @@ void testDecompose(Search& s) {
     }
 
     const int64_t t1 = processorClock();
+    releaseFlow(s.flow);
     if (tree != nullptr && (cfg.searchEjectionsInCriticalBranch == 1 || cfg.pullUpIndependentSubtrees == 1)) {
       Node* improved = makeEjectionsInCriticalBranch(s, tree);
       releaseForEjections(s);

@@ -40,6 +40,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "search.h"
 
@@ -84,7 +85,7 @@ class Engine {
     return (isSrc(a) || f_.nodes[a].succ == b) && (isTgt(b) || f_.nodes[b].pred == a);
   }
 
-  int farthest(int from, std::vector<int>& dist);
+  int farthest(int from, int* dist);
   bool chooseTerminals(int& s0, int& t0);
 
   int searchForward();
@@ -136,8 +137,8 @@ class Engine {
 };
 
 // Breadth-first distances in S from `from`; returns a farthest vertex, ties at random.
-int Engine::farthest(int from, std::vector<int>& dist) {
-  std::fill(dist.begin(), dist.begin() + count_, -1);
+int Engine::farthest(int from, int* dist) {
+  std::fill(dist, dist + count_, -1);
   int* q = q_;
   int head = 0, tail = 0;
   q[tail++] = from;
@@ -481,7 +482,7 @@ double Engine::lowerBound(int c) const {
 // first terminal, ties at random.
 int Engine::choosePierce(int side) {
   std::vector<int>& list = side == 0 ? f_.cutS : f_.cutT;
-  const std::vector<int>& dist = side == 0 ? f_.distT : f_.distS;
+  const int* dist = side == 0 ? f_.distT : f_.distS;
   int bestFree = -1, tiesFree = 0, bestAug = -1, tiesAug = 0;
   size_t keep = 0;
   for (size_t i = 0; i < list.size(); i++) {
@@ -601,7 +602,7 @@ bool Engine::finish() {
   if (!written_) return false;
   // Each separator vertex's neighbours in A and B: the sort keys of its chain.
   // The distance table is free by now and records which vertices are in C.
-  int* inC = f_.distS.data();
+  int* inC = f_.distS;
   for (int u = 0; u < count_; u++) inC[u] = 0;
   for (int i = 0; i < res_.C.n; i++) inC[f_.local[res_.C.val[i]]] = 1;
   int* inAB = s_.ss.nbNInABCopy.data();
@@ -621,16 +622,15 @@ void prepare(FlowCut& f, const Graph& g) {
     size_t entries = 0;
     for (int v = 0; v < n; v++) entries += static_cast<size_t>(g.degree[v]);
     f.n = n;
-    f.local.assign(vertices, 0);
-    f.glob.assign(vertices, 0);
     f.off.assign(vertices + 1, 0);
     f.adj.assign(entries, 0);
     f.nodes.assign(vertices, FlowCut::Node{});
     f.parentF.assign(states, -1);
     f.parentB.assign(states, -1);
-    f.distS.assign(vertices, -1);
-    f.distT.assign(vertices, -1);
     f.queue.assign(states, 0);
+    // A cut list holds each vertex of S at most once between two clears.
+    f.cutS.reserve(vertices);
+    f.cutT.reserve(vertices);
     f.clock = f.pair = 0;
   }
   // Stamps only grow (terminal marks are twice the pair stamp); long before
@@ -644,8 +644,8 @@ void prepare(FlowCut& f, const Graph& g) {
 // Numbers S = list[0 .. count-1] breadth-first (component after component, in
 // the order of the list) and copies its adjacency inside S in local ids.
 void numberSet(FlowCut& f, const Graph& g, const int* nbS, const int* list, int count) {
-  int* local = f.local.data();
-  int* glob = f.glob.data();
+  int* local = f.local;
+  int* glob = f.glob;
   for (int i = 0; i < count; i++) local[list[i]] = -1;
   int next = 0;
   for (int i = 0; i < count; i++) {
@@ -695,6 +695,12 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   if (count < 2) return 0;
   f.calls++;
   prepare(f, s.g);
+  // The flush search's per-call tables: it fills the entries it reads for each
+  // set it works on, so what the flow engine leaves in them is never read.
+  f.local = s.ss.nbNeighborsInA.data();
+  f.glob = s.ss.nbNeighborsInB.data();
+  f.distS = s.ss.verticesToThrow.data();
+  f.distT = s.ss.nbNInDestCopy.data();
   numberSet(f, s.g, s.ss.nbNeighborsInS.data(), list, count);
   Engine engine(s, list, count, result);
   const int pairs = std::max(1, nbPairs);
@@ -720,6 +726,16 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
     }
   }
   return engine.finish() ? 1 : 0;
+}
+
+void releaseFlow(FlowCut& f) {
+  FlowCut fresh;
+  fresh.calls = f.calls;
+  fresh.gaveUps = f.gaveUps;
+  fresh.lastPairs = f.lastPairs;
+  fresh.lastFlow = f.lastFlow;
+  fresh.lastGaveUp = f.lastGaveUp;
+  f = std::move(fresh);
 }
 
 std::string checkFlow(const Search& s, const int* list, int count) {

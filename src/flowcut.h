@@ -18,8 +18,12 @@ struct FlowCut {
   // |S|-1 in breadth-first order and its adjacency inside S, so that the states
   // of neighbouring vertices lie close in memory. Everything below that is
   // indexed by vertex or state uses local ids.
-  std::vector<int> local;  // per graph vertex, its local id (valid for the vertices of S)
-  std::vector<int> glob;   // per local id, the graph vertex
+  //
+  // Four per-vertex tables are borrowed from the flush search, which never
+  // works on the same set at the same time and sets up the entries it reads for
+  // each set of its own (see flowCutSeparator): local, glob, distS and distT.
+  int* local = nullptr;    // per graph vertex, its local id (valid for the vertices of S)
+  int* glob = nullptr;     // per local id, the graph vertex
   std::vector<int> off;    // the neighbours in S of u are adj[off[u] .. off[u+1]-1], loops left out
   std::vector<int> adj;
 
@@ -38,8 +42,8 @@ struct FlowCut {
   std::vector<int> queue;    // states of the current search; the distance searches' queue too
 
   // Per vertex.
-  std::vector<int> distS;    // breadth-first distance from the first source, -1 unreached
-  std::vector<int> distT;    // same from the first target
+  int* distS = nullptr;      // breadth-first distance from the first source, -1 unreached
+  int* distT = nullptr;      // same from the first target
   std::vector<int> cutS;     // vertices whose in-state is reachable from the sources (some stale)
   std::vector<int> cutT;     // vertices whose out-state reaches the targets (some stale)
   std::vector<int> sources;  // terminal lists of the current pair
@@ -74,6 +78,12 @@ double flowScore(int mode, int total, int lo, int hi, int c, int minSide);
 // passed 6 log2 |S| (lastGaveUp; such sets, and the sets the recursion makes
 // of them, are left to the flush search).
 int flowCutSeparator(Search& s, const int* list, int count, Separator& result, int nbPairs, int depth);
+
+// Frees the tables (the call counters stay). The next call makes them again and
+// behaves as it would have with them kept: every stamp it compares was set by
+// itself. The improvement of a run calls no flow search, so a search drops them
+// for its duration.
+void releaseFlow(FlowCut& f);
 
 // Checks the flow of the last pair against S (the set of the last call): every
 // non-terminal vertex carries at most one unit, entering from pred and leaving

@@ -9,7 +9,7 @@ void newNode(Node& node, int vertex) {
 }
 
 void resetNode(Node* node) {
-  node->fbs = node->lastChild = node->next = node->prev = node->father = nullptr;
+  node->fbs = node->lastChild = node->next = node->father = nullptr;
   node->height = 1;
   node->nbHighestChildren = 0;
 }
@@ -19,10 +19,8 @@ void addChild(Node* child, Node* father) {
   child->father = father;
   if (father->fbs == nullptr) {
     father->fbs = father->lastChild = child;
-    child->prev = nullptr;
   } else {
     father->lastChild->next = child;
-    child->prev = father->lastChild;
     father->lastChild = child;
   }
   int h = child->height;
@@ -121,7 +119,7 @@ Node* makeSingleBranch(Node* theNodes, int* list, int count, const int* keys, No
     resetNode(x);
     x->fbs = x->lastChild = below;
     below->father = x;
-    below->next = below->prev = nullptr;
+    below->next = nullptr;
     x->height = below->height + 1;
     x->nbHighestChildren = 1;
     below = x;

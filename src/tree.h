@@ -8,7 +8,6 @@ struct Node {
   Node* fbs = nullptr;        // first child
   Node* lastChild = nullptr;  // kept by resetNode, addChild and makeSingleBranch only
   Node* next = nullptr;       // next sibling (next root in a forest)
-  Node* prev = nullptr;       // previous sibling, same scope as lastChild
   Node* father = nullptr;
   int height = 0;             // nodes on the longest downward path from here
   int nbHighestChildren = 0;

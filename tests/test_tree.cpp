@@ -64,9 +64,6 @@ TEST(Tree, AddChildLinksAndRaisesTheFather) {
 
   EXPECT_EQ(childrenOf(f), (std::vector<Node*>{a, b, c}));
   EXPECT_EQ(f->lastChild, c);
-  EXPECT_EQ(a->prev, nullptr);
-  EXPECT_EQ(b->prev, a);
-  EXPECT_EQ(c->prev, b);
   for (Node* x : {a, b, c}) EXPECT_EQ(x->father, f);
 }
 
@@ -156,7 +153,6 @@ TEST(Tree, SingleBranchByKeys) {
   EXPECT_EQ(nodes[3].nbHighestChildren, 1);
   EXPECT_EQ(childrenOf(&nodes[3]), (std::vector<Node*>{&nodes[4]}));
   EXPECT_EQ(nodes[3].next, nullptr);
-  EXPECT_EQ(nodes[3].prev, nullptr);
   EXPECT_EQ(bottom->height, 1);
   EXPECT_EQ(bottom->fbs, nullptr);
   EXPECT_EQ(bottom->nbHighestChildren, 0);

@@ -138,7 +138,9 @@ def run_child(cmd, cwd, stdout_path, stderr_path, term_after, kill_grace=5.0):
     code = os.waitstatus_to_exitcode(status)
     proc.returncode = code  # reaped here, not by Popen
     peak_kb = usage.ru_maxrss
-    if peak_kb <= floor_kb and polled_kb > 0:
+    # A poll that came just after exec sees a process not yet loaded (well under a
+    # megabyte); the inherited mark, an upper bound, is kept then.
+    if peak_kb <= floor_kb and polled_kb >= 1024:
         peak_kb = polled_kb
     return code, wall, peak_kb, ended
 

@@ -62,12 +62,20 @@ int BottomUpDepth::find(const Word* S) const {
 bool BottomUpDepth::insert(const Word* S, const Word* N, int depth, int root) {
   const size_t entries = depth_.size();
   if ((entries + 1) * 2 > table_.size()) {
+    // The new table holds up to cap / 2 entries: the entry tables are reserved for
+    // that many at once, so the bytes counted here are all the memo can take
+    // before the next growth (no doubling of a vector past the allowance).
     const size_t cap = table_.size() * 2;
-    const int64_t bytes = static_cast<int64_t>(cap * sizeof(int) + (entries + 1) * (2 * W_ * sizeof(Word) + 2 * sizeof(int)));
+    const size_t most = cap / 2;
+    const int64_t bytes = static_cast<int64_t>(cap * sizeof(int) + most * (2 * W_ * sizeof(Word) + 2 * sizeof(int)));
     if (bytes > memoBytes_) {
       memoryOut_ = true;
       return false;
     }
+    sets_.reserve(most * W_);
+    nbrs_.reserve(most * W_);
+    depth_.reserve(most);
+    root_.reserve(most);
     table_.assign(cap, -1);
     mask_ = cap - 1;
     for (size_t e = 0; e < entries; e++) {
@@ -203,6 +211,22 @@ void BottomUpDepth::buildLists() {
     for (int w = 0; w < W; w++)
       for (Word x = N[w]; x != 0; x &= x - 1) listStart_[w * 64 + std::countr_zero(x) + 1]++;
   }
+  // The lists take 12 bytes an item (and 8 more while one is sorted): with the
+  // memo they stay within the memory allowed, or the decision gives up.
+  int64_t items = 0;
+  for (int v = 0; v <= n_; v++) items += listStart_[v];
+  const int64_t memo = static_cast<int64_t>(table_.capacity() * sizeof(int) +
+                                            (sets_.capacity() + nbrs_.capacity()) * sizeof(Word) +
+                                            (depth_.capacity() + root_.capacity()) * sizeof(int));
+  if (memo + items * 20 > memoBytes_) {
+    memoryOut_ = true;
+    std::vector<int>().swap(list_);
+    std::vector<int>().swap(listKey_);
+    std::vector<int>().swap(groupEnd_);
+    std::vector<int64_t>().swap(sortBuf_);
+    listsLevel_ = -1;
+    return;
+  }
   for (int v = 0; v < n_; v++) listStart_[v + 1] += listStart_[v];
   list_.assign(static_cast<size_t>(listStart_[n_]), 0);
   listFill_.assign(listStart_.begin(), listStart_.end() - 1);
@@ -251,6 +275,7 @@ int BottomUpDepth::runComponent() {
   int whole = -1;
   for (; level_ <= k_; level_++) {
     if (listsLevel_ != level_) buildLists();
+    if (memoryOut_) return Aborted;
     const int room = k_ - level_;  // neighbours allowed to a piece of height level_
     for (; nextRoot_ < n_; nextRoot_++) {
       const int r = nextRoot_;

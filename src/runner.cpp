@@ -104,6 +104,13 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
     s.out = io.out;
     s.shared = &best;
     s.searchIndex = i;
+    if (count > 1) {
+      // The whole-graph exact searches of all the searches share the memory one
+      // search would have for its memos, so that threads do not multiply it.
+      const int64_t share = std::max<int64_t>(16LL << 20, (256LL << 20) / count);
+      s.exactWhole = ExactSolver(share);
+      s.bottomUp = BottomUpDepth(share);
+    }
   }
 
   std::vector<Worker> workers(static_cast<size_t>(count));

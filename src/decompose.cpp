@@ -504,29 +504,6 @@ constexpr int kSubtreeMaxVertices = 64;
 constexpr int64_t kSubtreeTicks = 5000;
 constexpr int kWindowMaxVertices = 64;
 
-// Height of a forest given by its parents (-1 for a root), each depth found by
-// walking up to an ancestor whose depth is known.
-int parentsHeight(const std::vector<int>& parent, std::vector<int>& depth, std::vector<int>& stack) {
-  const int n = static_cast<int>(parent.size());
-  depth.assign(static_cast<size_t>(n), 0);
-  stack.clear();
-  int height = 0;
-  for (int v = 0; v < n; v++) {
-    int x = v;
-    while (x >= 0 && depth[x] == 0) {
-      stack.push_back(x);
-      x = parent[x];
-    }
-    int d = x >= 0 ? depth[x] : 0;
-    while (!stack.empty()) {
-      depth[stack.back()] = ++d;
-      stack.pop_back();
-    }
-    height = std::max(height, depth[v]);
-  }
-  return height;
-}
-
 // The whole-graph exact search while the graph is small: in turns with the runs,
 // within its share of the time so far, in slices of the credit left. Its slices
 // go to two searches that both go on from where they stopped: two of three to the
@@ -538,7 +515,6 @@ struct WholeExact {
   bool on = false, loaded = false, done = false;
   int turn = 0;
   int64_t ticks = 0;
-  std::vector<int> depth, stack;
 
   void record(Search& s, const std::vector<int>& p, int height) {
     if (height >= s.bestHeight) return;
@@ -567,7 +543,8 @@ struct WholeExact {
           continue;
         }
         if (r == BottomUpDepth::Yes) {
-          record(s, s.bottomUp.parents(), parentsHeight(s.bottomUp.parents(), depth, stack));
+          // A forest of height at most k while k is a proven lower bound: of height k.
+          record(s, s.bottomUp.parents(), k);
           lowerBound = std::max(lowerBound, s.bestHeight);
         }
         break;

@@ -372,6 +372,5 @@ void releaseResolveTables(ResolveState& st) {
   ResolveState kept;
   kept.attempts.swap(st.attempts);
   kept.windowGrowth = st.windowGrowth;
-  kept.stamp = st.stamp;
   st = std::move(kept);
 }

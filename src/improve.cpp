@@ -162,6 +162,23 @@ Node* markCriticalBranch(Search&, Node* root, int stamp) {
   }
 }
 
+// The ancestor of w just below the critical branch of stamp, memoised for every
+// node on the walk up to it: they all share it. Walks from neighbours of one
+// branch then stop where an earlier walk passed, so the lookups of one marking
+// cost at most one step per node of the tree, where plain walks from every
+// neighbour cost up to the depth of the tree each.
+static Node* memoCriticalAncestor(ImproveState& imp, Node* w, int stamp) {
+  Node* x = w;
+  while (imp.dateLastAncestor[x->vertex] != stamp && x->father->dateMark != stamp) x = x->father;
+  Node* a = imp.dateLastAncestor[x->vertex] == stamp ? imp.lastAncestor[x->vertex] : x;
+  for (Node* y = w;; y = y->father) {
+    imp.lastAncestor[y->vertex] = a;
+    imp.dateLastAncestor[y->vertex] = stamp;
+    if (y == x) break;
+  }
+  return a;
+}
+
 Node* searchCriticalCorrespondant(Search& s, Node* v, int& maxH, int stamp, bool collect) {
   ImproveState& imp = s.imp;
   Node* best = nullptr;
@@ -175,11 +192,7 @@ Node* searchCriticalCorrespondant(Search& s, Node* v, int& maxH, int stamp, bool
       if (w->depth >= v->depth && (best == nullptr || best->depth < w->depth)) best = w;
       continue;
     }
-    if (imp.dateLastAncestor[u] != stamp) {
-      imp.lastAncestor[u] = criticalAncestor(w, stamp);
-      imp.dateLastAncestor[u] = stamp;
-    }
-    Node* a = imp.lastAncestor[u];
+    Node* a = memoCriticalAncestor(imp, w, stamp);
     if (collect && a->dateMark != -stamp) {
       imp.dependentSubtrees[k++] = a;
       a->dateMark = -stamp;

@@ -388,4 +388,49 @@ TEST(Improve, RandomTreesStayValidAndNeverGrow) {
   }
 }
 
+// The correspondents found through the ancestor lookups shared by one marking
+// agree with plain walks up from every neighbour, whatever order the branch
+// nodes are asked in (earlier lookups leave their walks behind for later ones).
+TEST(SearchCriticalCorrespondant, SharedAncestorLookupsAgreeWithPlainWalks) {
+  std::mt19937 gen(777);
+  for (int trial = 0; trial < 60; trial++) {
+    const int n = 2 + static_cast<int>(gen() % 60);
+    const EdgeList edges = randomEdges(n, n + static_cast<int>(gen() % (2 * n)), gen());
+    Bed b(n, edges);
+    Search& s = *b.s;
+    std::vector<Node*> roots = b.link(randomForest(n, edges, 0, gen), [&] {
+      std::vector<int> order(n);
+      std::iota(order.begin(), order.end(), 0);
+      return order;
+    }());
+    Node* root = *std::max_element(roots.begin(), roots.end(), [](Node* x, Node* y) { return x->height < y->height; });
+    allocForEjections(s);
+    s.imp.criticalNode = markCriticalBranch(s, root, ++s.date);
+    std::vector<Node*> branch;
+    for (Node* v = root;; v = v->fbs) {
+      branch.push_back(v);
+      if (v == s.imp.criticalNode) break;
+    }
+    std::shuffle(branch.begin(), branch.end(), gen);
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    for (Node* v : branch) {
+      Node* want = nullptr;
+      int wantH = 0;
+      for (const int* p = b.g.neighbors[v->vertex]; *p != -1; p++) {
+        Node* w = b.node(*p);
+        if (w->dateMark == s.date) {
+          if (w->depth >= v->depth && (want == nullptr || want->depth < w->depth)) want = w;
+          continue;
+        }
+        Node* a = criticalAncestor(w, s.date);
+        if (want == nullptr || want->depth < a->father->depth) want = a->father;
+        wantH = std::max(wantH, a->height);
+      }
+      int maxH = -1;
+      EXPECT_EQ(searchCriticalCorrespondant(s, v, maxH, s.date, false), want);
+      EXPECT_EQ(maxH, wantH);
+    }
+  }
+}
+
 }  // namespace

@@ -515,6 +515,32 @@ struct WholeExact {
   bool on = false, loaded = false, done = false;
   int turn = 0;
   int64_t ticks = 0;
+  // Depth of each vertex in the best tree, the ranks of the root-first search:
+  // refreshed whenever the best height has changed since (rankedHeight).
+  std::vector<int> depth, stack;
+  int rankedHeight = -1;
+
+  // The root-first search tries first, in every set, the vertices that are
+  // highest in the best tree: the separators the heuristic found are the likely
+  // top of a tree one lower, so a yes comes after far fewer nodes (measured: a
+  // tree at the proven bound found in 2 s instead of none in 20 s).
+  void rankByBestTree(Search& s) {
+    if (rankedHeight == s.bestHeight) return;
+    rankedHeight = s.bestHeight;
+    const int n = s.g.n;
+    depth.assign(static_cast<size_t>(n), 0);
+    stack.resize(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) {
+      int top = 0, x = v;
+      while (x >= 0 && depth[x] == 0) {
+        stack[top++] = x;
+        x = s.bestTree[x] - 1;
+      }
+      int d = x >= 0 ? depth[x] : 0;
+      while (top > 0) depth[stack[--top]] = ++d;
+    }
+    s.exactWhole.setRootRanks(depth);
+  }
 
   void record(Search& s, const std::vector<int>& p, int height) {
     if (height >= s.bestHeight) return;
@@ -530,6 +556,7 @@ struct WholeExact {
     if (credit < 0 || now >= end) return;
     if (!loaded) {
       s.exactWhole.load(s.g, all.data(), s.g.n);
+      s.exactWhole.setFromUpper(true);
       s.bottomUp.load(s.g, all.data(), s.g.n);
       loaded = true;
     }
@@ -550,6 +577,8 @@ struct WholeExact {
         break;
       }
     } else {
+      rankByBestTree(s);
+      s.exactWhole.raiseLowerBound(lowerBound);
       const ExactOutcome out = s.exactWhole.solve(s.bestHeight, sliceEnd);
       lowerBound = std::max(lowerBound, out.lowerBound);
       if (out.found) record(s, s.exactWhole.parents(), out.height);

@@ -503,14 +503,21 @@ constexpr int64_t kWholeExactSlice = 20000;
 constexpr int kSubtreeMaxVertices = 64;
 constexpr int64_t kSubtreeTicks = 5000;
 constexpr int kWindowMaxVertices = 64;
+// Of this many slices of the whole-graph search, all but one go to the
+// bottom-up decision (see WholeExact).
+constexpr int kWholeExactTurns = 6;
 
 // The whole-graph exact search while the graph is small: in turns with the runs,
 // within its share of the time so far, in slices of the credit left. Its slices
-// go to two searches that both go on from where they stopped: two of three to the
+// go to two searches that both go on from where they stopped: five of six to the
 // bottom-up decision of "depth at most k?" for k rising from the lower bound (a
 // no raises the bound, a yes is an optimal forest), which proves bounds far
-// faster on the shared small instances, and one to the root-first search with
-// the best height as upper bound. Records a lower tree and raises lowerBound.
+// faster on the shared small instances, and one to the root-first search, which
+// decides the best height minus one from the bound proven so far: on dense
+// graphs, where the bottom-up decision builds few sets at a high cost, it
+// answers within a fraction of a second (measured: with no root-first slices
+// two dense graphs lost their proof in 10 s, with one of three two sparse ones
+// did not get theirs). Records a lower tree and raises lowerBound.
 struct WholeExact {
   bool on = false, loaded = false, done = false;
   int turn = 0;
@@ -561,7 +568,7 @@ struct WholeExact {
       loaded = true;
     }
     const int64_t sliceEnd = std::min(end, now + std::max(credit, kWholeExactSlice));
-    if (turn++ % 3 != 2) {
+    if (turn++ % kWholeExactTurns != kWholeExactTurns - 1) {
       while (lowerBound < s.bestHeight) {
         const int k = lowerBound;
         const int r = s.bottomUp.decide(k, sliceEnd);

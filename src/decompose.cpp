@@ -529,8 +529,9 @@ struct WholeExact {
 
   // The root-first search tries first, in every set, the vertices that are
   // highest in the best tree: the separators the heuristic found are the likely
-  // top of a tree one lower, so a yes comes after far fewer nodes (measured: a
-  // tree at the proven bound found in 2 s instead of none in 20 s).
+  // top of a tree one lower, so a yes can come after far fewer nodes (measured
+  // on a graph of 50 vertices: from one tree a forest one lower within 2 s
+  // instead of none in 20 s; from two other trees of that height none in 10 s).
   void rankByBestTree(Search& s) {
     if (rankedHeight == s.bestHeight) return;
     rankedHeight = s.bestHeight;

@@ -503,18 +503,52 @@ constexpr int64_t kWholeExactSlice = 20000;
 constexpr int kSubtreeMaxVertices = 64;
 constexpr int64_t kSubtreeTicks = 5000;
 constexpr int kWindowMaxVertices = 64;
+// Of this many slices of the whole-graph search, all but one go to the
+// bottom-up decision (see WholeExact).
+constexpr int kWholeExactTurns = 6;
 
 // The whole-graph exact search while the graph is small: in turns with the runs,
 // within its share of the time so far, in slices of the credit left. Its slices
-// go to two searches that both go on from where they stopped: two of three to the
+// go to two searches that both go on from where they stopped: five of six to the
 // bottom-up decision of "depth at most k?" for k rising from the lower bound (a
 // no raises the bound, a yes is an optimal forest), which proves bounds far
-// faster on the shared small instances, and one to the root-first search with
-// the best height as upper bound. Records a lower tree and raises lowerBound.
+// faster on the shared small instances, and one to the root-first search, which
+// decides the best height minus one from the bound proven so far: on dense
+// graphs, where the bottom-up decision builds few sets at a high cost, it
+// answers within a fraction of a second (measured: with no root-first slices
+// two dense graphs lost their proof in 10 s, with one of three two sparse ones
+// did not get theirs). Records a lower tree and raises lowerBound.
 struct WholeExact {
   bool on = false, loaded = false, done = false;
   int turn = 0;
   int64_t ticks = 0;
+  // Depth of each vertex in the best tree, the ranks of the root-first search:
+  // refreshed whenever the best height has changed since (rankedHeight).
+  std::vector<int> depth, stack;
+  int rankedHeight = -1;
+
+  // The root-first search tries first, in every set, the vertices that are
+  // highest in the best tree: the separators the heuristic found are the likely
+  // top of a tree one lower, so a yes can come after far fewer nodes (measured
+  // on a graph of 50 vertices: from one tree a forest one lower within 2 s
+  // instead of none in 20 s; from two other trees of that height none in 10 s).
+  void rankByBestTree(Search& s) {
+    if (rankedHeight == s.bestHeight) return;
+    rankedHeight = s.bestHeight;
+    const int n = s.g.n;
+    depth.assign(static_cast<size_t>(n), 0);
+    stack.resize(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) {
+      int top = 0, x = v;
+      while (x >= 0 && depth[x] == 0) {
+        stack[top++] = x;
+        x = s.bestTree[x] - 1;
+      }
+      int d = x >= 0 ? depth[x] : 0;
+      while (top > 0) depth[stack[--top]] = ++d;
+    }
+    s.exactWhole.setRootRanks(depth);
+  }
 
   void record(Search& s, const std::vector<int>& p, int height) {
     if (height >= s.bestHeight) return;
@@ -530,11 +564,12 @@ struct WholeExact {
     if (credit < 0 || now >= end) return;
     if (!loaded) {
       s.exactWhole.load(s.g, all.data(), s.g.n);
+      s.exactWhole.setFromUpper(true);
       s.bottomUp.load(s.g, all.data(), s.g.n);
       loaded = true;
     }
     const int64_t sliceEnd = std::min(end, now + std::max(credit, kWholeExactSlice));
-    if (turn++ % 3 != 2) {
+    if (turn++ % kWholeExactTurns != kWholeExactTurns - 1) {
       while (lowerBound < s.bestHeight) {
         const int k = lowerBound;
         const int r = s.bottomUp.decide(k, sliceEnd);
@@ -550,6 +585,8 @@ struct WholeExact {
         break;
       }
     } else {
+      rankByBestTree(s);
+      s.exactWhole.raiseLowerBound(lowerBound);
       const ExactOutcome out = s.exactWhole.solve(s.bestHeight, sliceEnd);
       lowerBound = std::max(lowerBound, out.lowerBound);
       if (out.found) record(s, s.exactWhole.parents(), out.height);

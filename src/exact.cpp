@@ -91,6 +91,8 @@ void ExactSolver::load(const Graph& g, const int* verts, int count) {
   if (static_cast<int>(levels_.size()) < count + 2) levels_.resize(static_cast<size_t>(count) + 2);
   topReady_ = false;
   lb_ = 0;
+  knownLb_ = 0;
+  rank_.clear();
   nodes_ = 0;
 
   // The memo table starts small and doubles while the memory allows.
@@ -493,7 +495,12 @@ int ExactSolver::decide(const Word* S, int s, int k, int lev) {
       else
         L.order.push_back(v);
     });
-    std::stable_sort(L.order.begin(), L.order.end(), [&](int a, int b) { return deg_[a] > deg_[b]; });
+    if (rank_.empty())
+      std::stable_sort(L.order.begin(), L.order.end(), [&](int a, int b) { return deg_[a] > deg_[b]; });
+    else
+      std::stable_sort(L.order.begin(), L.order.end(), [&](int a, int b) {
+        return rank_[a] != rank_[b] ? rank_[a] < rank_[b] : deg_[a] > deg_[b];
+      });
   }
 
   // Every root fails by some component C, and so do the roots it rules out:
@@ -680,15 +687,16 @@ ExactOutcome ExactSolver::solve(int upper, int64_t deadline) {
     }
     topReady_ = true;
   }
+  lb_ = std::max(lb_, knownLb_);
   const int c = static_cast<int>(topSize_.size());
   std::vector<int> byCost(static_cast<size_t>(c));
   for (int i = 0; i < c; i++) byCost[i] = i;
   std::stable_sort(byCost.begin(), byCost.end(), [&](int a, int b) { return topSize_[a] > topSize_[b]; });
   // k rises from the lower bound: each failure raises it, the first success is
-  // an optimal forest. (Trying the height just below the upper bound first was
-  // measured: no lower tree found on the small instances, lower bounds proven later.)
+  // an optimal forest. From the upper bound instead, each success lowers the
+  // upper bound and the first failure proves it optimal.
   while (lb_ < upper) {
-    const int k = lb_;
+    const int k = fromUpper_ ? upper - 1 : lb_;
     bool all = true;
     for (int i : byCost) {
       const int r = decide(topComps_.data() + static_cast<size_t>(i) * W_, topSize_[i], k, 0);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,16 @@ class ExactSolver {
   // on the same set proved, until it is found or proven impossible, the processor
   // clock reaches deadline, or the stop signal is raised.
   ExactOutcome solve(int upper, int64_t deadline);
+
+  // Takes lb as proven elsewhere for the loaded set (every elimination forest of
+  // it is at least that high): the search starts from it.
+  void raiseLowerBound(int lb) { knownLb_ = std::max(knownLb_, lb); }
+  // Roots are tried by rising rank (rank[i] for the loaded vertex i), ties by
+  // falling degree; without ranks (the default after load) by falling degree.
+  void setRootRanks(const std::vector<int>& rank) { rank_ = rank; }
+  // Whether solve decides k = upper - 1 each time (each yes lowers the upper
+  // bound, a no proves it optimal) instead of k rising from the lower bound.
+  void setFromUpper(bool fromUpper) { fromUpper_ = fromUpper; }
 
   int size() const { return n_; }
   int lowerBound() const { return lb_; }
@@ -90,7 +101,7 @@ class ExactSolver {
   int n_ = 0, W_ = 0;
   std::vector<int> verts_, localOf_, parent_, best_;
   std::vector<Word> adj_, work_, alive_;
-  std::vector<int> deg_, deg2_, queue_;
+  std::vector<int> deg_, deg2_, queue_, rank_;
   std::vector<Level> levels_;
   std::vector<Word> topComps_;
   std::vector<int> topSize_;
@@ -99,6 +110,8 @@ class ExactSolver {
   int sepLimit_ = 2000, sparseSepPerVertex_ = 2;
   bool topReady_ = false;
   int lb_ = 0;
+  int knownLb_ = 0;
+  bool fromUpper_ = false;
 
   std::vector<Slot> slots_;
   std::vector<Word> keys_;

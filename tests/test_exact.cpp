@@ -379,6 +379,46 @@ TEST(Exact, RootAndSeparatorBranchingAgree) {
   }
 }
 
+TEST(Exact, RanksDescentAndKnownBoundsKeepItExact) {
+  // Root ranks in any order, k falling from the upper bound, a lower bound given
+  // from outside (any value up to the depth), a first call cut short: the same
+  // exact depth and a valid forest of it.
+  std::mt19937 gen(99);
+  for (int rep = 0; rep < 80; rep++) {
+    const int n = 5 + rep % 8;
+    const EdgeList e = randomDensityEdges(n, 0.1 + 0.12 * (rep % 7), gen);
+    Graph g = makeGraph(n, e, false);
+    const int depth = bruteForceDepth(n, e);
+    std::vector<int> all(static_cast<size_t>(n)), rank(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) {
+      all[v] = v;
+      rank[v] = static_cast<int>(gen() % 4);
+    }
+    const std::string what = "rep " + std::to_string(rep) + " n=" + std::to_string(n);
+    ExactSolver solver(1 << 20);
+    solver.setFromUpper(rep % 2 == 0);
+    solver.load(g, all.data(), n);
+    if (rep % 3 != 0) solver.setRootRanks(rank);
+    solver.raiseLowerBound(1 + static_cast<int>(gen() % static_cast<unsigned>(depth)));
+    ExactOutcome out = solver.solve(n + 1, 0);
+    EXPECT_LE(out.lowerBound, depth) << what;
+    out = solver.solve(n + 1, kFar);
+    ASSERT_TRUE(out.found) << what;
+    EXPECT_TRUE(out.complete) << what;
+    EXPECT_EQ(out.height, depth) << what;
+    EXPECT_EQ(out.lowerBound, depth) << what;
+    int h = -1;
+    EXPECT_EQ(validateParents(g, solver.parents(), h), "") << what;
+    EXPECT_EQ(h, depth) << what;
+    // With the optimum as upper bound and as the bound given: nothing to find.
+    solver.load(g, all.data(), n);
+    solver.raiseLowerBound(depth);
+    out = solver.solve(depth, kFar);
+    EXPECT_FALSE(out.found) << what;
+    EXPECT_TRUE(out.complete) << what;
+  }
+}
+
 namespace {
 
 // The bottom-up decision of g's vertices verts (all when empty) at k: when it

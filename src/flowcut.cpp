@@ -61,7 +61,7 @@ class Engine {
  public:
   Engine(Search& s, const int* list, int count, Separator& result)
       : s_(s), f_(s.flow), off_(s.flow.off.data()), adj_(s.flow.adj.data()), list_(list), count_(count),
-        res_(result), q_(s.flow.queue.data()) {
+        res_(result), q_(s.flow.queue) {
     const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
     minSide_ = std::max<int64_t>(1, lo);
     // Every unit of flow costs about one sweep of the set, a flush-search run
@@ -188,7 +188,7 @@ bool Engine::chooseTerminals(int& s0, int& t0) {
 // the stores of the search cannot then make the compiler reload them.
 int Engine::searchForward() {
   FlowCut::Node* nodes = f_.nodes.data();
-  int* parent = f_.parentF.data();
+  int* parent = f_.parentF;
   int* q = q_;
   int tail = qn_;
   const int stamp = f_.clock, epoch = epochS_, src = srcTerm_, tgt = tgtTerm_;
@@ -236,7 +236,7 @@ int Engine::searchForward() {
 // first source state reached (not while recomputing), else -1.
 int Engine::searchBackward() {
   FlowCut::Node* nodes = f_.nodes.data();
-  int* parent = f_.parentB.data();
+  int* parent = f_.parentB;
   int* q = q_;
   int tail = qn_;
   const int stamp = f_.clock, epoch = epochT_, src = srcTerm_, tgt = tgtTerm_;
@@ -618,16 +618,13 @@ bool Engine::finish() {
 void prepare(FlowCut& f, const Graph& g) {
   const int n = g.n;
   if (f.n != n) {
-    const size_t states = 2 * static_cast<size_t>(n), vertices = static_cast<size_t>(n);
+    const size_t vertices = static_cast<size_t>(n);
     size_t entries = 0;
     for (int v = 0; v < n; v++) entries += static_cast<size_t>(g.degree[v]);
     f.n = n;
     f.off.assign(vertices + 1, 0);
     f.adj.assign(entries, 0);
     f.nodes.assign(vertices, FlowCut::Node{});
-    f.parentF.assign(states, -1);
-    f.parentB.assign(states, -1);
-    f.queue.assign(states, 0);
     // A cut list holds each vertex of S at most once between two clears.
     f.cutS.reserve(vertices);
     f.cutT.reserve(vertices);
@@ -701,6 +698,12 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   f.glob = s.ss.nbNeighborsInB.data();
   f.distS = s.ss.verticesToThrow.data();
   f.distT = s.ss.nbNInDestCopy.data();
+  // The three tables of 2n entries behind the flush search's working record.
+  allocWorkingSeparator(s.ss, s.g.n);
+  const size_t states = 2 * static_cast<size_t>(s.g.n);
+  f.parentF = s.ss.sepStore.data();
+  f.parentB = f.parentF + states;
+  f.queue = f.parentB + states;
   numberSet(f, s.g, s.ss.nbNeighborsInS.data(), list, count);
   Engine engine(s, list, count, result);
   const int pairs = std::max(1, nbPairs);

@@ -21,7 +21,9 @@ struct FlowCut {
   //
   // Four per-vertex tables are borrowed from the flush search, which never
   // works on the same set at the same time and sets up the entries it reads for
-  // each set of its own (see flowCutSeparator): local, glob, distS and distT.
+  // each set of its own (see flowCutSeparator): local, glob, distS and distT;
+  // and the three per-state tables parentF, parentB and queue, which lie on the
+  // tables of the flush search's working record (SeparatorSearch::sepStore).
   int* local = nullptr;    // per graph vertex, its local id (valid for the vertices of S)
   int* glob = nullptr;     // per local id, the graph vertex
   std::vector<int> off;    // the neighbours in S of u are adj[off[u] .. off[u+1]-1], loops left out
@@ -37,9 +39,9 @@ struct FlowCut {
     int term = 0;            // 2 pair for a source terminal of the current pair, 2 pair + 1 for a target
   };
   std::vector<Node> nodes;   // per vertex
-  std::vector<int> parentF;  // per state, the state from which the last forward search reached it (the tree of R_s)
-  std::vector<int> parentB;  // same for the backward searches (the tree of R_t)
-  std::vector<int> queue;    // states of the current search; the distance searches' queue too
+  int* parentF = nullptr;    // per state, the state from which the last forward search reached it (the tree of R_s)
+  int* parentB = nullptr;    // same for the backward searches (the tree of R_t)
+  int* queue = nullptr;      // states of the current search; the distance searches' queue too
 
   // Per vertex.
   int* distS = nullptr;      // breadth-first distance from the first source, -1 unreached

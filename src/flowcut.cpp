@@ -481,7 +481,7 @@ double Engine::lowerBound(int c) const {
 // would open a path of unbounded capacity); the farthest from the other side's
 // first terminal, ties at random.
 int Engine::choosePierce(int side) {
-  std::vector<int>& list = side == 0 ? f_.cutS : f_.cutT;
+  FlowCut::VertexList& list = side == 0 ? f_.cutS : f_.cutT;
   const int* dist = side == 0 ? f_.distT : f_.distS;
   int bestFree = -1, tiesFree = 0, bestAug = -1, tiesAug = 0;
   size_t keep = 0;
@@ -625,9 +625,6 @@ void prepare(FlowCut& f, const Graph& g) {
     f.off.assign(vertices + 1, 0);
     f.adj.assign(entries, 0);
     f.nodes.assign(vertices, FlowCut::Node{});
-    // A cut list holds each vertex of S at most once between two clears.
-    f.cutS.reserve(vertices);
-    f.cutT.reserve(vertices);
     f.clock = f.pair = 0;
   }
   // Stamps only grow (terminal marks are twice the pair stamp); long before
@@ -704,6 +701,9 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   f.parentF = s.ss.sepStore.data();
   f.parentB = f.parentF + states;
   f.queue = f.parentB + states;
+  // A cut list holds each vertex of S at most once between two clears.
+  f.cutS.data = s.ss.priorities.data();
+  f.cutT.data = s.ss.turns.data();
   numberSet(f, s.g, s.ss.nbNeighborsInS.data(), list, count);
   Engine engine(s, list, count, result);
   const int pairs = std::max(1, nbPairs);

@@ -1,6 +1,7 @@
 // Vertex separators of a vertex set by incremental maximum flow between two growing terminal sides.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,16 +23,18 @@ struct FlowCut {
   // Four per-vertex tables are borrowed from the flush search, which never
   // works on the same set at the same time and sets up the entries it reads for
   // each set of its own (see flowCutSeparator): local, glob, distS and distT;
-  // and the three per-state tables parentF, parentB and queue, which lie on the
-  // tables of the flush search's working record (SeparatorSearch::sepStore).
+  // the three per-state tables parentF, parentB and queue, which lie on the
+  // tables of the flush search's working record (SeparatorSearch::sepStore);
+  // and the tables of the cut lists, the flush search's priorities and turns
+  // (it sets the entries it reads for each run and each flush).
   int* local = nullptr;    // per graph vertex, its local id (valid for the vertices of S)
   int* glob = nullptr;     // per local id, the graph vertex
   std::vector<int> off;    // the neighbours in S of u are adj[off[u] .. off[u+1]-1], loops left out
   std::vector<int> adj;
 
   // What the searches read and write about a vertex and its two states (index
-  // 0 the in-state 2u, 1 the out-state 2u + 1), in half a cache line.
-  struct alignas(32) Node {
+  // 0 the in-state 2u, 1 the out-state 2u + 1), in 28 bytes.
+  struct Node {
     int reachS[2] = {0, 0};  // stamp at which the state joined the source side's reachable set R_s
     int reachT[2] = {0, 0};  // same for R_t, the states that reach the target side
     int pred = -1;           // vertex whose flow enters this one, -1 for none
@@ -43,11 +46,22 @@ struct FlowCut {
   int* parentB = nullptr;    // same for the backward searches (the tree of R_t)
   int* queue = nullptr;      // states of the current search; the distance searches' queue too
 
+  // A list of vertices on a borrowed table with room for every vertex of S.
+  struct VertexList {
+    int* data = nullptr;
+    size_t count = 0;
+    void push_back(int v) { data[count++] = v; }
+    void clear() { count = 0; }
+    size_t size() const { return count; }
+    void resize(size_t k) { count = k; }
+    int& operator[](size_t i) { return data[i]; }
+  };
+
   // Per vertex.
   int* distS = nullptr;      // breadth-first distance from the first source, -1 unreached
   int* distT = nullptr;      // same from the first target
-  std::vector<int> cutS;     // vertices whose in-state is reachable from the sources (some stale)
-  std::vector<int> cutT;     // vertices whose out-state reaches the targets (some stale)
+  VertexList cutS;           // vertices whose in-state is reachable from the sources (some stale)
+  VertexList cutT;           // vertices whose out-state reaches the targets (some stale)
   std::vector<int> sources;  // terminal lists of the current pair
   std::vector<int> targets;
 

@@ -28,20 +28,21 @@ int hasNeighborsInSubtree(int v, const uint32_t* set, const Graph& g) {
 // and its subtree has not lost vertices since.
 static Set subtreeSet(Search& s, Node* c, int date) {
   ImproveState& imp = s.imp;
-  if (imp.dateNodesSet[c->vertex] == date) return c->setOfNodes;
-  if (c->setOfNodes == nullptr)
-    c->setOfNodes = allocSet(s.g.n);
+  Set& own = imp.subtreeSets[c->vertex];
+  if (imp.dateNodesSet[c->vertex] == date) return own;
+  if (own == nullptr)
+    own = allocSet(s.g.n);
   else
-    clearSet(c->setOfNodes);
+    clearSet(own);
   // c's vertex, then the vertices below it. A child whose set is current and
   // large is merged word by word instead of walked: the sets of one stage are
   // exact, so the result is the same set.
-  Set set = c->setOfNodes;
+  Set set = own;
   setInsert(set, c->vertex);
   const uint32_t words = set[1];
   bool merged = false;
   for (Node* ch = c->fbs; ch != nullptr; ch = ch->next) {
-    const Set cs = ch->setOfNodes;
+    const Set cs = imp.subtreeSets[ch->vertex];
     if (cs != nullptr && imp.dateNodesSet[ch->vertex] == date && 8 * static_cast<uint64_t>(cs[0]) > words) {
       for (uint32_t i = 0; i < words; i++) set[2 + i] |= cs[2 + i];
       merged = true;
@@ -123,6 +124,7 @@ void pullUpIndependentSubtreesInTree(Search& s, Node* root) {
 void allocForEjections(Search& s) {
   ImproveState& imp = s.imp;
   const int n = s.g.n;
+  freeSubtreeSets(imp.subtreeSets.data(), static_cast<int>(imp.subtreeSets.size()));
   imp.correspondent.assign(n, 0);
   // One subtree at most per neighbour entry of the ejected vertex, plus the end mark.
   int maxDegree = 0;
@@ -132,17 +134,20 @@ void allocForEjections(Search& s) {
   imp.dateLastAncestor.assign(n, 0);
   imp.dateNodesSet.assign(n, 0);
   imp.datePulledUp.assign(n, 0);
+  imp.subtreeSets.assign(n, nullptr);
+  imp.branchMark.assign(n, 0);
   imp.allocated = true;
 }
 
-Node* markCriticalBranch(Search&, Node* root, int stamp) {
+Node* markCriticalBranch(Search& s, Node* root, int stamp) {
+  ImproveState& imp = s.imp;
   const int H = root->height;
   Node* node = root;
   for (int d = 0;; d++) {
     node->depth = d;
-    node->dateMark = stamp;
-    freeSet(node->setOfNodes);
-    node->setOfNodes = nullptr;
+    imp.branchMark[node->vertex] = stamp;
+    freeSet(imp.subtreeSets[node->vertex]);
+    imp.subtreeSets[node->vertex] = nullptr;
     if (node->fbs == nullptr) return node;
     // The last child of the greatest height, with its predecessor.
     Node* chosen = nullptr;
@@ -171,18 +176,18 @@ Node* searchCriticalCorrespondant(Search& s, Node* v, int& maxH, int stamp, bool
     if (s.stopped()) return nullptr;  // collection left without its end mark
     const int u = *p;
     Node* w = &s.theNodes[u];
-    if (w->dateMark == stamp) {
+    if (imp.branchMark[u] == stamp) {
       if (w->depth >= v->depth && (best == nullptr || best->depth < w->depth)) best = w;
       continue;
     }
     if (imp.dateLastAncestor[u] != stamp) {
-      imp.lastAncestor[u] = criticalAncestor(w, stamp);
+      imp.lastAncestor[u] = criticalAncestor(w, imp.branchMark.data(), stamp);
       imp.dateLastAncestor[u] = stamp;
     }
     Node* a = imp.lastAncestor[u];
-    if (collect && a->dateMark != -stamp) {
+    if (collect && imp.branchMark[a->vertex] != -stamp) {
       imp.dependentSubtrees[k++] = a;
-      a->dateMark = -stamp;
+      imp.branchMark[a->vertex] = -stamp;
     }
     if (best == nullptr || best->depth < a->father->depth) best = a->father;
     if (a->height > maxH) maxH = a->height;
@@ -304,7 +309,7 @@ static void refreshHeightsAfterEjection(Node* v, Node* bottom) {
 // Ends an improvement call: every depth and height exact, no subtree set left.
 static Node* finishImprovement(Search& s, Node* root, bool freeSets) {
   updateDepthsAndHeights(root, 0);
-  if (freeSets) freeSetsOfNodes(s.theNodes.data(), s.g.n);
+  if (freeSets) freeSubtreeSets(s.imp.subtreeSets.data(), static_cast<int>(s.imp.subtreeSets.size()));
   return root;
 }
 
@@ -352,5 +357,6 @@ void releaseForEjections(Search& s) {
   // Stale entries are never read (every date test compares with a date of the
   // current stage, and the stages' dates only grow), so fresh tables at the next
   // call give the same results.
+  freeSubtreeSets(s.imp.subtreeSets.data(), static_cast<int>(s.imp.subtreeSets.size()));
   s.imp = ImproveState{};
 }

@@ -172,8 +172,8 @@ TEST(MarkCriticalBranch, BringsTheLastTallestChildToTheFront) {
   EXPECT_EQ(b.children(0), (std::vector<int>{4, 1, 2, 3}));
   EXPECT_EQ(markCriticalBranch(s, root, ++s.date), b.node(6));
   EXPECT_EQ(b.children(0), (std::vector<int>{2, 4, 1, 3}));
-  for (int v : {0, 2, 6}) EXPECT_EQ(b.node(v)->dateMark, s.date);
-  EXPECT_NE(b.node(4)->dateMark, s.date);
+  for (int v : {0, 2, 6}) EXPECT_EQ(s.imp.branchMark[v], s.date);
+  EXPECT_NE(s.imp.branchMark[4], s.date);
 }
 
 struct ListCase {
@@ -377,7 +377,7 @@ TEST(Improve, RandomTreesStayValidAndNeverGrow) {
     std::vector<Node*> chain;
     for (Node* r = roots.front(); r != nullptr && chain.size() <= roots.size(); r = r->next) chain.push_back(r);
     EXPECT_EQ(chain, roots);
-    for (const Node& x : s.theNodes) EXPECT_EQ(x.setOfNodes, nullptr);
+    for (Set x : s.imp.subtreeSets) EXPECT_EQ(x, nullptr);
     if (s.cfg.searchEjectionsInCriticalBranch == 0) {
       EXPECT_EQ(s.nbCallsEject, 0);
     }

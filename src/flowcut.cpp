@@ -60,7 +60,7 @@ struct Candidate {
 class Engine {
  public:
   Engine(Search& s, const int* list, int count, Separator& result)
-      : s_(s), f_(s.flow), off_(s.flow.off.data()), adj_(s.flow.adj.data()), list_(list), count_(count),
+      : s_(s), f_(s.flow), off_(s.flow.off), adj_(s.flow.adj.data()), list_(list), count_(count),
         res_(result), q_(s.flow.queue) {
     const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
     minSide_ = std::max<int64_t>(1, lo);
@@ -622,7 +622,6 @@ void prepare(FlowCut& f, const Graph& g) {
     size_t entries = 0;
     for (int v = 0; v < n; v++) entries += static_cast<size_t>(g.degree[v]);
     f.n = n;
-    f.off.assign(vertices + 1, 0);
     f.adj.assign(entries, 0);
     f.nodes.assign(vertices, FlowCut::Node{});
     f.clock = f.pair = 0;
@@ -656,7 +655,7 @@ void numberSet(FlowCut& f, const Graph& g, const int* nbS, const int* list, int 
         }
     }
   }
-  int* off = f.off.data();
+  int* off = f.off;
   int* adj = f.adj.data();
   int k = 0;
   for (int u = 0; u < count; u++) {
@@ -704,6 +703,9 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   // A cut list holds each vertex of S at most once between two clears.
   f.cutS.data = s.ss.priorities.data();
   f.cutT.data = s.ss.turns.data();
+  RV_ASSERT(s.comp.queue.size() > static_cast<size_t>(s.g.n), "flowCutSeparator", "src/flowcut",
+            "component tables made for the graph");
+  f.off = s.comp.queue.data();
   numberSet(f, s.g, s.ss.nbNeighborsInS.data(), list, count);
   Engine engine(s, list, count, result);
   const int pairs = std::max(1, nbPairs);

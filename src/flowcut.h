@@ -25,11 +25,12 @@ struct FlowCut {
   // each set of its own (see flowCutSeparator): local, glob, distS and distT;
   // the three per-state tables parentF, parentB and queue, which lie on the
   // tables of the flush search's working record (SeparatorSearch::sepStore);
-  // and the tables of the cut lists, the flush search's priorities and turns
-  // (it sets the entries it reads for each run and each flush).
+  // the tables of the cut lists, the flush search's priorities and turns (it
+  // sets the entries it reads for each run and each flush); and off, the
+  // component search's queue, which serves one call of the recursion at a time.
   int* local = nullptr;    // per graph vertex, its local id (valid for the vertices of S)
   int* glob = nullptr;     // per local id, the graph vertex
-  std::vector<int> off;    // the neighbours in S of u are adj[off[u] .. off[u+1]-1], loops left out
+  int* off = nullptr;      // the neighbours in S of u are adj[off[u] .. off[u+1]-1], loops left out
   std::vector<int> adj;
 
   // What the searches read and write about a vertex and its two states (index
@@ -87,7 +88,8 @@ struct FlowCut {
 double flowScore(int mode, int total, int lo, int hi, int c, int minSide);
 
 // Searches a separator of S = list[0 .. count-1] (right after
-// initializeNbNeighbors for the same S) with nbPairs terminal pairs and writes
+// initializeNbNeighbors for the same S; the search's separator and component
+// tables made for the graph by allocSeparation and allocSearchConnectedComponents) with nbPairs terminal pairs and writes
 // the best candidate by flowScore into result, with s.ss.nbNInABCopy for its
 // separator vertices. Returns 1 when a separation was recorded, 0 when no pair
 // gave one (S has fewer than two vertices or is a clique) or when a pair's flow

@@ -20,14 +20,14 @@ struct FlowCut {
   // of neighbouring vertices lie close in memory. Everything below that is
   // indexed by vertex or state uses local ids.
   //
-  // Four per-vertex tables are borrowed from the flush search, which never
-  // works on the same set at the same time and sets up the entries it reads for
-  // each set of its own (see flowCutSeparator): local, glob, distS and distT;
-  // the three per-state tables parentF, parentB and queue, which lie on the
-  // tables of the flush search's working record (SeparatorSearch::sepStore);
-  // the tables of the cut lists, the flush search's priorities and turns (it
-  // sets the entries it reads for each run and each flush); and off, the
-  // component search's queue, which serves one call of the recursion at a time.
+  // The engine owns nodes, adj, sources and targets only. The other tables are
+  // borrowed for the length of a call from searches that never work at the
+  // same time and set up the entries they read for each set of their own (see
+  // flowCutSeparator). From the flush search: local, glob, distS and distT;
+  // cutS and cutT on its priorities and turns; parentF, parentB and queue on
+  // the tables of its working record (SeparatorSearch::sepStore). From the
+  // component search, off on its queue (it serves one call of the recursion at
+  // a time).
   int* local = nullptr;    // per graph vertex, its local id (valid for the vertices of S)
   int* glob = nullptr;     // per local id, the graph vertex
   int* off = nullptr;      // the neighbours in S of u are adj[off[u] .. off[u+1]-1], loops left out
@@ -88,13 +88,13 @@ struct FlowCut {
 double flowScore(int mode, int total, int lo, int hi, int c, int minSide);
 
 // Searches a separator of S = list[0 .. count-1] (right after
-// initializeNbNeighbors for the same S; the search's separator and component
-// tables made for the graph by allocSeparation and allocSearchConnectedComponents) with nbPairs terminal pairs and writes
-// the best candidate by flowScore into result, with s.ss.nbNInABCopy for its
-// separator vertices. Returns 1 when a separation was recorded, 0 when no pair
-// gave one (S has fewer than two vertices or is a clique) or when a pair's flow
-// passed 6 log2 |S| (lastGaveUp; such sets, and the sets the recursion makes
-// of them, are left to the flush search).
+// initializeNbNeighbors for the same S; the tables it borrows made for the graph
+// by allocSeparation and allocSearchConnectedComponents) with nbPairs terminal
+// pairs and writes the best candidate by flowScore into result, with
+// s.ss.nbNInABCopy for its separator vertices. Returns 1 when a separation was
+// recorded, 0 when no pair gave one (S has fewer than two vertices or is a
+// clique) or when a pair's flow passed 6 log2 |S| (lastGaveUp; such sets, and
+// the sets the recursion makes of them, are left to the flush search).
 int flowCutSeparator(Search& s, const int* list, int count, Separator& result, int nbPairs, int depth);
 
 // Frees the tables (the call counters stay). The next call makes them again and

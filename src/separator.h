@@ -35,6 +35,9 @@ struct SeparatorSearch {
   std::vector<int> nbNeighborsInS;
   std::vector<int> nbNeighborsInA;
   std::vector<int> nbNeighborsInB;
+  // Each run draws the priorities of its set, and each flush sets the turns it
+  // reads: the flow engine, which never works during a search, keeps its cut
+  // lists in both.
   std::vector<int> priorities;
   std::vector<int> verticesToThrow;
   std::vector<int> nbNInDestCopy;

@@ -24,8 +24,19 @@ int hasNeighborsInSubtree(int v, const uint32_t* set, const Graph& g) {
 // ---------------------------------------------------------------------------
 // Pulling up independent subtrees
 
+// Frees the subtree set of x, which is then no longer current.
+static void dropSubtreeSet(ImproveState& imp, Node* x) {
+  Set& set = imp.subtreeSets[x->vertex];
+  if (set == nullptr) return;
+  freeSet(set);
+  set = nullptr;
+  imp.dateNodesSet[x->vertex] = -1;
+}
+
 // The vertex set of c's subtree, rebuilt unless it was built during this stage
-// and its subtree has not lost vertices since.
+// and its subtree has not lost vertices since. The sets of c's children go once
+// c's set holds them: the walk up the branch then keeps the sets of about one
+// level alive, n bits each, instead of one per node it passed.
 static Set subtreeSet(Search& s, Node* c, int date) {
   ImproveState& imp = s.imp;
   Set& own = imp.subtreeSets[c->vertex];
@@ -49,6 +60,7 @@ static Set subtreeSet(Search& s, Node* c, int date) {
     } else {
       exploreAndBuildSetOfNodes(ch, set);
     }
+    dropSubtreeSet(imp, ch);
   }
   if (merged) addSet(set, set);  // recounts the cardinality
   imp.dateNodesSet[c->vertex] = date;
@@ -96,6 +108,9 @@ int pullUpIndependentSubtreesInTheBranch(Search& s, Node* root, Node* bottom, in
       c->next = place->fbs;
       place->fbs = c;
       c->father = place;
+      // c is passed over for the rest of the stage: a set that holds its
+      // subtree walks it instead.
+      dropSubtreeSet(imp, c);
     }
     if (moved > 0) {
       initializeHeight(node);

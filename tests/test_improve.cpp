@@ -160,6 +160,19 @@ TEST(PullUp, ChildOfTheRootsChildIsNeverMoved) {
   EXPECT_EQ(parentsOf(b.s->theNodes), (std::vector<int>{-1, 0, 1}));
 }
 
+TEST(PullUp, KeepsTheSubtreeSetsOfAboutOneLevel) {
+  // A path eliminated as a chain: every level builds a set of n bits and none
+  // moves. A set goes once its father's holds it; only the top level's stays.
+  const int n = 200;
+  Bed b(n, pathEdges(n));
+  Node* root = b.link(chainParents(n));
+  allocForEjections(*b.s);
+  EXPECT_EQ(pullUpIndependentSubtreesInTheBranch(*b.s, root, b.node(n - 1), ++b.s->date), 0);
+  EXPECT_EQ(parentsOf(b.s->theNodes), chainParents(n));
+  const auto& sets = b.s->imp.subtreeSets;
+  EXPECT_LE(std::count_if(sets.begin(), sets.end(), [](Set x) { return x != nullptr; }), 2);
+}
+
 // ---------------------------------------------------------------- listing
 
 TEST(MarkCriticalBranch, BringsTheLastTallestChildToTheFront) {

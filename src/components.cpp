@@ -6,7 +6,7 @@ void allocSearchConnectedComponents(Components& cc, const Graph& g) {
   cc.iComp.assign(n, -1);
   cc.compSizes.assign(n, 0);
   cc.compFirsts.assign(n, 0);
-  cc.queue.assign(n, 0);
+  cc.queue.assign(n + 1, 0);
 }
 
 namespace {

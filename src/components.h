@@ -11,7 +11,9 @@ struct Components {
   std::vector<int> iComp;           // per vertex: component label, -1 unlabelled (-2, -3 in the greedy search)
   std::vector<int> compSizes;       // per label
   std::vector<int> compFirsts;      // scratch of sortListByComponent
-  std::vector<int> queue;           // breadth-first queue, n entries; sortListByComponent's copy of the list
+  // Breadth-first queue; sortListByComponent's copy of the list. n + 1 entries:
+  // the flow engine borrows it for its offsets (see flowcut.h).
+  std::vector<int> queue;
   int first = 0;
   int last = 0;
   int nbNeighborsToVisit = 0;

@@ -628,8 +628,6 @@ void testDecompose(Search& s) {
   if (cfg.perForceChoiceNotInC == -1) cfg.perForceChoiceNotInC = n <= 7600 ? 0 : 10;
 
   std::vector<int> list(static_cast<size_t>(n)), marks(static_cast<size_t>(n));
-  std::vector<int> all(static_cast<size_t>(n));
-  for (int v = 0; v < n; v++) all[v] = v;
   allocAndInitializeDecomposition(s);
   allocConnectionsHeap(s.con, g);
   // Grows with the splits on the deepest recursion path (SizesFrame).
@@ -642,6 +640,10 @@ void testDecompose(Search& s) {
   const bool exactOn = cfg.useExact != 0;
   WholeExact whole;
   whole.on = exactOn && n >= 1 && n <= kWholeExactMaxVertices;
+  // The vertices in ascending order, read only by the whole-graph exact search
+  // and by the greedy runs of a disconnected graph (its component split).
+  std::vector<int> all(whole.on || !s.graphConnected ? static_cast<size_t>(n) : 0);
+  for (size_t v = 0; v < all.size(); v++) all[v] = static_cast<int>(v);
   std::vector<int> runParent(exactOn ? static_cast<size_t>(n) : 0);
 
   int hdec = n + 1;

@@ -60,8 +60,8 @@ struct Candidate {
 class Engine {
  public:
   Engine(Search& s, const int* list, int count, Separator& result)
-      : s_(s), f_(s.flow), off_(s.flow.off.data()), adj_(s.flow.adj.data()), list_(list), count_(count),
-        res_(result), q_(s.flow.queue.data()) {
+      : s_(s), f_(s.flow), off_(s.flow.off), adj_(s.flow.adj.data()), list_(list), count_(count),
+        res_(result), q_(s.flow.queue) {
     const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
     minSide_ = std::max<int64_t>(1, lo);
     // Every unit of flow costs about one sweep of the set, a flush-search run
@@ -188,7 +188,7 @@ bool Engine::chooseTerminals(int& s0, int& t0) {
 // the stores of the search cannot then make the compiler reload them.
 int Engine::searchForward() {
   FlowCut::Node* nodes = f_.nodes.data();
-  int* parent = f_.parentF.data();
+  int* parent = f_.parentF;
   int* q = q_;
   int tail = qn_;
   const int stamp = f_.clock, epoch = epochS_, src = srcTerm_, tgt = tgtTerm_;
@@ -236,7 +236,7 @@ int Engine::searchForward() {
 // first source state reached (not while recomputing), else -1.
 int Engine::searchBackward() {
   FlowCut::Node* nodes = f_.nodes.data();
-  int* parent = f_.parentB.data();
+  int* parent = f_.parentB;
   int* q = q_;
   int tail = qn_;
   const int stamp = f_.clock, epoch = epochT_, src = srcTerm_, tgt = tgtTerm_;
@@ -481,7 +481,7 @@ double Engine::lowerBound(int c) const {
 // would open a path of unbounded capacity); the farthest from the other side's
 // first terminal, ties at random.
 int Engine::choosePierce(int side) {
-  std::vector<int>& list = side == 0 ? f_.cutS : f_.cutT;
+  FlowCut::VertexList& list = side == 0 ? f_.cutS : f_.cutT;
   const int* dist = side == 0 ? f_.distT : f_.distS;
   int bestFree = -1, tiesFree = 0, bestAug = -1, tiesAug = 0;
   size_t keep = 0;
@@ -618,19 +618,12 @@ bool Engine::finish() {
 void prepare(FlowCut& f, const Graph& g) {
   const int n = g.n;
   if (f.n != n) {
-    const size_t states = 2 * static_cast<size_t>(n), vertices = static_cast<size_t>(n);
+    const size_t vertices = static_cast<size_t>(n);
     size_t entries = 0;
     for (int v = 0; v < n; v++) entries += static_cast<size_t>(g.degree[v]);
     f.n = n;
-    f.off.assign(vertices + 1, 0);
     f.adj.assign(entries, 0);
     f.nodes.assign(vertices, FlowCut::Node{});
-    f.parentF.assign(states, -1);
-    f.parentB.assign(states, -1);
-    f.queue.assign(states, 0);
-    // A cut list holds each vertex of S at most once between two clears.
-    f.cutS.reserve(vertices);
-    f.cutT.reserve(vertices);
     f.clock = f.pair = 0;
   }
   // Stamps only grow (terminal marks are twice the pair stamp); long before
@@ -662,7 +655,7 @@ void numberSet(FlowCut& f, const Graph& g, const int* nbS, const int* list, int 
         }
     }
   }
-  int* off = f.off.data();
+  int* off = f.off;
   int* adj = f.adj.data();
   int k = 0;
   for (int u = 0; u < count; u++) {
@@ -701,6 +694,18 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   f.glob = s.ss.nbNeighborsInB.data();
   f.distS = s.ss.verticesToThrow.data();
   f.distT = s.ss.nbNInDestCopy.data();
+  // The three tables of 2n entries behind the flush search's working record.
+  allocWorkingSeparator(s.ss, s.g.n);
+  const size_t states = 2 * static_cast<size_t>(s.g.n);
+  f.parentF = s.ss.sepStore.data();
+  f.parentB = f.parentF + states;
+  f.queue = f.parentB + states;
+  // A cut list holds each vertex of S at most once between two clears.
+  f.cutS.data = s.ss.priorities.data();
+  f.cutT.data = s.ss.turns.data();
+  RV_ASSERT(s.comp.queue.size() > static_cast<size_t>(s.g.n), "flowCutSeparator", "src/flowcut",
+            "component tables made for the graph");
+  f.off = s.comp.queue.data();
   numberSet(f, s.g, s.ss.nbNeighborsInS.data(), list, count);
   Engine engine(s, list, count, result);
   const int pairs = std::max(1, nbPairs);

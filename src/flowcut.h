@@ -1,6 +1,7 @@
 // Vertex separators of a vertex set by incremental maximum flow between two growing terminal sides.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,17 +20,22 @@ struct FlowCut {
   // of neighbouring vertices lie close in memory. Everything below that is
   // indexed by vertex or state uses local ids.
   //
-  // Four per-vertex tables are borrowed from the flush search, which never
-  // works on the same set at the same time and sets up the entries it reads for
-  // each set of its own (see flowCutSeparator): local, glob, distS and distT.
+  // The engine owns nodes, adj, sources and targets only. The other tables are
+  // borrowed for the length of a call from searches that never work at the
+  // same time and set up the entries they read for each set of their own (see
+  // flowCutSeparator). From the flush search: local, glob, distS and distT;
+  // cutS and cutT on its priorities and turns; parentF, parentB and queue on
+  // the tables of its working record (SeparatorSearch::sepStore). From the
+  // component search, off on its queue (it serves one call of the recursion at
+  // a time).
   int* local = nullptr;    // per graph vertex, its local id (valid for the vertices of S)
   int* glob = nullptr;     // per local id, the graph vertex
-  std::vector<int> off;    // the neighbours in S of u are adj[off[u] .. off[u+1]-1], loops left out
+  int* off = nullptr;      // the neighbours in S of u are adj[off[u] .. off[u+1]-1], loops left out
   std::vector<int> adj;
 
   // What the searches read and write about a vertex and its two states (index
-  // 0 the in-state 2u, 1 the out-state 2u + 1), in half a cache line.
-  struct alignas(32) Node {
+  // 0 the in-state 2u, 1 the out-state 2u + 1), in 28 bytes.
+  struct Node {
     int reachS[2] = {0, 0};  // stamp at which the state joined the source side's reachable set R_s
     int reachT[2] = {0, 0};  // same for R_t, the states that reach the target side
     int pred = -1;           // vertex whose flow enters this one, -1 for none
@@ -37,15 +43,26 @@ struct FlowCut {
     int term = 0;            // 2 pair for a source terminal of the current pair, 2 pair + 1 for a target
   };
   std::vector<Node> nodes;   // per vertex
-  std::vector<int> parentF;  // per state, the state from which the last forward search reached it (the tree of R_s)
-  std::vector<int> parentB;  // same for the backward searches (the tree of R_t)
-  std::vector<int> queue;    // states of the current search; the distance searches' queue too
+  int* parentF = nullptr;    // per state, the state from which the last forward search reached it (the tree of R_s)
+  int* parentB = nullptr;    // same for the backward searches (the tree of R_t)
+  int* queue = nullptr;      // states of the current search; the distance searches' queue too
+
+  // A list of vertices on a borrowed table with room for every vertex of S.
+  struct VertexList {
+    int* data = nullptr;
+    size_t count = 0;
+    void push_back(int v) { data[count++] = v; }
+    void clear() { count = 0; }
+    size_t size() const { return count; }
+    void resize(size_t k) { count = k; }
+    int& operator[](size_t i) { return data[i]; }
+  };
 
   // Per vertex.
   int* distS = nullptr;      // breadth-first distance from the first source, -1 unreached
   int* distT = nullptr;      // same from the first target
-  std::vector<int> cutS;     // vertices whose in-state is reachable from the sources (some stale)
-  std::vector<int> cutT;     // vertices whose out-state reaches the targets (some stale)
+  VertexList cutS;           // vertices whose in-state is reachable from the sources (some stale)
+  VertexList cutT;           // vertices whose out-state reaches the targets (some stale)
   std::vector<int> sources;  // terminal lists of the current pair
   std::vector<int> targets;
 
@@ -71,12 +88,13 @@ struct FlowCut {
 double flowScore(int mode, int total, int lo, int hi, int c, int minSide);
 
 // Searches a separator of S = list[0 .. count-1] (right after
-// initializeNbNeighbors for the same S) with nbPairs terminal pairs and writes
-// the best candidate by flowScore into result, with s.ss.nbNInABCopy for its
-// separator vertices. Returns 1 when a separation was recorded, 0 when no pair
-// gave one (S has fewer than two vertices or is a clique) or when a pair's flow
-// passed 6 log2 |S| (lastGaveUp; such sets, and the sets the recursion makes
-// of them, are left to the flush search).
+// initializeNbNeighbors for the same S; the tables it borrows made for the graph
+// by allocSeparation and allocSearchConnectedComponents) with nbPairs terminal
+// pairs and writes the best candidate by flowScore into result, with
+// s.ss.nbNInABCopy for its separator vertices. Returns 1 when a separation was
+// recorded, 0 when no pair gave one (S has fewer than two vertices or is a
+// clique) or when a pair's flow passed 6 log2 |S| (lastGaveUp; such sets, and
+// the sets the recursion makes of them, are left to the flush search).
 int flowCutSeparator(Search& s, const int* list, int count, Separator& result, int nbPairs, int depth);
 
 // Frees the tables (the call counters stay). The next call makes them again and

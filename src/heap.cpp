@@ -1,6 +1,8 @@
 // Indexed binary heap of vertex numbers.
 #include "heap.h"
 
+#include <algorithm>
+
 #include "utils.h"
 
 void allocHeap(Heap& heap, int size, HeapCompare compare, const void* ctx) {
@@ -24,6 +26,19 @@ void allocHeapValues(Heap& heap, int size, HeapCompare compare, const void* ctx,
   std::vector<int>().swap(heap.indStore);
   heap.val = heap.valStore.data();
   heap.ind = positions;
+  heap.size = size;
+  heap.n = 0;
+  heap.compare = compare;
+  heap.ctx = ctx;
+}
+
+void allocHeapOn(Heap& heap, int size, HeapCompare compare, const void* ctx, int* store) {
+  RV_ASSERT(size >= 0, "allocHeapOn", "src/heap", "size >= 0");
+  std::vector<int>().swap(heap.valStore);
+  std::vector<int>().swap(heap.indStore);
+  heap.val = store;
+  heap.ind = store + size;
+  std::fill(heap.ind, heap.ind + size, -1);
   heap.size = size;
   heap.n = 0;
   heap.compare = compare;

@@ -24,30 +24,43 @@ int hasNeighborsInSubtree(int v, const uint32_t* set, const Graph& g) {
 // ---------------------------------------------------------------------------
 // Pulling up independent subtrees
 
+// Frees the subtree set of x, which is then no longer current.
+static void dropSubtreeSet(ImproveState& imp, Node* x) {
+  Set& set = imp.subtreeSets[x->vertex];
+  if (set == nullptr) return;
+  freeSet(set);
+  set = nullptr;
+  imp.dateNodesSet[x->vertex] = -1;
+}
+
 // The vertex set of c's subtree, rebuilt unless it was built during this stage
-// and its subtree has not lost vertices since.
+// and its subtree has not lost vertices since. The sets of c's children go once
+// c's set holds them: the walk up the branch then keeps the sets of about one
+// level alive, n bits each, instead of one per node it passed.
 static Set subtreeSet(Search& s, Node* c, int date) {
   ImproveState& imp = s.imp;
-  if (imp.dateNodesSet[c->vertex] == date) return c->setOfNodes;
-  if (c->setOfNodes == nullptr)
-    c->setOfNodes = allocSet(s.g.n);
+  Set& own = imp.subtreeSets[c->vertex];
+  if (imp.dateNodesSet[c->vertex] == date) return own;
+  if (own == nullptr)
+    own = allocSet(s.g.n);
   else
-    clearSet(c->setOfNodes);
+    clearSet(own);
   // c's vertex, then the vertices below it. A child whose set is current and
   // large is merged word by word instead of walked: the sets of one stage are
   // exact, so the result is the same set.
-  Set set = c->setOfNodes;
+  Set set = own;
   setInsert(set, c->vertex);
   const uint32_t words = set[1];
   bool merged = false;
   for (Node* ch = c->fbs; ch != nullptr; ch = ch->next) {
-    const Set cs = ch->setOfNodes;
+    const Set cs = imp.subtreeSets[ch->vertex];
     if (cs != nullptr && imp.dateNodesSet[ch->vertex] == date && 8 * static_cast<uint64_t>(cs[0]) > words) {
       for (uint32_t i = 0; i < words; i++) set[2 + i] |= cs[2 + i];
       merged = true;
     } else {
       exploreAndBuildSetOfNodes(ch, set);
     }
+    dropSubtreeSet(imp, ch);
   }
   if (merged) addSet(set, set);  // recounts the cardinality
   imp.dateNodesSet[c->vertex] = date;
@@ -95,6 +108,9 @@ int pullUpIndependentSubtreesInTheBranch(Search& s, Node* root, Node* bottom, in
       c->next = place->fbs;
       place->fbs = c;
       c->father = place;
+      // c is passed over for the rest of the stage: a set that holds its
+      // subtree walks it instead.
+      dropSubtreeSet(imp, c);
     }
     if (moved > 0) {
       initializeHeight(node);
@@ -123,6 +139,7 @@ void pullUpIndependentSubtreesInTree(Search& s, Node* root) {
 void allocForEjections(Search& s) {
   ImproveState& imp = s.imp;
   const int n = s.g.n;
+  freeSubtreeSets(imp.subtreeSets.data(), static_cast<int>(imp.subtreeSets.size()));
   imp.correspondent.assign(n, 0);
   // One subtree at most per neighbour entry of the ejected vertex, plus the end mark.
   int maxDegree = 0;
@@ -132,17 +149,20 @@ void allocForEjections(Search& s) {
   imp.dateLastAncestor.assign(n, 0);
   imp.dateNodesSet.assign(n, 0);
   imp.datePulledUp.assign(n, 0);
+  imp.subtreeSets.assign(n, nullptr);
+  imp.branchMark.assign(n, 0);
   imp.allocated = true;
 }
 
-Node* markCriticalBranch(Search&, Node* root, int stamp) {
+Node* markCriticalBranch(Search& s, Node* root, int stamp) {
+  ImproveState& imp = s.imp;
   const int H = root->height;
   Node* node = root;
   for (int d = 0;; d++) {
     node->depth = d;
-    node->dateMark = stamp;
-    freeSet(node->setOfNodes);
-    node->setOfNodes = nullptr;
+    imp.branchMark[node->vertex] = stamp;
+    freeSet(imp.subtreeSets[node->vertex]);
+    imp.subtreeSets[node->vertex] = nullptr;
     if (node->fbs == nullptr) return node;
     // The last child of the greatest height, with its predecessor.
     Node* chosen = nullptr;
@@ -169,7 +189,7 @@ Node* markCriticalBranch(Search&, Node* root, int stamp) {
 // neighbour cost up to the depth of the tree each.
 static Node* memoCriticalAncestor(ImproveState& imp, Node* w, int stamp) {
   Node* x = w;
-  while (imp.dateLastAncestor[x->vertex] != stamp && x->father->dateMark != stamp) x = x->father;
+  while (imp.dateLastAncestor[x->vertex] != stamp && imp.branchMark[x->father->vertex] != stamp) x = x->father;
   Node* a = imp.dateLastAncestor[x->vertex] == stamp ? imp.lastAncestor[x->vertex] : x;
   for (Node* y = w;; y = y->father) {
     imp.lastAncestor[y->vertex] = a;
@@ -188,14 +208,14 @@ Node* searchCriticalCorrespondant(Search& s, Node* v, int& maxH, int stamp, bool
     if (s.stopped()) return nullptr;  // collection left without its end mark
     const int u = *p;
     Node* w = &s.theNodes[u];
-    if (w->dateMark == stamp) {
+    if (imp.branchMark[u] == stamp) {
       if (w->depth >= v->depth && (best == nullptr || best->depth < w->depth)) best = w;
       continue;
     }
     Node* a = memoCriticalAncestor(imp, w, stamp);
-    if (collect && a->dateMark != -stamp) {
+    if (collect && imp.branchMark[a->vertex] != -stamp) {
       imp.dependentSubtrees[k++] = a;
-      a->dateMark = -stamp;
+      imp.branchMark[a->vertex] = -stamp;
     }
     if (best == nullptr || best->depth < a->father->depth) best = a->father;
     if (a->height > maxH) maxH = a->height;
@@ -317,7 +337,7 @@ static void refreshHeightsAfterEjection(Node* v, Node* bottom) {
 // Ends an improvement call: every depth and height exact, no subtree set left.
 static Node* finishImprovement(Search& s, Node* root, bool freeSets) {
   updateDepthsAndHeights(root, 0);
-  if (freeSets) freeSetsOfNodes(s.theNodes.data(), s.g.n);
+  if (freeSets) freeSubtreeSets(s.imp.subtreeSets.data(), static_cast<int>(s.imp.subtreeSets.size()));
   return root;
 }
 
@@ -365,5 +385,6 @@ void releaseForEjections(Search& s) {
   // Stale entries are never read (every date test compares with a date of the
   // current stage, and the stages' dates only grow), so fresh tables at the next
   // call give the same results.
+  freeSubtreeSets(s.imp.subtreeSets.data(), static_cast<int>(s.imp.subtreeSets.size()));
   s.imp = ImproveState{};
 }

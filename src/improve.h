@@ -17,6 +17,11 @@ struct ImproveState {
   std::vector<int> dateLastAncestor;
   std::vector<int> dateNodesSet;
   std::vector<int> datePulledUp;
+  // Per vertex: the vertex set of its node's subtree, built on demand (null
+  // until then), and the mark of the critical-branch code (the stamp for a node
+  // of the marked branch, minus the stamp for a collected subtree).
+  std::vector<Set> subtreeSets;
+  std::vector<int> branchMark;
   Node* criticalNode = nullptr;
   Node* bestNode = nullptr;
   int gainMax = 0;

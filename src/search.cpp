@@ -8,5 +8,5 @@ Search::Search(const Graph& graph, const Settings& settings) : cfg(settings), g(
 
 Search::~Search() {
   for (Set set : theSets) freeSet(set);
-  for (Node& node : theNodes) freeSet(node.setOfNodes);
+  freeSubtreeSets(imp.subtreeSets.data(), static_cast<int>(imp.subtreeSets.size()));
 }

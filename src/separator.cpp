@@ -392,6 +392,18 @@ void allocSeparation(SeparatorSearch& ss, int n) {
   ss.turns.assign(size, 0);
 }
 
+void allocWorkingSeparator(SeparatorSearch& ss, int n) {
+  if (ss.sepAllocated) return;
+  const size_t size = static_cast<size_t>(n > 0 ? n : 0);
+  ss.sepStore.assign(6 * size + 1, 0);
+  int* store = ss.sepStore.data();
+  allocHeapOn(ss.sep.A, n, isSmallerNeighborsInA, &ss, store);
+  allocHeapOn(ss.sep.B, n, isSmallerNeighborsInB, &ss, store + 2 * size);
+  allocHeapOn(ss.sep.C, n, compareCVerticesFlushBtoA, &ss, store + 4 * size);
+  if (ss.bestSep.A.val == nullptr) newResultSeparator(ss.bestSep, n, ss);
+  ss.sepAllocated = true;
+}
+
 void copySeparator(const Separator& src, Separator& dst) { copyHeapsInto(src.A, src.B, src.C, dst); }
 
 // ---------------------------------------------------------------- preparation
@@ -450,11 +462,7 @@ void initSeparator(Search& s, const int* list, int count, Separator& sep) {
 int searchSeparator(Search& s, const int* list, int count, Separator& result, int nbRuns, int nbFlushes, int depth) {
   SeparatorSearch& ss = s.ss;
   const int n = s.g.n;
-  if (!ss.sepAllocated) {
-    newSeparator(ss.sep, n, ss);
-    if (ss.bestSep.A.val == nullptr) newResultSeparator(ss.bestSep, n, ss);
-    ss.sepAllocated = true;
-  }
+  allocWorkingSeparator(ss, n);
   ss.bestEval = -1.0;
   ss.bestIsUninitialized = 1;
   // Percentages of |S|, truncated; formed in 64 bits so that large sets cannot overflow.

@@ -23,6 +23,11 @@ struct SeparatorSearch {
   // of both separator searches here, which spares it a copy and a record.
   Separator bestSep;
   bool sepAllocated = false;
+  // The tables of sep's three heaps, each heap's values and positions in 2n
+  // consecutive entries (A, then B, then C). The flow engine borrows them as
+  // its per-state tables: sep is set up anew for each set the flush search
+  // works on, and the two never work at the same time.
+  std::vector<int> sepStore;
   // Positions written by the heaps of the records made by newResultSeparator
   // (separator, bestSep), which are read through val only: one table for all.
   std::vector<int> resultPositions;
@@ -30,6 +35,9 @@ struct SeparatorSearch {
   std::vector<int> nbNeighborsInS;
   std::vector<int> nbNeighborsInA;
   std::vector<int> nbNeighborsInB;
+  // Each run draws the priorities of its set, and each flush sets the turns it
+  // reads: the flow engine, which never works during a search, keeps its cut
+  // lists in both.
   std::vector<int> priorities;
   std::vector<int> verticesToThrow;
   std::vector<int> nbNInDestCopy;
@@ -64,6 +72,9 @@ void newSeparator(Separator& rec, int n, const SeparatorSearch& ss);
 // stored best separation): values of its own, positions in ss.resultPositions.
 void newResultSeparator(Separator& rec, int n, SeparatorSearch& ss);
 void allocSeparation(SeparatorSearch& ss, int n);
+// Sets up the working record sep (on sepStore) and bestSep for a graph of n
+// vertices, unless done already.
+void allocWorkingSeparator(SeparatorSearch& ss, int n);
 
 // Prepares S = list[0 .. count-1]: moves each vertex's neighbours in S (those with
 // marker != -1) to the front of its neighbour array, counts them, and returns the

@@ -137,9 +137,9 @@ Node* leftmostDeepestNode(Node* node) {
   }
 }
 
-Node* criticalAncestor(Node* node, int stamp) {
+Node* criticalAncestor(Node* node, const int* marks, int stamp) {
   Node* x = node;
-  while (x->father->dateMark != stamp) x = x->father;
+  while (marks[x->father->vertex] != stamp) x = x->father;
   return x;
 }
 
@@ -147,9 +147,9 @@ void exploreAndBuildSetOfNodes(Node* node, Set set) {
   walkSubtree(node, [set](Node* x) { setInsert(set, x->vertex); }, [](Node*) {});
 }
 
-void freeSetsOfNodes(Node* nodes, int count) {
+void freeSubtreeSets(Set* sets, int count) {
   for (int i = 0; i < count; i++) {
-    freeSet(nodes[i].setOfNodes);
-    nodes[i].setOfNodes = nullptr;
+    freeSet(sets[i]);
+    sets[i] = nullptr;
   }
 }

@@ -3,17 +3,17 @@
 
 #include "sets.h"
 
+// 48 bytes: one per vertex in every search. What only the improvement reads
+// (subtree sets, branch marks) lives in its own tables, indexed by vertex.
 struct Node {
-  int vertex = 0;
   Node* fbs = nullptr;        // first child
   Node* lastChild = nullptr;  // kept by resetNode, addChild and makeSingleBranch only
   Node* next = nullptr;       // next sibling (next root in a forest)
   Node* father = nullptr;
+  int vertex = 0;
   int height = 0;             // nodes on the longest downward path from here
   int nbHighestChildren = 0;
-  Set setOfNodes = nullptr;   // vertices of the subtree, built on demand
   int depth = 0;              // number of proper ancestors
-  int dateMark = 0;           // stamp of the critical-branch code
 };
 
 void newNode(Node& node, int vertex);
@@ -30,6 +30,9 @@ void updateDepthsAndHeights(Node* node, int d);
 // bottomNode receives the bottom.
 Node* makeSingleBranch(Node* theNodes, int* list, int count, const int* keys, Node*& bottomNode);
 Node* leftmostDeepestNode(Node* node);
-Node* criticalAncestor(Node* node, int stamp);
+// The highest ancestor of node (node itself included) whose father carries the
+// branch mark stamp in marks (indexed by vertex).
+Node* criticalAncestor(Node* node, const int* marks, int stamp);
 void exploreAndBuildSetOfNodes(Node* node, Set set);
-void freeSetsOfNodes(Node* nodes, int count);
+// Frees the subtree sets sets[0 .. count-1] and leaves null in their place.
+void freeSubtreeSets(Set* sets, int count);

@@ -22,6 +22,7 @@ struct Bench {
 
   Bench(int n, const EdgeList& edges, unsigned seed) : g(makeGraph(n, edges, false)), s(g, cfgFor(seed)) {
     allocSeparation(s.ss, g.n);
+    allocSearchConnectedComponents(s.comp, g);
     newSeparator(s.ss.separator, g.n, s.ss);
   }
   Bench(const Bench&) = delete;
@@ -215,6 +216,57 @@ TEST(FlowCut, SameSeedSameSeparator) {
     return out;
   };
   EXPECT_EQ(run(9), run(9));
+}
+
+// The flow engine works on tables of the flush search and of the component
+// search (the ones they set up anew for each set): a call of one on a set must
+// leave nothing that changes what the other finds on the next set. Each case
+// runs the second method on S2 after the first on S1, and on a twin search
+// with the same neighbour order and generator that skipped the first call.
+TEST(FlowCut, SharedTablesCarryNothingBetweenTheTwoSearches) {
+  enum Method { kFlow, kFlush };
+  struct Case {
+    const char* name;
+    Method first, second;
+    int n;
+    EdgeList edges;
+  };
+  const std::vector<Case> cases = {
+      {"flow then flush, grid", kFlow, kFlush, 120, gridEdges(10, 12)},
+      {"flush then flow, grid", kFlush, kFlow, 120, gridEdges(10, 12)},
+      {"flow then flush, random", kFlow, kFlush, 120, randomEdges(120, 260, 5)},
+      {"flush then flow, random", kFlush, kFlow, 120, randomEdges(120, 260, 5)},
+      {"flow then flow, random", kFlow, kFlow, 120, randomEdges(120, 260, 5)},
+  };
+  auto call = [](Bench& b, Method m) {
+    if (m == kFlow) return b.cut(3);
+    return searchSeparator(b.s, b.list.data(), static_cast<int>(b.list.size()), b.s.ss.separator, 3, 11, 0);
+  };
+  auto record = [](const Bench& b) {
+    std::vector<int> out;
+    for (const Heap* h : {&b.result().A, &b.result().B, &b.result().C}) {
+      out.push_back(-1);
+      out.insert(out.end(), h->val, h->val + h->n);
+    }
+    for (int i = 0; i < b.result().C.n; i++) out.push_back(b.s.ss.nbNInABCopy[b.result().C.val[i]]);
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> second;
+    for (int v = c.n / 4; v < c.n; v++) second.push_back(v);
+    Bench used(c.n, c.edges, 3), fresh(c.n, c.edges, 3);
+    used.useAll();
+    fresh.useAll();
+    ASSERT_EQ(call(used, c.first), 1);
+    used.useSubset(second);
+    fresh.useSubset(second);
+    used.s.rng.seed(8);
+    fresh.s.rng.seed(8);
+    ASSERT_EQ(call(used, c.second), 1);
+    ASSERT_EQ(call(fresh, c.second), 1);
+    EXPECT_EQ(record(used), record(fresh));
+  }
 }
 
 TEST(FlowCut, ScoreFavoursBalanceAndSmallCuts) {

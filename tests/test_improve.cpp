@@ -160,6 +160,19 @@ TEST(PullUp, ChildOfTheRootsChildIsNeverMoved) {
   EXPECT_EQ(parentsOf(b.s->theNodes), (std::vector<int>{-1, 0, 1}));
 }
 
+TEST(PullUp, KeepsTheSubtreeSetsOfAboutOneLevel) {
+  // A path eliminated as a chain: every level builds a set of n bits and none
+  // moves. A set goes once its father's holds it; only the top level's stays.
+  const int n = 200;
+  Bed b(n, pathEdges(n));
+  Node* root = b.link(chainParents(n));
+  allocForEjections(*b.s);
+  EXPECT_EQ(pullUpIndependentSubtreesInTheBranch(*b.s, root, b.node(n - 1), ++b.s->date), 0);
+  EXPECT_EQ(parentsOf(b.s->theNodes), chainParents(n));
+  const auto& sets = b.s->imp.subtreeSets;
+  EXPECT_LE(std::count_if(sets.begin(), sets.end(), [](Set x) { return x != nullptr; }), 2);
+}
+
 // ---------------------------------------------------------------- listing
 
 TEST(MarkCriticalBranch, BringsTheLastTallestChildToTheFront) {
@@ -172,8 +185,8 @@ TEST(MarkCriticalBranch, BringsTheLastTallestChildToTheFront) {
   EXPECT_EQ(b.children(0), (std::vector<int>{4, 1, 2, 3}));
   EXPECT_EQ(markCriticalBranch(s, root, ++s.date), b.node(6));
   EXPECT_EQ(b.children(0), (std::vector<int>{2, 4, 1, 3}));
-  for (int v : {0, 2, 6}) EXPECT_EQ(b.node(v)->dateMark, s.date);
-  EXPECT_NE(b.node(4)->dateMark, s.date);
+  for (int v : {0, 2, 6}) EXPECT_EQ(s.imp.branchMark[v], s.date);
+  EXPECT_NE(s.imp.branchMark[4], s.date);
 }
 
 struct ListCase {
@@ -377,7 +390,7 @@ TEST(Improve, RandomTreesStayValidAndNeverGrow) {
     std::vector<Node*> chain;
     for (Node* r = roots.front(); r != nullptr && chain.size() <= roots.size(); r = r->next) chain.push_back(r);
     EXPECT_EQ(chain, roots);
-    for (const Node& x : s.theNodes) EXPECT_EQ(x.setOfNodes, nullptr);
+    for (Set x : s.imp.subtreeSets) EXPECT_EQ(x, nullptr);
     if (s.cfg.searchEjectionsInCriticalBranch == 0) {
       EXPECT_EQ(s.nbCallsEject, 0);
     }
@@ -418,11 +431,11 @@ TEST(SearchCriticalCorrespondant, SharedAncestorLookupsAgreeWithPlainWalks) {
       int wantH = 0;
       for (const int* p = b.g.neighbors[v->vertex]; *p != -1; p++) {
         Node* w = b.node(*p);
-        if (w->dateMark == s.date) {
+        if (s.imp.branchMark[w->vertex] == s.date) {
           if (w->depth >= v->depth && (want == nullptr || want->depth < w->depth)) want = w;
           continue;
         }
-        Node* a = criticalAncestor(w, s.date);
+        Node* a = criticalAncestor(w, s.imp.branchMark.data(), s.date);
         if (want == nullptr || want->depth < a->father->depth) want = a->father;
         wantH = std::max(wantH, a->height);
       }

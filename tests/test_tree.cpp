@@ -35,13 +35,12 @@ Node* chain(std::vector<Node>& nodes, int first, int k) {
 TEST(Tree, NewNodeIsBlank) {
   Node x;
   x.height = 9;
-  x.dateMark = 4;
+  x.depth = 4;
   newNode(x, 17);
   EXPECT_EQ(x.vertex, 17);
   EXPECT_EQ(x.height, 0);
-  EXPECT_EQ(x.dateMark, 0);
+  EXPECT_EQ(x.depth, 0);
   EXPECT_EQ(x.fbs, nullptr);
-  EXPECT_EQ(x.setOfNodes, nullptr);
 }
 
 TEST(Tree, AddChildLinksAndRaisesTheFather) {
@@ -200,11 +199,12 @@ TEST(Tree, CriticalAncestorIsTheSubtreeRootOnTheMarkedBranch) {
   addChild(&nodes[4], &nodes[3]);
   addChild(&nodes[5], &nodes[4]);
   addChild(&nodes[6], &nodes[2]);
-  for (int v : {0, 1, 2}) nodes[v].dateMark = 7;
-  nodes[4].dateMark = -7;  // collected earlier: not a branch mark
-  EXPECT_EQ(criticalAncestor(&nodes[5], 7), &nodes[3]);
-  EXPECT_EQ(criticalAncestor(&nodes[3], 7), &nodes[3]);
-  EXPECT_EQ(criticalAncestor(&nodes[6], 7), &nodes[6]);
+  std::vector<int> marks(8, 0);
+  for (int v : {0, 1, 2}) marks[v] = 7;
+  marks[4] = -7;  // collected earlier: not a branch mark
+  EXPECT_EQ(criticalAncestor(&nodes[5], marks.data(), 7), &nodes[3]);
+  EXPECT_EQ(criticalAncestor(&nodes[3], marks.data(), 7), &nodes[3]);
+  EXPECT_EQ(criticalAncestor(&nodes[6], marks.data(), 7), &nodes[6]);
 }
 
 // Depth and height from a parent table in which parents precede their children.
@@ -294,12 +294,12 @@ TEST(Tree, WalksHandleAChainOfAMillionNodes) {
   freeSet(s);
 }
 
-TEST(Tree, FreeSetsOfNodes) {
-  auto nodes = makeNodes(4);
-  nodes[1].setOfNodes = allocSet(4);
-  nodes[3].setOfNodes = allocSet(4);
-  freeSetsOfNodes(nodes.data(), 4);
-  for (const auto& x : nodes) EXPECT_EQ(x.setOfNodes, nullptr);
+TEST(Tree, FreeSubtreeSets) {
+  std::vector<Set> sets(4, nullptr);
+  sets[1] = allocSet(4);
+  sets[3] = allocSet(4);
+  freeSubtreeSets(sets.data(), 4);
+  for (Set x : sets) EXPECT_EQ(x, nullptr);
 }
 
 }  // namespace

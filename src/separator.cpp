@@ -6,9 +6,12 @@
 // C so that no edge ever joins A and B. Every step whose sides lie in the
 // admitted size range is scored, and the best separation of the search is kept.
 //
-// During a flush the sending side and C are indexed binary heaps, so that every
-// pick and every count update costs O(log |S|) and a flush O((|S| + edges) log |S|).
-// The sending side D is ordered by fewest neighbours in D, then most neighbours
+// During a flush C is an indexed binary heap and so is the sending side when S
+// has a vertex of large degree: every pick and every count update costs
+// O(log |S|). When the degrees in S are small, the sending side's keys are small
+// integers and it is a bucket queue instead, where both cost O(1): on sparse
+// graphs the heap of the sending side took half of the flush time. The sending
+// side D is ordered by fewest neighbours in D, then most neighbours
 // in S (for a vertex of D, those outside D are all in C, since no edge joins D
 // and the receiving side, so among equals in D this is the most neighbours in C),
 // then last come, first served: the vertex whose count in D fell last goes
@@ -159,7 +162,32 @@ struct Flow {
   int& clock;  // the next turn
   SendingOrder dLess;
   SeparatorOrder cLess;
+  BucketQueue* dq;  // the sending side's buckets, or null when D is a heap
+  int width;        // buckets per count in D: largest degree in S + 1
 };
+
+// D's bucket of vertex v: fewer neighbours in D first, then more in S.
+inline int sendingBucket(const Flow& f, int v) { return f.kD[v] * f.width + (f.width - 1 - f.nbS[v]); }
+
+inline int sendingTop(Flow& f) { return f.dq != nullptr ? bucketTop(*f.dq) : f.D.val[0]; }
+
+// v leaves the sending side. In buckets, D's array is a plain list: the last
+// entry fills the gap.
+void leaveD(Flow& f, int v) {
+  if (f.dq == nullptr) {
+    removeFrom(f.D, v, f.dLess);
+    return;
+  }
+  bucketRemove(*f.dq, v);
+  Heap& D = f.D;
+  const int p = D.ind[v];
+  D.ind[v] = -1;
+  D.n--;
+  if (p == D.n) return;
+  const int w = D.val[D.n];
+  D.val[p] = w;
+  D.ind[w] = p;
+}
 
 Flow makeFlow(Search& s, Heap& R, Heap& D, Heap& C, std::vector<int>& kR, std::vector<int>& kD, int& eR, int& eD) {
   SeparatorSearch& ss = s.ss;
@@ -167,7 +195,9 @@ Flow makeFlow(Search& s, Heap& R, Heap& D, Heap& C, std::vector<int>& kR, std::v
   int* turn = ss.turns.data();
   const SendingOrder dLess{kD.data(), nbS, turn};
   const SeparatorOrder cLess{kD.data(), kR.data(), ss.priorities.data()};
-  return Flow{s.g, nbS, R, D, C, kR.data(), kD.data(), eR, eD, turn, ss.clock, dLess, cLess};
+  BucketQueue* dq = ss.sendingInBuckets ? &ss.sendingQueue : nullptr;
+  return Flow{s.g, nbS, R, D, C, kR.data(), kD.data(), eR, eD, turn, ss.clock, dLess, cLess, dq,
+              ss.degreeMaxInS + 1};
 }
 
 Flow flowIntoA(Search& s, Heap& A, Heap& B, Heap& C) {
@@ -193,7 +223,12 @@ void loseNeighborInD(Flow& f, int u) {
     if (f.D.ind[w] != -1) {
       // A smaller count outweighs the later turn: the vertex can only rise.
       f.turn[w] = f.clock++;
-      siftUp(f.D, f.D.ind[w], f.dLess);
+      if (f.dq != nullptr) {
+        bucketRemove(*f.dq, w);
+        bucketPush(*f.dq, w, sendingBucket(f, w));
+      } else {
+        siftUp(f.D, f.D.ind[w], f.dLess);
+      }
     }
     else if (f.C.ind[w] != -1)
       siftUp(f.C, f.C.ind[w], f.cLess);
@@ -219,7 +254,7 @@ void moveCToR(Flow& f, int v) {
 
 // v has no neighbour in R (no edge joins A and B), so R gains no edge.
 void moveDToR(Flow& f, int v) {
-  removeFrom(f.D, v, f.dLess);
+  leaveD(f, v);
   f.eD -= f.kD[v];
   loseNeighborInD(f, v);
   enterR(f, v);
@@ -236,7 +271,7 @@ int chooseVertex(Search& s, Flow& f, bool& fromC) {
   }
   fromC = false;
   if (f.D.n == 0) return -1;
-  return f.D.val[0];
+  return sendingTop(f);
 }
 
 // Sends every separator vertex without a neighbour in D on into R. C's order puts
@@ -312,7 +347,13 @@ void startFlush(Flow& f) {
   Heap& D = f.D;
   for (int i = 0; i < D.n; i++) f.turn[D.val[i]] = D.n - i;
   f.clock = D.n + 1;
-  heapify(D, f.dLess);
+  if (f.dq != nullptr) {
+    // Pushed from the latest turn to the earliest, so each bucket's front is its earliest arrival.
+    resetBuckets(*f.dq, f.width * f.width);
+    for (int i = D.n - 1; i >= 0; i--) bucketPush(*f.dq, D.val[i], sendingBucket(f, D.val[i]));
+  } else {
+    heapify(D, f.dLess);
+  }
   heapify(f.C, f.cLess);
 }
 
@@ -342,6 +383,10 @@ int leastDegreeSeed(Search& s, const Heap& D, const int* key) {
 }  // namespace
 
 // ---------------------------------------------------------------- orders
+
+int sendingSideTop(Search& s, const Heap& D) {
+  return s.ss.sendingInBuckets ? bucketTop(s.ss.sendingQueue) : D.val[0];
+}
 
 int isSmallerNeighborsInA(const void* ctx, int x, int y) {
   const SeparatorSearch& ss = owner(ctx);
@@ -390,6 +435,7 @@ void allocSeparation(SeparatorSearch& ss, int n) {
   ss.nbNInDestCopy.assign(size, 0);
   ss.nbNInABCopy.assign(size, 0);
   ss.turns.assign(size, 0);
+  allocBuckets(ss.sendingQueue, static_cast<int>(size), kMaxSendingBuckets);
 }
 
 void copySeparator(const Separator& src, Separator& dst) { copyHeapsInto(src.A, src.B, src.C, dst); }
@@ -464,6 +510,13 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
   // On very large graphs only the first searches near the top make several runs.
   if (depth <= 5 && n > 300000) s.cfg.nbRunsSeparation = 1;
   if (count <= 0) return 0;
+  const int* nbS = ss.nbNeighborsInS.data();
+  int degreeMax = 0;
+  for (int i = 0; i < count; i++) degreeMax = std::max(degreeMax, nbS[list[i]]);
+  ss.degreeMaxInS = degreeMax;
+  // A flush resets every bucket: worth it while they are no more than the vertices.
+  const int64_t buckets = (static_cast<int64_t>(degreeMax) + 1) * (degreeMax + 1);
+  ss.sendingInBuckets = buckets <= std::min(count, kMaxSendingBuckets);
 
   const int64_t start = processorClock();
   const int range = n > INT_MAX / 10 ? INT_MAX : 10 * n;
@@ -605,7 +658,7 @@ void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C) {
     const int u = nb[j];
     if (B.ind[u] == -1) continue;
     if (nbB[u] == 0) toThrow[nbToThrow++] = u;
-    removeFrom(B, u, f.dLess);
+    leaveD(f, u);
     insertInto(C, u, f.cLess);
     ss.nbEdgesInB -= nbB[u];
     loseNeighborInD(f, u);
@@ -631,7 +684,7 @@ void removeNeighborsFromA(Search& s, int v, Heap& A, Heap& B, Heap& C) {
     const int u = nb[j];
     if (A.ind[u] == -1) continue;
     if (nbA[u] == 0) z++;
-    removeFrom(A, u, f.dLess);
+    leaveD(f, u);
     insertInto(C, u, f.cLess);
     ss.nbEdgesInA -= nbA[u];
     loseNeighborInD(f, u);

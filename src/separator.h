@@ -10,6 +10,9 @@
 struct Search;
 struct SeparatorSearch;
 
+// C's order during a flush as one number (see separatorKey in the source).
+using SeparatorKey = unsigned __int128;
+
 struct Separator {
   Heap A;
   Heap B;
@@ -47,6 +50,7 @@ struct SeparatorSearch {
   BucketQueue sendingQueue;
   bool sendingInBuckets = false;
   int degreeMaxInS = 0;  // the largest entry of nbNeighborsInS over S
+  std::vector<SeparatorKey> separatorKeys;  // C's keys by heap position during a flush
 
   int nbEdgesInS = 0;
   int nbEdgesInA = 0;

@@ -318,12 +318,13 @@ constexpr int kFewestFirstTreeFlushes = 11;
    spent near its top: a set of at least n / kFullFlushesShare vertices gets
    nbFlushes, a smaller one a share proportional to its size, at least
    kFewestFirstTreeFlushes. Its levels below then cost as much together as about
-   two top levels, plus the few flushes of the smallest sets. Later runs, sized
+   one top level, plus the few flushes of the smallest sets. Later runs, sized
    by the first tree's measured time, give every set nbFlushes. */
 int flushesForSet(const Search& s, int k) {
   const int full = s.cfg.nbFlushes;
-  if (!s.firstSeparatorTree) return full;
-  const int64_t share = static_cast<int64_t>(full) * k * kFullFlushesShare / std::max(1, s.g.n);
+  if (!s.firstSeparatorTree || static_cast<int64_t>(k) * kFullFlushesShare >= s.g.n) return full;
+  // Both factors are below 2^31 here, so the product fits.
+  const int64_t share = static_cast<int64_t>(full) * (k * kFullFlushesShare) / s.g.n;
   return static_cast<int>(std::clamp<int64_t>(share, std::min(full, kFewestFirstTreeFlushes), full));
 }
 
@@ -404,7 +405,10 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     const bool fewer = flushes < s.cfg.nbFlushes;
     const int64_t t0 = fewer ? processorClockNanoseconds() : 0;
     found = searchSeparator(s, list, k, sepr, nbRuns, flushes, depth);
-    if (fewer) s.flushNanosSpared += (processorClockNanoseconds() - t0) * (s.cfg.nbFlushes - flushes) / flushes;
+    if (fewer) {
+      const double spent = static_cast<double>(processorClockNanoseconds() - t0);
+      s.flushNanosSpared += static_cast<int64_t>(spent * (s.cfg.nbFlushes - flushes) / flushes);
+    }
   }
   if (s.stopped() || !found) return nullptr;
   FlowSkipFrame skipFrame(s, gaveUp);

@@ -300,6 +300,34 @@ static Node* greedyRun(Search& s, int bound, std::vector<int>& all) {
 
 // ---------------------------------------------------------------- separator method
 
+namespace {
+
+// Below this share of the graph a set of the first tree gets fewer flushes, and
+// never fewer than kFewestFirstTreeFlushes.
+constexpr int kFullFlushesShare = 16;
+constexpr int kFewestFirstTreeFlushes = 11;
+
+}  // namespace
+
+/* Flushes of the flush search of a set of k vertices. A tree's height is the
+   separators' sizes summed along its deepest branch, and on graphs whose
+   separators grow as a power of the set's size the top sets of the recursion
+   make most of it: the sets below a sixteenth of a grid-like graph make about a
+   quarter. But every level of the recursion costs as much as the top one, all
+   its sets together being about the graph, so the flushes of a first tree are
+   spent near its top: a set of at least n / kFullFlushesShare vertices gets
+   nbFlushes, a smaller one a share proportional to its size, at least
+   kFewestFirstTreeFlushes. Its levels below then cost as much together as about
+   one top level, plus the few flushes of the smallest sets. Later runs, sized
+   by the first tree's measured time, give every set nbFlushes. */
+int flushesForSet(const Search& s, int k) {
+  const int full = s.cfg.nbFlushes;
+  if (!s.firstSeparatorTree || static_cast<int64_t>(k) * kFullFlushesShare >= s.g.n) return full;
+  // Both factors are below 2^31 here, so the product fits.
+  const int64_t share = static_cast<int64_t>(full) * (k * kFullFlushesShare) / s.g.n;
+  return static_cast<int>(std::clamp<int64_t>(share, std::min(full, kFewestFirstTreeFlushes), full));
+}
+
 Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) {
   const Graph& g = s.g;
   s.nbCallsDecompose++;
@@ -372,7 +400,16 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     found = flowCutSeparator(s, list, k, sepr, nbRuns, depth);
     gaveUp = s.flow.lastGaveUp;
   }
-  if (!found && !s.stopped()) found = searchSeparator(s, list, k, sepr, nbRuns, s.cfg.nbFlushes, depth);
+  if (!found && !s.stopped()) {
+    const int flushes = flushesForSet(s, k);
+    const bool fewer = flushes < s.cfg.nbFlushes;
+    const int64_t t0 = fewer ? processorClockNanoseconds() : 0;
+    found = searchSeparator(s, list, k, sepr, nbRuns, flushes, depth);
+    if (fewer) {
+      const double spent = static_cast<double>(processorClockNanoseconds() - t0);
+      s.flushNanosSpared += static_cast<int64_t>(spent * (s.cfg.nbFlushes - flushes) / flushes);
+    }
+  }
   if (s.stopped() || !found) return nullptr;
   FlowSkipFrame skipFrame(s, gaveUp);
 
@@ -682,6 +719,8 @@ void testDecompose(Search& s) {
     const int methodHdec = cfg.algo == 2 ? hdecOf[method] : hdec;
     if (method == 0) {
       s.runsPerSeparatorSearch = separatorRunsForThisRun(s, t0, firstTreeTicks);
+      s.firstSeparatorTree = firstTreeTicks == 0;
+      s.flushNanosSpared = 0;
       s.quickTree = quickTreePending;
       s.quickFlowSets = 0;
       initializePriorities(s);
@@ -713,8 +752,10 @@ void testDecompose(Search& s) {
     if (method == 0 && s.quickTree) quickTreePending = false;
     // A quick tree that gave no small set to the flow engine (it gave up above
     // them) was built by the engine rule in force: it is the first tree.
-    if (method == 0 && firstTreeTicks == 0 && (!s.quickTree || s.quickFlowSets == 0))
-      firstTreeTicks = std::max<int64_t>(1, processorClock() - t0);
+    if (method == 0 && firstTreeTicks == 0 && (!s.quickTree || s.quickFlowSets == 0)) {
+      // The time of a run whose every set would have had nbFlushes.
+      firstTreeTicks = std::max<int64_t>(1, processorClock() - t0 + s.flushNanosSpared / 1000);
+    }
     hdec = std::min(hdec, forestHeight(root));
     hdecOf[method] = std::min(hdecOf[method], forestHeight(root));
     Node* tree = tallestTree(s, root);

@@ -19,4 +19,6 @@ void testDecompose(Search& s);
 Node* makeSmallTree(Search& s, const int* list, int count);
 Node* greedyDecompose(Search& s, int depth, int bound, int fresh);
 Node* greedyDecomposeComponents(Search& s, int k, int depth, int bound);
+// Flushes of the flush search of a set of k vertices in the current run.
+int flushesForSet(const Search& s, int k);
 Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget);

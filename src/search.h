@@ -87,6 +87,14 @@ struct Search {
   // small sets costs more than all the rest of a first tree).
   bool quickTree = false;
   int quickFlowSets = 0;  // sets below -flow_min that the current quick tree gave to the flow engine
+  // Until the separator method's first tree exists, the flush searches of its
+  // sets below a share of the graph make fewer flushes (see flushesForSet in
+  // src/decompose.cpp). flushNanosSpared: the processor time in nanoseconds
+  // that those searches would have taken more with nbFlushes each (a search's
+  // time grows as its flushes), which turns the first tree's time into that of
+  // a full run.
+  bool firstSeparatorTree = false;
+  int64_t flushNanosSpared = 0;
 
   int nbCallsDecompose = 0;
   int nbCallsDecomposeComponents = 0;

@@ -6,9 +6,13 @@
 // C so that no edge ever joins A and B. Every step whose sides lie in the
 // admitted size range is scored, and the best separation of the search is kept.
 //
-// During a flush the sending side and C are indexed binary heaps, so that every
-// pick and every count update costs O(log |S|) and a flush O((|S| + edges) log |S|).
-// The sending side D is ordered by fewest neighbours in D, then most neighbours
+// During a flush C is an indexed binary heap (each position's key stored beside
+// it) and so is the sending side when S
+// has a vertex of large degree: every pick and every count update costs
+// O(log |S|). When the degrees in S are small, the sending side's keys are small
+// integers and it is a bucket queue instead, where both cost O(1): on sparse
+// graphs the heap of the sending side took half of the flush time. The sending
+// side D is ordered by fewest neighbours in D, then most neighbours
 // in S (for a vertex of D, those outside D are all in C, since no edge joins D
 // and the receiving side, so among equals in D this is the most neighbours in C),
 // then last come, first served: the vertex whose count in D fell last goes
@@ -74,12 +78,19 @@ struct SendingOrder {
   bool operator()(int x, int y) const { return compareSending(send, inS, turn, x, y) != 0; }
 };
 
-struct SeparatorOrder {
-  const int* send;
-  const int* recv;
-  const int* pr;
-  bool operator()(int x, int y) const { return compareC(send, recv, pr, x, y) != 0; }
-};
+// C's order as one number per vertex, smaller first: the count on the sending
+// side, then the count on the receiving side reversed, then the priority
+// reversed. It refines compareC, whose ties among the vertices without a
+// neighbour on the sending side it breaks by priority too. C's heap keeps the
+// key of each position beside it, so that its moves read one array in heap
+// order instead of three tables at scattered vertices (on sparse graphs C's
+// heap took a third of the flush time, most of it waiting for memory).
+inline SeparatorKey separatorKey(const int* send, const int* recv, const int* pr, int v) {
+  const uint64_t hi = (static_cast<uint64_t>(static_cast<uint32_t>(send[v])) << 32) |
+                      (UINT32_MAX - static_cast<uint32_t>(recv[v]));
+  const uint64_t lo = UINT32_MAX - static_cast<uint32_t>(pr[v]);
+  return (static_cast<SeparatorKey>(hi) << 64) | lo;
+}
 
 // Heap moves with the order inlined; same moves as heapBubbleUp, heapBubbleDown,
 // heapRemove and heapInsert, the moving vertex held aside instead of swapped.
@@ -144,6 +155,45 @@ void insertInto(Heap& h, int v, Less less) {
   siftUp(h, h.n - 1, less);
 }
 
+// C's heap moves: key[i] is the key of the vertex at position i.
+void keyedSiftUp(Heap& h, SeparatorKey* key, int i) {
+  int* val = h.val;
+  int* ind = h.ind;
+  const int v = val[i];
+  const SeparatorKey k = key[i];
+  while (i > 0) {
+    const int p = (i - 1) / 2;
+    if (!(k < key[p])) break;
+    val[i] = val[p];
+    key[i] = key[p];
+    ind[val[i]] = i;
+    i = p;
+  }
+  val[i] = v;
+  key[i] = k;
+  ind[v] = i;
+}
+
+void keyedSiftDown(Heap& h, SeparatorKey* key, int i) {
+  int* val = h.val;
+  int* ind = h.ind;
+  const int n = h.n, v = val[i];
+  const SeparatorKey k = key[i];
+  for (;;) {
+    const int l = 2 * i + 1;
+    if (l >= n) break;
+    const int b = l + 1 < n && key[l + 1] < key[l] ? l + 1 : l;
+    if (!(key[b] < k)) break;
+    val[i] = val[b];
+    key[i] = key[b];
+    ind[val[i]] = i;
+    i = b;
+  }
+  val[i] = v;
+  key[i] = k;
+  ind[v] = i;
+}
+
 // The moves of one flush direction: R is the receiving side, D the sending side.
 struct Flow {
   const Graph& g;
@@ -158,16 +208,75 @@ struct Flow {
   int* turn;   // the sending side's order among ties
   int& clock;  // the next turn
   SendingOrder dLess;
-  SeparatorOrder cLess;
+  const int* pr;      // the priorities of C's order
+  SeparatorKey* ck;   // C's keys by heap position
+  BucketQueue* dq;    // the sending side's buckets, or null when D is a heap
+  int width;          // buckets per count in D: largest degree in S + 1
 };
+
+inline SeparatorKey keyOf(const Flow& f, int v) { return separatorKey(f.kD, f.kR, f.pr, v); }
+
+// A count of v in C has changed in the direction that can only raise it.
+inline void raiseInC(Flow& f, int v) {
+  const int i = f.C.ind[v];
+  f.ck[i] = keyOf(f, v);
+  keyedSiftUp(f.C, f.ck, i);
+}
+
+void insertIntoC(Flow& f, int v) {
+  heapJustAdd(v, f.C);
+  f.ck[f.C.n - 1] = keyOf(f, v);
+  keyedSiftUp(f.C, f.ck, f.C.n - 1);
+}
+
+void removeFromC(Flow& f, int v) {
+  Heap& C = f.C;
+  const int p = C.ind[v];
+  C.ind[v] = -1;
+  C.n--;
+  if (p == C.n) return;
+  const SeparatorKey gone = f.ck[p];
+  const int w = C.val[C.n];
+  C.val[p] = w;
+  C.ind[w] = p;
+  f.ck[p] = f.ck[C.n];
+  if (gone < f.ck[p])
+    keyedSiftDown(C, f.ck, p);
+  else
+    keyedSiftUp(C, f.ck, p);
+}
+
+// D's bucket of vertex v: fewer neighbours in D first, then more in S.
+inline int sendingBucket(const Flow& f, int v) { return f.kD[v] * f.width + (f.width - 1 - f.nbS[v]); }
+
+inline int sendingTop(Flow& f) { return f.dq != nullptr ? bucketTop(*f.dq) : f.D.val[0]; }
+
+// v leaves the sending side. In buckets, D's array is a plain list: the last
+// entry fills the gap.
+void leaveD(Flow& f, int v) {
+  if (f.dq == nullptr) {
+    removeFrom(f.D, v, f.dLess);
+    return;
+  }
+  bucketRemove(*f.dq, v);
+  Heap& D = f.D;
+  const int p = D.ind[v];
+  D.ind[v] = -1;
+  D.n--;
+  if (p == D.n) return;
+  const int w = D.val[D.n];
+  D.val[p] = w;
+  D.ind[w] = p;
+}
 
 Flow makeFlow(Search& s, Heap& R, Heap& D, Heap& C, std::vector<int>& kR, std::vector<int>& kD, int& eR, int& eD) {
   SeparatorSearch& ss = s.ss;
   const int* nbS = ss.nbNeighborsInS.data();
   int* turn = ss.turns.data();
   const SendingOrder dLess{kD.data(), nbS, turn};
-  const SeparatorOrder cLess{kD.data(), kR.data(), ss.priorities.data()};
-  return Flow{s.g, nbS, R, D, C, kR.data(), kD.data(), eR, eD, turn, ss.clock, dLess, cLess};
+  BucketQueue* dq = ss.sendingInBuckets ? &ss.sendingQueue : nullptr;
+  return Flow{s.g, nbS, R, D, C, kR.data(), kD.data(), eR, eD, turn, ss.clock, dLess, ss.priorities.data(),
+              ss.separatorKeys.data(), dq, ss.degreeMaxInS + 1};
 }
 
 Flow flowIntoA(Search& s, Heap& A, Heap& B, Heap& C) {
@@ -193,10 +302,15 @@ void loseNeighborInD(Flow& f, int u) {
     if (f.D.ind[w] != -1) {
       // A smaller count outweighs the later turn: the vertex can only rise.
       f.turn[w] = f.clock++;
-      siftUp(f.D, f.D.ind[w], f.dLess);
+      if (f.dq != nullptr) {
+        bucketRemove(*f.dq, w);
+        bucketPush(*f.dq, w, sendingBucket(f, w));
+      } else {
+        siftUp(f.D, f.D.ind[w], f.dLess);
+      }
     }
     else if (f.C.ind[w] != -1)
-      siftUp(f.C, f.C.ind[w], f.cLess);
+      raiseInC(f, w);
   }
 }
 
@@ -207,19 +321,19 @@ void enterR(Flow& f, int v) {
   for (int j = 0, e = f.nbS[v]; j < e; j++) {
     const int w = nb[j];
     f.kR[w]++;
-    if (f.C.ind[w] != -1) siftUp(f.C, f.C.ind[w], f.cLess);
+    if (f.C.ind[w] != -1) raiseInC(f, w);
   }
 }
 
 void moveCToR(Flow& f, int v) {
-  removeFrom(f.C, v, f.cLess);
+  removeFromC(f, v);
   f.eR += f.kR[v];
   enterR(f, v);
 }
 
 // v has no neighbour in R (no edge joins A and B), so R gains no edge.
 void moveDToR(Flow& f, int v) {
-  removeFrom(f.D, v, f.dLess);
+  leaveD(f, v);
   f.eD -= f.kD[v];
   loseNeighborInD(f, v);
   enterR(f, v);
@@ -236,7 +350,7 @@ int chooseVertex(Search& s, Flow& f, bool& fromC) {
   }
   fromC = false;
   if (f.D.n == 0) return -1;
-  return f.D.val[0];
+  return sendingTop(f);
 }
 
 // Sends every separator vertex without a neighbour in D on into R. C's order puts
@@ -258,7 +372,7 @@ void pourOnePass(Flow& f) {
   for (int i = 0; i < C.n; i++) {
     const int u = C.val[i];
     if (f.kD[u] != 0) continue;
-    removeFrom(C, u, f.cLess);
+    removeFromC(f, u);
     heapJustAdd(u, f.R);
     f.eR += f.kR[u];
     // Only counts of vertices of S are ever read: u's neighbours in S come first.
@@ -312,8 +426,16 @@ void startFlush(Flow& f) {
   Heap& D = f.D;
   for (int i = 0; i < D.n; i++) f.turn[D.val[i]] = D.n - i;
   f.clock = D.n + 1;
-  heapify(D, f.dLess);
-  heapify(f.C, f.cLess);
+  if (f.dq != nullptr) {
+    // Pushed from the latest turn to the earliest, so each bucket's front is its earliest arrival.
+    resetBuckets(*f.dq, f.width * f.width);
+    for (int i = D.n - 1; i >= 0; i--) bucketPush(*f.dq, D.val[i], sendingBucket(f, D.val[i]));
+  } else {
+    heapify(D, f.dLess);
+  }
+  Heap& C = f.C;
+  for (int i = 0; i < C.n; i++) f.ck[i] = keyOf(f, C.val[i]);
+  for (int i = C.n / 2 - 1; i >= 0; i--) keyedSiftDown(C, f.ck, i);
 }
 
 // A vertex of least key among D's members, uniformly among the ties, counted in
@@ -342,6 +464,10 @@ int leastDegreeSeed(Search& s, const Heap& D, const int* key) {
 }  // namespace
 
 // ---------------------------------------------------------------- orders
+
+int sendingSideTop(Search& s, const Heap& D) {
+  return s.ss.sendingInBuckets ? bucketTop(s.ss.sendingQueue) : D.val[0];
+}
 
 int isSmallerNeighborsInA(const void* ctx, int x, int y) {
   const SeparatorSearch& ss = owner(ctx);
@@ -390,6 +516,8 @@ void allocSeparation(SeparatorSearch& ss, int n) {
   ss.nbNInDestCopy.assign(size, 0);
   ss.nbNInABCopy.assign(size, 0);
   ss.turns.assign(size, 0);
+  ss.separatorKeys.assign(size, 0);
+  allocBuckets(ss.sendingQueue, static_cast<int>(size), kMaxSendingBuckets);
 }
 
 void allocWorkingSeparator(SeparatorSearch& ss, int n) {
@@ -472,6 +600,13 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
   // On very large graphs only the first searches near the top make several runs.
   if (depth <= 5 && n > 300000) s.cfg.nbRunsSeparation = 1;
   if (count <= 0) return 0;
+  const int* nbS = ss.nbNeighborsInS.data();
+  int degreeMax = 0;
+  for (int i = 0; i < count; i++) degreeMax = std::max(degreeMax, nbS[list[i]]);
+  ss.degreeMaxInS = degreeMax;
+  // A flush resets every bucket: worth it while they are no more than the vertices.
+  const int64_t buckets = (static_cast<int64_t>(degreeMax) + 1) * (degreeMax + 1);
+  ss.sendingInBuckets = buckets <= std::min(count, kMaxSendingBuckets);
 
   const int64_t start = processorClock();
   const int range = n > INT_MAX / 10 ? INT_MAX : 10 * n;
@@ -613,8 +748,8 @@ void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C) {
     const int u = nb[j];
     if (B.ind[u] == -1) continue;
     if (nbB[u] == 0) toThrow[nbToThrow++] = u;
-    removeFrom(B, u, f.dLess);
-    insertInto(C, u, f.cLess);
+    leaveD(f, u);
+    insertIntoC(f, u);
     ss.nbEdgesInB -= nbB[u];
     loseNeighborInD(f, u);
   }
@@ -639,8 +774,8 @@ void removeNeighborsFromA(Search& s, int v, Heap& A, Heap& B, Heap& C) {
     const int u = nb[j];
     if (A.ind[u] == -1) continue;
     if (nbA[u] == 0) z++;
-    removeFrom(A, u, f.dLess);
-    insertInto(C, u, f.cLess);
+    leaveD(f, u);
+    insertIntoC(f, u);
     ss.nbEdgesInA -= nbA[u];
     loseNeighborInD(f, u);
   }

@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "buckets.h"
 #include "heap.h"
 
 struct Search;
 struct SeparatorSearch;
+
+// C's order during a flush as one number (see separatorKey in the source).
+using SeparatorKey = unsigned __int128;
 
 struct Separator {
   Heap A;
@@ -46,6 +50,15 @@ struct SeparatorSearch {
   // count there last fell (the latest first); clock is the next moment.
   std::vector<int> turns;
   int clock = 0;
+  // The sending side in buckets of its order's first two keys (its count there,
+  // then its count in S, the larger first), each bucket last come, first served,
+  // which is the order of turns: every pick and update costs O(1). Used when
+  // the squared degree bound in S is within the set's size and kMaxSendingBuckets
+  // (searchSeparator decides per set); otherwise the sending side is a heap.
+  BucketQueue sendingQueue;
+  bool sendingInBuckets = false;
+  int degreeMaxInS = 0;  // the largest entry of nbNeighborsInS over S
+  std::vector<SeparatorKey> separatorKeys;  // C's keys by heap position during a flush
 
   int nbEdgesInS = 0;
   int nbEdgesInA = 0;
@@ -60,6 +73,13 @@ struct SeparatorSearch {
   void (*stepHook)(void* ctx, Search& s) = nullptr;
   void* stepHookCtx = nullptr;
 };
+
+// Most buckets the sending side may use: (largest degree in S + 1) squared.
+constexpr int kMaxSendingBuckets = 4096;
+
+// The vertex that the sending side D of the current flush serves first (D not
+// empty): its bucket front or its heap top.
+int sendingSideTop(Search& s, const Heap& D);
 
 // Orders; ctx is the SeparatorSearch.
 int isSmallerNeighborsInA(const void* ctx, int x, int y);

@@ -411,3 +411,46 @@ TEST(Separator, FlowEngineSkipsTheSubtreeOfASetItGaveUpOn) {
     std::fclose(out);
   }
 }
+
+TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
+  // Before the first tree, a set below a sixteenth of the graph gets flushes in
+  // proportion to its size, at least 11 (or -flushes when fewer); afterwards,
+  // and for the large sets, every set gets -flushes.
+  struct Case {
+    int nbFlushes, k;
+    bool first;
+    int expected;
+  };
+  const Case cases[] = {
+      {101, 1600, true, 101}, {101, 800, true, 50}, {101, 100, true, 11}, {101, 1, true, 11},
+      {101, 100, false, 101}, {5, 100, true, 5},    {101, 0, true, 11},
+  };
+  Graph g = makeGraph(25600, {});
+  for (const Case& c : cases) {
+    Settings cfg;
+    cfg.nbFlushes = c.nbFlushes;
+    Search s(g, cfg);
+    s.firstSeparatorTree = c.first;
+    EXPECT_EQ(flushesForSet(s, c.k), c.expected) << c.nbFlushes << " " << c.k << " " << c.first;
+  }
+  // The run driver: the first run of the separator method is the first tree's,
+  // the second is not (its sizing counts the flushes the first one spared).
+  Graph grid = makeGraph(400, gridEdges(20, 20));
+  Settings cfg = quick(0, 1);
+  cfg.useExact = 0;
+  cfg.useFlow = 0;
+  cfg.nbFlushes = 31;
+  std::FILE* out = std::tmpfile();
+  Search one(grid, cfg);
+  one.out = out;
+  testDecompose(one);
+  EXPECT_TRUE(one.firstSeparatorTree);
+  EXPECT_GT(one.flushNanosSpared, 0);
+  cfg.nb_runs = 2;
+  Search two(grid, cfg);
+  two.out = out;
+  testDecompose(two);
+  EXPECT_FALSE(two.firstSeparatorTree);
+  EXPECT_EQ(two.flushNanosSpared, 0);
+  std::fclose(out);
+}

@@ -273,8 +273,8 @@ TEST(Flushes, InvariantsHoldAfterEveryStep) {
 }
 
 // After every step, the tops of the sending side and of C are the best of their
-// members by a scan with the orders themselves: the heaps follow every count
-// change. (The pour of a flush that scored nothing leaves C unordered until the
+// members by a scan with the orders themselves: the heaps and the sending side's
+// buckets follow every count change. (The pour of a flush that scored nothing leaves C unordered until the
 // next flush orders it; the steps after it are not checked.)
 struct TopChecker {
   std::vector<int> list;
@@ -294,9 +294,10 @@ struct TopChecker {
     for (const Heap* h : {&D, &sep.C}) {
       if (h->n == 0) continue;
       const int best = bestByScan(s, *h, self->list);
+      const int top = h == &sep.C ? h->val[0] : sendingSideTop(s, D);
       // Equal in the order both ways is a tie: either may stand on top.
-      if (best != h->val[0] && !h->compare(&s.ss, h->val[0], best)) {
-        self->firstFailure = std::string(h == &sep.C ? "C" : "sending side") + " top " + std::to_string(h->val[0]) +
+      if (best != top && !h->compare(&s.ss, top, best)) {
+        self->firstFailure = std::string(h == &sep.C ? "C" : "sending side") + " top " + std::to_string(top) +
                              " but the best is " + std::to_string(best) + " after " + std::to_string(self->checked) +
                              " checks";
         return;
@@ -312,14 +313,15 @@ TEST(Flushes, HeapTopsAreTheBestAfterEveryStep) {
     int n;
     EdgeList edges;
     int perForce;
+    bool buckets;  // the sending side in buckets (small degrees) or in a heap
   };
   EdgeList hub = starEdges(40);
   for (auto [u, v] : loopFreeEdges(41, 60, 8)) hub.push_back({u, v});
   const Case cases[] = {
-      {"grid, many ties", 150, gridEdges(10, 15), 30},
-      {"random sparse", 200, loopFreeEdges(200, 320, 21), 50},
-      {"hub and random edges", 41, hub, 20},
-      {"repeats and self-loops", 90, randomEdges(90, 250, 22), 40},
+      {"grid, many ties", 150, gridEdges(10, 15), 30, true},
+      {"random sparse", 200, loopFreeEdges(200, 320, 21), 50, true},
+      {"hub and random edges", 41, hub, 20, false},
+      {"repeats and self-loops", 90, randomEdges(90, 250, 22), 40, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,6 +333,7 @@ TEST(Flushes, HeapTopsAreTheBestAfterEveryStep) {
     b.s.ss.stepHook = TopChecker::hook;
     b.s.ss.stepHookCtx = &checker;
     ASSERT_EQ(b.search(), 1);
+    EXPECT_EQ(b.s.ss.sendingInBuckets, c.buckets);
     EXPECT_EQ(checker.firstFailure, "");
     EXPECT_GT(checker.checked, 0);
   }

@@ -516,7 +516,7 @@ void allocSeparation(SeparatorSearch& ss, int n) {
   ss.nbNInDestCopy.assign(size, 0);
   ss.nbNInABCopy.assign(size, 0);
   ss.turns.assign(size, 0);
-  ss.separatorKeys.assign(size, 0);
+  ss.separatorKeys.clear();
   allocBuckets(ss.sendingQueue, static_cast<int>(size), kMaxSendingBuckets);
 }
 
@@ -600,6 +600,10 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
   // On very large graphs only the first searches near the top make several runs.
   if (depth <= 5 && n > 300000) s.cfg.nbRunsSeparation = 1;
   if (count <= 0) return 0;
+  // C's keys are indexed by heap position, so they need no more entries than the
+  // largest set searched; where the large sets go to the flow engine the table
+  // stays small (with several searches at once this saves 16 bytes per vertex each).
+  if (ss.separatorKeys.size() < static_cast<size_t>(count)) ss.separatorKeys.resize(static_cast<size_t>(count));
   const int* nbS = ss.nbNeighborsInS.data();
   int degreeMax = 0;
   for (int i = 0; i < count; i++) degreeMax = std::max(degreeMax, nbS[list[i]]);

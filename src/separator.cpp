@@ -440,8 +440,7 @@ void startFlush(Flow& f) {
   if (f.dq != nullptr) {
     BucketQueue& q = *f.dq;
     resetBuckets(q, f.width * f.width);
-    int* next = q.next.data();
-    int* prev = q.prev.data();
+    const BucketQueue::Link* link = q.link.data();
     // Pushed from the latest turn to the earliest, so each bucket's front is its earliest arrival.
     for (int i = nD - 1; i >= 0; i--) {
       if (i >= kAhead) {
@@ -449,8 +448,7 @@ void startFlush(Flow& f) {
         __builtin_prefetch(&turn[a], 1);
         __builtin_prefetch(&f.kD[a]);
         __builtin_prefetch(&f.nbS[a]);
-        __builtin_prefetch(&next[a], 1);
-        __builtin_prefetch(&prev[a], 1);
+        __builtin_prefetch(&link[a], 1);
       }
       const int v = val[i];
       turn[v] = nD - i;

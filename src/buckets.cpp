@@ -8,20 +8,19 @@ void allocBuckets(BucketQueue& q, int n, int capacity) {
   q.n = n;
   q.capacity = capacity;
   const size_t size = static_cast<size_t>(n) + static_cast<size_t>(capacity);
-  q.next.assign(size, 0);
-  q.prev.assign(size, 0);
+  q.link.assign(size, BucketQueue::Link{0, 0});
   resetBuckets(q, capacity);
 }
 
 void resetBuckets(BucketQueue& q, int k) {
   RV_ASSERT(k >= 1 && k <= q.capacity, "resetBuckets", "src/buckets", "1 <= k <= capacity");
-  for (int b = 0; b < k; b++) q.next[q.n + b] = q.prev[q.n + b] = q.n + b;
+  for (int b = 0; b < k; b++) q.link[q.n + b] = BucketQueue::Link{q.n + b, q.n + b};
   q.buckets = k;
   q.least = k;
 }
 
 bool bucketsEmpty(const BucketQueue& q) {
   for (int b = 0; b < q.buckets; b++)
-    if (q.next[q.n + b] != q.n + b) return false;
+    if (q.link[q.n + b].next != q.n + b) return false;
   return true;
 }

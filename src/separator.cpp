@@ -42,6 +42,10 @@ namespace {
 // still stands as the answer when nothing is ever scored.
 constexpr double kFallbackEval = -std::numeric_limits<double>::infinity();
 
+// How many entries ahead a pass over a vertex list asks for the tables of the
+// vertex it will reach: enough to cover a memory access at the pass's pace.
+constexpr int kAhead = 16;
+
 inline const SeparatorSearch& owner(const void* ctx) { return *static_cast<const SeparatorSearch*>(ctx); }
 
 // Order of C while the receiving side fills up: first the vertices without any
@@ -422,15 +426,39 @@ void recordSeparation(Search& s, Flow& f, Heap& A, Heap& B, Heap& C, double scor
 
 // Orders D, filled in arrival order, and C for the flush f: the earliest arrival
 // in D gets the latest first turn.
+//
+// D's array is in the arrival order of the previous flush, which on a large graph
+// jumps between distant parts of the per-vertex tables: each pass over it asks
+// for the entries a fixed distance ahead, and with buckets the turns and the
+// pushes share one pass.
 void startFlush(Flow& f) {
   Heap& D = f.D;
-  for (int i = 0; i < D.n; i++) f.turn[D.val[i]] = D.n - i;
-  f.clock = D.n + 1;
+  const int nD = D.n;
+  const int* val = D.val;
+  int* turn = f.turn;
+  f.clock = nD + 1;
   if (f.dq != nullptr) {
+    BucketQueue& q = *f.dq;
+    resetBuckets(q, f.width * f.width);
+    const BucketQueue::Link* link = q.link.data();
     // Pushed from the latest turn to the earliest, so each bucket's front is its earliest arrival.
-    resetBuckets(*f.dq, f.width * f.width);
-    for (int i = D.n - 1; i >= 0; i--) bucketPush(*f.dq, D.val[i], sendingBucket(f, D.val[i]));
+    for (int i = nD - 1; i >= 0; i--) {
+      if (i >= kAhead) {
+        const int a = val[i - kAhead];
+        __builtin_prefetch(&turn[a], 1);
+        __builtin_prefetch(&f.kD[a]);
+        __builtin_prefetch(&f.nbS[a]);
+        __builtin_prefetch(&link[a], 1);
+      }
+      const int v = val[i];
+      turn[v] = nD - i;
+      bucketPush(q, v, sendingBucket(f, v));
+    }
   } else {
+    for (int i = 0; i < nD; i++) {
+      if (i + kAhead < nD) __builtin_prefetch(&turn[val[i + kAhead]], 1);
+      turn[val[i]] = nD - i;
+    }
     heapify(D, f.dLess);
   }
   Heap& C = f.C;

@@ -381,9 +381,12 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     return makeSingleBranch(s.theNodes.data(), list, k, nullptr, s.bottomNode);
   }
 
-  // Past the time limit a run only goes on while no tree has been recorded.
+  // Past the time limit a run only goes on while no tree has been recorded. The
+  // processor clock costs about as much as the search of a small set, so calls on
+  // small sets read it one in 16 times.
   const int nbRuns = s.runsPerSeparatorSearch;
-  if (s.bestHeight <= g.n && s.elapsedSeconds() >= s.cfg.time_limit) {
+  if (s.bestHeight <= g.n && (k >= 1024 || s.nbCallsDecompose % 16 == 0) &&
+      s.elapsedSeconds() >= s.cfg.time_limit) {
     s.stopSearch = 1;
     return nullptr;
   }

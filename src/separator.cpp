@@ -678,8 +678,11 @@ int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes,
     flushBtoA(s, sep.A, sep.B, sep.C, count, mode, seed);
     RV_DEBUG_ONLY(verifyAfterFlush(s, sep, list, count));
     // Once a tree has been recorded, a run that reaches the time limit is not
-    // finished: its tree would come too late to be kept.
-    if (s.bestHeight <= s.g.n && s.elapsedSeconds() >= s.cfg.time_limit) s.stopSearch = 1;
+    // finished: its tree would come too late to be kept. Reading the thread's
+    // processor clock costs more than a flush pair of a small set, so those read
+    // it every 16 pairs only (well under a millisecond apart).
+    if (s.bestHeight <= s.g.n && (count >= 1024 || i % 32 == 30) && s.elapsedSeconds() >= s.cfg.time_limit)
+      s.stopSearch = 1;
     if (i + 1 == nbFlushes || s.stopped()) break;
 
     heapSetCompare(sep.C, compareCVerticesFlushAtoB);

@@ -5,6 +5,19 @@
 
 #include "utils.h"
 
+namespace {
+
+// The fields every way of making a heap sets alike: an empty heap of the given
+// capacity and order.
+void emptyWithOrder(Heap& heap, int size, HeapCompare compare, const void* ctx) {
+  heap.size = size;
+  heap.n = 0;
+  heap.compare = compare;
+  heap.ctx = ctx;
+}
+
+}  // namespace
+
 void allocHeap(Heap& heap, int size, HeapCompare compare, const void* ctx) {
   RV_ASSERT(size >= 0, "allocHeap", "src/heap", "size >= 0");
   size_t cap = static_cast<size_t>(size > 0 ? size : 1);
@@ -14,10 +27,7 @@ void allocHeap(Heap& heap, int size, HeapCompare compare, const void* ctx) {
   heap.ind = heap.indStore.data();
   RV_ASSERT(heap.val != nullptr, "allocHeap", "src/heap", "F->val != NULL");
   RV_ASSERT(heap.ind != nullptr, "allocHeap", "src/heap", "F->ind != NULL");
-  heap.size = size;
-  heap.n = 0;
-  heap.compare = compare;
-  heap.ctx = ctx;
+  emptyWithOrder(heap, size, compare, ctx);
 }
 
 void allocHeapValues(Heap& heap, int size, HeapCompare compare, const void* ctx, int* positions) {
@@ -26,10 +36,7 @@ void allocHeapValues(Heap& heap, int size, HeapCompare compare, const void* ctx,
   std::vector<int>().swap(heap.indStore);
   heap.val = heap.valStore.data();
   heap.ind = positions;
-  heap.size = size;
-  heap.n = 0;
-  heap.compare = compare;
-  heap.ctx = ctx;
+  emptyWithOrder(heap, size, compare, ctx);
 }
 
 void allocHeapOn(Heap& heap, int size, HeapCompare compare, const void* ctx, int* store) {
@@ -39,10 +46,7 @@ void allocHeapOn(Heap& heap, int size, HeapCompare compare, const void* ctx, int
   heap.val = store;
   heap.ind = store + size;
   std::fill(heap.ind, heap.ind + size, -1);
-  heap.size = size;
-  heap.n = 0;
-  heap.compare = compare;
-  heap.ctx = ctx;
+  emptyWithOrder(heap, size, compare, ctx);
 }
 
 void heapSwap(int i, int j, Heap& heap) {

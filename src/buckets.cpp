@@ -5,22 +5,30 @@
 
 void allocBuckets(BucketQueue& q, int n, int capacity) {
   RV_ASSERT(n >= 0 && capacity >= 1, "allocBuckets", "src/buckets", "n >= 0 && capacity >= 1");
+  q.ownLinks.assign(2 * (static_cast<size_t>(n) + static_cast<size_t>(capacity)), 0);
+  allocBucketsOn(q, n, capacity, q.ownLinks.data(), 2);
+}
+
+void allocBucketsOn(BucketQueue& q, int n, int capacity, int* table, int stride) {
+  RV_ASSERT(n >= 0 && capacity >= 1 && stride >= 2, "allocBucketsOn", "src/buckets",
+            "n >= 0 && capacity >= 1 && stride >= 2");
+  if (table != q.ownLinks.data()) std::vector<int>().swap(q.ownLinks);
   q.n = n;
   q.capacity = capacity;
-  const size_t size = static_cast<size_t>(n) + static_cast<size_t>(capacity);
-  q.link.assign(size, BucketQueue::Link{0, 0});
+  q.link = table;
+  q.stride = stride;
   resetBuckets(q, capacity);
 }
 
 void resetBuckets(BucketQueue& q, int k) {
   RV_ASSERT(k >= 1 && k <= q.capacity, "resetBuckets", "src/buckets", "1 <= k <= capacity");
-  for (int b = 0; b < k; b++) q.link[q.n + b] = BucketQueue::Link{q.n + b, q.n + b};
+  for (int b = 0; b < k; b++) q.next(q.n + b) = q.prev(q.n + b) = q.n + b;
   q.buckets = k;
   q.least = k;
 }
 
 bool bucketsEmpty(const BucketQueue& q) {
   for (int b = 0; b < q.buckets; b++)
-    if (q.link[q.n + b].next != q.n + b) return false;
+    if (q.next(q.n + b) != q.n + b) return false;
   return true;
 }

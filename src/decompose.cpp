@@ -36,8 +36,7 @@ void allocAndInitializeDecomposition(Search& s) {
 void initializePriorities(Search& s) {
   const int n = s.g.n;
   const int range = n > INT_MAX / 10 ? INT_MAX : 10 * n;
-  int* pr = s.ss.priorities.data();
-  for (int v = 0; v < n; v++) pr[v] = s.rnd(range);
+  for (int v = 0; v < n; v++) flushRecord(s.ss.records, v)[kPriority] = s.rnd(range);
 }
 
 void ensureSetOfDepth(Search& s, int depth) {

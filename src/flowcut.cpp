@@ -689,20 +689,22 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   f.calls++;
   prepare(f, s.g);
   // The flush search's per-call tables: it fills the entries it reads for each
-  // set it works on, so what the flow engine leaves in them is never read.
-  f.local = s.ss.nbNeighborsInA.data();
-  f.glob = s.ss.nbNeighborsInB.data();
-  f.distS = s.ss.verticesToThrow.data();
-  f.distT = s.ss.nbNInDestCopy.data();
-  // The three tables of 2n entries behind the flush search's working record.
+  // set it works on, so what the flow engine leaves in them is never read. Its
+  // vertex records give 8n entries: the per-state tables and the two
+  // numberings; its working record's values give the cut lists.
   allocWorkingSeparator(s.ss, s.g.n);
-  const size_t states = 2 * static_cast<size_t>(s.g.n);
-  f.parentF = s.ss.sepStore.data();
+  const size_t vertices = static_cast<size_t>(s.g.n);
+  const size_t states = 2 * vertices;
+  f.parentF = s.ss.records;
   f.parentB = f.parentF + states;
   f.queue = f.parentB + states;
+  f.local = f.queue + states;
+  f.glob = f.local + vertices;
+  f.distS = s.ss.verticesToThrow.data();
+  f.distT = s.ss.nbNInDestCopy.data();
   // A cut list holds each vertex of S at most once between two clears.
-  f.cutS.data = s.ss.priorities.data();
-  f.cutT.data = s.ss.turns.data();
+  f.cutS.data = s.ss.sepStore.data();
+  f.cutT.data = f.cutS.data + vertices;
   RV_ASSERT(s.comp.queue.size() > static_cast<size_t>(s.g.n), "flowCutSeparator", "src/flowcut",
             "component tables made for the graph");
   f.off = s.comp.queue.data();

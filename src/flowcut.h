@@ -23,11 +23,11 @@ struct FlowCut {
   // The engine owns nodes, adj, sources and targets only. The other tables are
   // borrowed for the length of a call from searches that never work at the
   // same time and set up the entries they read for each set of their own (see
-  // flowCutSeparator). From the flush search: local, glob, distS and distT;
-  // cutS and cutT on its priorities and turns; parentF, parentB and queue on
-  // the tables of its working record (SeparatorSearch::sepStore). From the
-  // component search, off on its queue (it serves one call of the recursion at
-  // a time).
+  // flowCutSeparator). From the flush search: parentF, parentB, queue, local
+  // and glob on its vertex records (SeparatorSearch::records); distS and distT;
+  // cutS and cutT on the tables of its working record (SeparatorSearch::sepStore).
+  // From the component search, off on its queue (it serves one call of the
+  // recursion at a time).
   int* local = nullptr;    // per graph vertex, its local id (valid for the vertices of S)
   int* glob = nullptr;     // per local id, the graph vertex
   int* off = nullptr;      // the neighbours in S of u are adj[off[u] .. off[u+1]-1], loops left out

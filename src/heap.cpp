@@ -39,12 +39,12 @@ void allocHeapValues(Heap& heap, int size, HeapCompare compare, const void* ctx,
   emptyWithOrder(heap, size, compare, ctx);
 }
 
-void allocHeapOn(Heap& heap, int size, HeapCompare compare, const void* ctx, int* store) {
+void allocHeapOn(Heap& heap, int size, HeapCompare compare, const void* ctx, int* values, int* positions) {
   RV_ASSERT(size >= 0, "allocHeapOn", "src/heap", "size >= 0");
   std::vector<int>().swap(heap.valStore);
   std::vector<int>().swap(heap.indStore);
-  heap.val = store;
-  heap.ind = store + size;
+  heap.val = values;
+  heap.ind = positions;
   std::fill(heap.ind, heap.ind + size, -1);
   emptyWithOrder(heap, size, compare, ctx);
 }

@@ -29,9 +29,10 @@ void allocHeap(Heap& heap, int size, HeapCompare compare, const void* ctx);
 // size entries, which several such heaps may share: for records filled by
 // appends and read through val only, where no position is ever read back.
 void allocHeapValues(Heap& heap, int size, HeapCompare compare, const void* ctx, int* positions);
-// Sets up a heap of capacity size on the caller's table store of 2 size entries:
-// the values in the first half, the positions (all -1) in the second.
-void allocHeapOn(Heap& heap, int size, HeapCompare compare, const void* ctx, int* store);
+// Sets up a heap of capacity size on the caller's tables of size entries each:
+// values, and positions (all set to -1), which several heaps may share when a
+// vertex is in at most one of them at a time.
+void allocHeapOn(Heap& heap, int size, HeapCompare compare, const void* ctx, int* values, int* positions);
 inline void heapSetCompare(Heap& heap, HeapCompare compare) { heap.compare = compare; }
 inline void resetHeap(Heap& heap) { heap.n = 0; }
 void heapSwap(int i, int j, Heap& heap);

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 
 #include "search.h"
 
@@ -51,35 +52,39 @@ inline const SeparatorSearch& owner(const void* ctx) { return *static_cast<const
 // Order of C while the receiving side fills up: first the vertices without any
 // neighbour on the sending side (more neighbours on the receiving side first,
 // ties answering 1), then by fewer neighbours on the sending side, more on the
-// receiving side, higher priority.
-inline int compareC(const int* send, const int* recv, const int* pr, int x, int y) {
-  const int bx = send[x], by = send[y];
-  if (bx == 0 && by == 0) return recv[x] >= recv[y] ? 1 : 0;
+// receiving side, higher priority. send and recv are the record fields of the
+// counts on the two sides.
+inline int compareC(const int* t, int send, int recv, int x, int y) {
+  const int* rx = flushRecord(t, x);
+  const int* ry = flushRecord(t, y);
+  const int bx = rx[send], by = ry[send];
+  if (bx == 0 && by == 0) return rx[recv] >= ry[recv] ? 1 : 0;
   if (bx == 0) return 1;
   if (by == 0) return 0;
   if (bx < by) return 1;
   if (bx > by) return 0;
-  const int ax = recv[x], ay = recv[y];
+  const int ax = rx[recv], ay = ry[recv];
   if (ax > ay) return 1;
   if (ax < ay) return 0;
-  return pr[x] > pr[y] ? 1 : 0;
+  return rx[kPriority] > ry[kPriority] ? 1 : 0;
 }
 
 // Order of the sending side: fewer neighbours on the sending side, then more in
 // S, then the later turn.
-inline int compareSending(const int* send, const int* inS, const int* turn, int x, int y) {
-  if (send[x] != send[y]) return send[x] < send[y] ? 1 : 0;
-  if (inS[x] != inS[y]) return inS[x] > inS[y] ? 1 : 0;
-  return turn[x] > turn[y] ? 1 : 0;
+inline int compareSending(const int* t, int send, int x, int y) {
+  const int* rx = flushRecord(t, x);
+  const int* ry = flushRecord(t, y);
+  if (rx[send] != ry[send]) return rx[send] < ry[send] ? 1 : 0;
+  if (rx[kInS] != ry[kInS]) return rx[kInS] > ry[kInS] ? 1 : 0;
+  return rx[kTurn] > ry[kTurn] ? 1 : 0;
 }
 
-// The two orders of a flush as function objects, so that the heap moves of the
-// flush inline them (the Heap's own compare pointer serves makeHeap and tests).
+// The sending side's order as a function object, so that the heap moves of the
+// flush inline it (the Heap's own compare pointer serves makeHeap and tests).
 struct SendingOrder {
-  const int* send;
-  const int* inS;
-  const int* turn;
-  bool operator()(int x, int y) const { return compareSending(send, inS, turn, x, y) != 0; }
+  const int* t;
+  int send;
+  bool operator()(int x, int y) const { return compareSending(t, send, x, y) != 0; }
 };
 
 // C's order as one number per vertex, smaller first: the count on the sending
@@ -87,12 +92,13 @@ struct SendingOrder {
 // reversed. It refines compareC, whose ties among the vertices without a
 // neighbour on the sending side it breaks by priority too. C's heap keeps the
 // key of each position beside it, so that its moves read one array in heap
-// order instead of three tables at scattered vertices (on sparse graphs C's
-// heap took a third of the flush time, most of it waiting for memory).
-inline SeparatorKey separatorKey(const int* send, const int* recv, const int* pr, int v) {
-  const uint64_t hi = (static_cast<uint64_t>(static_cast<uint32_t>(send[v])) << 32) |
-                      (UINT32_MAX - static_cast<uint32_t>(recv[v]));
-  const uint64_t lo = UINT32_MAX - static_cast<uint32_t>(pr[v]);
+// order instead of the records of scattered vertices (on sparse graphs C's
+// heap took a third of the flush time, most of it waiting for memory). rec is
+// the vertex's record.
+inline SeparatorKey separatorKey(const int* rec, int send, int recv) {
+  const uint64_t hi = (static_cast<uint64_t>(static_cast<uint32_t>(rec[send])) << 32) |
+                      (UINT32_MAX - static_cast<uint32_t>(rec[recv]));
+  const uint64_t lo = UINT32_MAX - static_cast<uint32_t>(rec[kPriority]);
   return (static_cast<SeparatorKey>(hi) << 64) | lo;
 }
 
@@ -201,40 +207,45 @@ void keyedSiftDown(Heap& h, SeparatorKey* key, int i) {
 // The moves of one flush direction: R is the receiving side, D the sending side.
 struct Flow {
   const Graph& g;
-  const int* nbS;
+  int* t;  // the vertex records
   Heap& R;
   Heap& D;
   Heap& C;
-  int* kR;     // neighbours in R, per vertex
-  int* kD;     // neighbours in D, per vertex
-  int& eR;     // edges inside R
-  int& eD;     // edges inside D
-  int* turn;   // the sending side's order among ties
+  int r;      // record field of the count in R (kInA or kInB)
+  int d;      // record field of the count in D
+  int rSide;  // R's FlushSide
+  int dSide;  // D's FlushSide
+  int& eR;    // edges inside R
+  int& eD;    // edges inside D
   int& clock;  // the next turn
   SendingOrder dLess;
-  const int* pr;      // the priorities of C's order
   SeparatorKey* ck;   // C's keys by heap position
   BucketQueue* dq;    // the sending side's buckets, or null when D is a heap
   int width;          // buckets per count in D: largest degree in S + 1
+
+  int* at(int v) const { return flushRecord(t, v); }
 };
 
-inline SeparatorKey keyOf(const Flow& f, int v) { return separatorKey(f.kD, f.kR, f.pr, v); }
+inline SeparatorKey keyOf(const Flow& f, const int* rec) { return separatorKey(rec, f.d, f.r); }
 
-// A count of v in C has changed in the direction that can only raise it.
-inline void raiseInC(Flow& f, int v) {
+// A count of v (record rec) in C has changed in the direction that can only raise it.
+inline void raiseInC(Flow& f, int v, const int* rec) {
   const int i = f.C.ind[v];
-  f.ck[i] = keyOf(f, v);
+  f.ck[i] = keyOf(f, rec);
   keyedSiftUp(f.C, f.ck, i);
 }
 
 void insertIntoC(Flow& f, int v) {
+  int* rec = f.at(v);
+  rec[kSide] = kSideC;
   heapJustAdd(v, f.C);
-  f.ck[f.C.n - 1] = keyOf(f, v);
+  f.ck[f.C.n - 1] = keyOf(f, rec);
   keyedSiftUp(f.C, f.ck, f.C.n - 1);
 }
 
 void removeFromC(Flow& f, int v) {
   Heap& C = f.C;
+  f.at(v)[kSide] = kSideNone;
   const int p = C.ind[v];
   C.ind[v] = -1;
   C.n--;
@@ -250,14 +261,15 @@ void removeFromC(Flow& f, int v) {
     keyedSiftUp(C, f.ck, p);
 }
 
-// D's bucket of vertex v: fewer neighbours in D first, then more in S.
-inline int sendingBucket(const Flow& f, int v) { return f.kD[v] * f.width + (f.width - 1 - f.nbS[v]); }
+// D's bucket of a vertex with record rec: fewer neighbours in D first, then more in S.
+inline int sendingBucket(const Flow& f, const int* rec) { return rec[f.d] * f.width + (f.width - 1 - rec[kInS]); }
 
 inline int sendingTop(Flow& f) { return f.dq != nullptr ? bucketTop(*f.dq) : f.D.val[0]; }
 
 // v leaves the sending side. In buckets, D's array is a plain list: the last
 // entry fills the gap.
 void leaveD(Flow& f, int v) {
+  f.at(v)[kSide] = kSideNone;
   if (f.dq == nullptr) {
     removeFrom(f.D, v, f.dLess);
     return;
@@ -273,24 +285,25 @@ void leaveD(Flow& f, int v) {
   D.ind[w] = p;
 }
 
-Flow makeFlow(Search& s, Heap& R, Heap& D, Heap& C, std::vector<int>& kR, std::vector<int>& kD, int& eR, int& eD) {
+Flow makeFlow(Search& s, Heap& R, Heap& D, Heap& C, int r, int d, int& eR, int& eD) {
   SeparatorSearch& ss = s.ss;
-  const int* nbS = ss.nbNeighborsInS.data();
-  int* turn = ss.turns.data();
-  const SendingOrder dLess{kD.data(), nbS, turn};
+  int* t = ss.records;
+  const SendingOrder dLess{t, d};
   BucketQueue* dq = ss.sendingInBuckets ? &ss.sendingQueue : nullptr;
-  return Flow{s.g, nbS, R, D, C, kR.data(), kD.data(), eR, eD, turn, ss.clock, dLess, ss.priorities.data(),
-              ss.separatorKeys.data(), dq, ss.degreeMaxInS + 1};
+  const int rSide = r == kInA ? kSideA : kSideB;
+  const int dSide = d == kInA ? kSideA : kSideB;
+  return Flow{s.g, t, R, D, C, r, d, rSide, dSide, eR, eD, ss.clock, dLess, ss.separatorKeys.data(), dq,
+              ss.degreeMaxInS + 1};
 }
 
 Flow flowIntoA(Search& s, Heap& A, Heap& B, Heap& C) {
   SeparatorSearch& ss = s.ss;
-  return makeFlow(s, A, B, C, ss.nbNeighborsInA, ss.nbNeighborsInB, ss.nbEdgesInA, ss.nbEdgesInB);
+  return makeFlow(s, A, B, C, kInA, kInB, ss.nbEdgesInA, ss.nbEdgesInB);
 }
 
 Flow flowIntoB(Search& s, Heap& A, Heap& B, Heap& C) {
   SeparatorSearch& ss = s.ss;
-  return makeFlow(s, B, A, C, ss.nbNeighborsInB, ss.nbNeighborsInA, ss.nbEdgesInB, ss.nbEdgesInA);
+  return makeFlow(s, B, A, C, kInB, kInA, ss.nbEdgesInB, ss.nbEdgesInA);
 }
 
 inline void afterStep(Search& s) {
@@ -300,45 +313,49 @@ inline void afterStep(Search& s) {
 // u has just left D: its neighbours in S have one neighbour less in D.
 void loseNeighborInD(Flow& f, int u) {
   const int* nb = f.g.neighbors[u];
-  for (int j = 0, e = f.nbS[u]; j < e; j++) {
+  for (int j = 0, e = f.at(u)[kInS]; j < e; j++) {
     const int w = nb[j];
-    f.kD[w]--;
-    if (f.D.ind[w] != -1) {
+    int* rw = f.at(w);
+    rw[f.d]--;
+    if (rw[kSide] == f.dSide) {
       // A smaller count outweighs the later turn: the vertex can only rise.
-      f.turn[w] = f.clock++;
+      rw[kTurn] = f.clock++;
       if (f.dq != nullptr) {
         bucketRemove(*f.dq, w);
-        bucketPush(*f.dq, w, sendingBucket(f, w));
+        bucketPush(*f.dq, w, sendingBucket(f, rw));
       } else {
         siftUp(f.D, f.D.ind[w], f.dLess);
       }
+    } else if (rw[kSide] == kSideC) {
+      raiseInC(f, w, rw);
     }
-    else if (f.C.ind[w] != -1)
-      raiseInC(f, w);
   }
 }
 
 // v is appended to R: its neighbours in S have one neighbour more in R.
 void enterR(Flow& f, int v) {
+  int* rv = f.at(v);
+  rv[kSide] = f.rSide;
   heapJustAdd(v, f.R);
   const int* nb = f.g.neighbors[v];
-  for (int j = 0, e = f.nbS[v]; j < e; j++) {
+  for (int j = 0, e = rv[kInS]; j < e; j++) {
     const int w = nb[j];
-    f.kR[w]++;
-    if (f.C.ind[w] != -1) raiseInC(f, w);
+    int* rw = f.at(w);
+    rw[f.r]++;
+    if (rw[kSide] == kSideC) raiseInC(f, w, rw);
   }
 }
 
 void moveCToR(Flow& f, int v) {
   removeFromC(f, v);
-  f.eR += f.kR[v];
+  f.eR += f.at(v)[f.r];
   enterR(f, v);
 }
 
 // v has no neighbour in R (no edge joins A and B), so R gains no edge.
 void moveDToR(Flow& f, int v) {
   leaveD(f, v);
-  f.eD -= f.kD[v];
+  f.eD -= f.at(v)[f.d];
   loseNeighborInD(f, v);
   enterR(f, v);
 }
@@ -360,7 +377,7 @@ int chooseVertex(Search& s, Flow& f, bool& fromC) {
 // Sends every separator vertex without a neighbour in D on into R. C's order puts
 // those vertices first, so they are taken from its top; the move keeps C ordered.
 void pourCIntoR(Flow& f) {
-  while (f.C.n > 0 && f.kD[f.C.val[0]] == 0) moveCToR(f, f.C.val[0]);
+  while (f.C.n > 0 && f.at(f.C.val[0])[f.d] == 0) moveCToR(f, f.C.val[0]);
 }
 
 // The pour of a flush that scored nothing: one pass over C's array, in which a
@@ -375,13 +392,15 @@ void pourOnePass(Flow& f) {
   Heap& C = f.C;
   for (int i = 0; i < C.n; i++) {
     const int u = C.val[i];
-    if (f.kD[u] != 0) continue;
+    int* ru = f.at(u);
+    if (ru[f.d] != 0) continue;
     removeFromC(f, u);
+    ru[kSide] = f.rSide;
     heapJustAdd(u, f.R);
-    f.eR += f.kR[u];
+    f.eR += ru[f.r];
     // Only counts of vertices of S are ever read: u's neighbours in S come first.
     const int* nb = f.g.neighbors[u];
-    for (int j = 0, e = f.nbS[u]; j < e; j++) f.kR[nb[j]]++;
+    for (int j = 0, e = ru[kInS]; j < e; j++) f.at(nb[j])[f.r]++;
   }
 }
 
@@ -401,12 +420,12 @@ void copyHeapsInto(const Heap& A, const Heap& B, const Heap& C, Separator& dst) 
 void storeByCopy(Search& s, const Heap& A, const Heap& B, const Heap& C) {
   SeparatorSearch& ss = s.ss;
   copyHeapsInto(A, B, C, ss.bestSep);
-  const int* nbA = ss.nbNeighborsInA.data();
-  const int* nbB = ss.nbNeighborsInB.data();
+  const int* t = ss.records;
   int* out = ss.nbNInABCopy.data();
   for (int i = 0; i < C.n; i++) {
     const int u = C.val[i];
-    out[u] = nbA[u] + nbB[u];
+    const int* ru = flushRecord(t, u);
+    out[u] = ru[kInA] + ru[kInB];
   }
 }
 
@@ -435,44 +454,39 @@ void startFlush(Flow& f) {
   Heap& D = f.D;
   const int nD = D.n;
   const int* val = D.val;
-  int* turn = f.turn;
   f.clock = nD + 1;
   if (f.dq != nullptr) {
     BucketQueue& q = *f.dq;
     resetBuckets(q, f.width * f.width);
-    const BucketQueue::Link* link = q.link.data();
     // Pushed from the latest turn to the earliest, so each bucket's front is its earliest arrival.
     for (int i = nD - 1; i >= 0; i--) {
-      if (i >= kAhead) {
-        const int a = val[i - kAhead];
-        __builtin_prefetch(&turn[a], 1);
-        __builtin_prefetch(&f.kD[a]);
-        __builtin_prefetch(&f.nbS[a]);
-        __builtin_prefetch(&link[a], 1);
-      }
+      if (i >= kAhead) __builtin_prefetch(f.at(val[i - kAhead]), 1);
       const int v = val[i];
-      turn[v] = nD - i;
-      bucketPush(q, v, sendingBucket(f, v));
+      int* rv = f.at(v);
+      rv[kTurn] = nD - i;
+      bucketPush(q, v, sendingBucket(f, rv));
     }
   } else {
     for (int i = 0; i < nD; i++) {
-      if (i + kAhead < nD) __builtin_prefetch(&turn[val[i + kAhead]], 1);
-      turn[val[i]] = nD - i;
+      if (i + kAhead < nD) __builtin_prefetch(f.at(val[i + kAhead]), 1);
+      f.at(val[i])[kTurn] = nD - i;
     }
     heapify(D, f.dLess);
   }
   Heap& C = f.C;
-  for (int i = 0; i < C.n; i++) f.ck[i] = keyOf(f, C.val[i]);
+  for (int i = 0; i < C.n; i++) f.ck[i] = keyOf(f, f.at(C.val[i]));
   for (int i = C.n / 2 - 1; i >= 0; i--) keyedSiftDown(C, f.ck, i);
 }
 
-// A vertex of least key among D's members, uniformly among the ties, counted in
-// D's array order; -1 when D is empty.
-int leastDegreeSeed(Search& s, const Heap& D, const int* key) {
+// A vertex of least count in the record field key among D's members, uniformly
+// among the ties, counted in D's array order; -1 when D is empty.
+int leastDegreeSeed(Search& s, const Heap& D, int key) {
   if (D.n == 0) return -1;
-  int least = key[D.val[0]], ties = 0;
+  const int* t = s.ss.records;
+  auto countOf = [t, key](int v) { return flushRecord(t, v)[key]; };
+  int least = countOf(D.val[0]), ties = 0;
   for (int i = 0; i < D.n; i++) {
-    const int k = key[D.val[i]];
+    const int k = countOf(D.val[i]);
     if (k < least) {
       least = k;
       ties = 0;
@@ -481,7 +495,7 @@ int leastDegreeSeed(Search& s, const Heap& D, const int* key) {
   }
   int pick = s.rnd(ties);
   for (int i = 0;; i++)
-    if (key[D.val[i]] == least && pick-- == 0) return D.val[i];
+    if (countOf(D.val[i]) == least && pick-- == 0) return D.val[i];
 }
 
 [[maybe_unused]] void verifyAfterFlush(const Search& s, const Separator& sep, const int* list, int count) {
@@ -497,25 +511,13 @@ int sendingSideTop(Search& s, const Heap& D) {
   return s.ss.sendingInBuckets ? bucketTop(s.ss.sendingQueue) : D.val[0];
 }
 
-int isSmallerNeighborsInA(const void* ctx, int x, int y) {
-  const SeparatorSearch& ss = owner(ctx);
-  return compareSending(ss.nbNeighborsInA.data(), ss.nbNeighborsInS.data(), ss.turns.data(), x, y);
-}
+int isSmallerNeighborsInA(const void* ctx, int x, int y) { return compareSending(owner(ctx).records, kInA, x, y); }
 
-int isSmallerNeighborsInB(const void* ctx, int x, int y) {
-  const SeparatorSearch& ss = owner(ctx);
-  return compareSending(ss.nbNeighborsInB.data(), ss.nbNeighborsInS.data(), ss.turns.data(), x, y);
-}
+int isSmallerNeighborsInB(const void* ctx, int x, int y) { return compareSending(owner(ctx).records, kInB, x, y); }
 
-int compareCVerticesFlushBtoA(const void* ctx, int x, int y) {
-  const SeparatorSearch& ss = owner(ctx);
-  return compareC(ss.nbNeighborsInB.data(), ss.nbNeighborsInA.data(), ss.priorities.data(), x, y);
-}
+int compareCVerticesFlushBtoA(const void* ctx, int x, int y) { return compareC(owner(ctx).records, kInB, kInA, x, y); }
 
-int compareCVerticesFlushAtoB(const void* ctx, int x, int y) {
-  const SeparatorSearch& ss = owner(ctx);
-  return compareC(ss.nbNeighborsInA.data(), ss.nbNeighborsInB.data(), ss.priorities.data(), x, y);
-}
+int compareCVerticesFlushAtoB(const void* ctx, int x, int y) { return compareC(owner(ctx).records, kInA, kInB, x, y); }
 
 // ---------------------------------------------------------------- allocation
 
@@ -537,25 +539,30 @@ void newResultSeparator(Separator& rec, int n, SeparatorSearch& ss) {
 void allocSeparation(SeparatorSearch& ss, int n) {
   const size_t size = static_cast<size_t>(n > 0 ? n : 0);
   ss.nbNeighborsInS.assign(size, 0);
-  ss.nbNeighborsInA.assign(size, 0);
-  ss.nbNeighborsInB.assign(size, 0);
-  ss.priorities.assign(size, 0);
   ss.verticesToThrow.assign(size, 0);
   ss.nbNInDestCopy.assign(size, 0);
   ss.nbNInABCopy.assign(size, 0);
-  ss.turns.assign(size, 0);
+  // One record per vertex and per bucket head, from a cache line boundary on so
+  // that no record straddles two lines.
+  constexpr size_t kLine = 64 / sizeof(int);
+  const size_t records = size + static_cast<size_t>(kMaxSendingBuckets);
+  ss.recordStore.assign(records * kFlushFields + kLine, 0);
+  void* first = ss.recordStore.data();
+  size_t room = ss.recordStore.size() * sizeof(int);
+  ss.records = static_cast<int*>(std::align(64, records * kFlushFields * sizeof(int), first, room));
   ss.separatorKeys.clear();
-  allocBuckets(ss.sendingQueue, static_cast<int>(size), kMaxSendingBuckets);
+  allocBucketsOn(ss.sendingQueue, static_cast<int>(size), kMaxSendingBuckets, ss.records + kLinks, kFlushFields);
 }
 
 void allocWorkingSeparator(SeparatorSearch& ss, int n) {
   if (ss.sepAllocated) return;
   const size_t size = static_cast<size_t>(n > 0 ? n : 0);
-  ss.sepStore.assign(6 * size + 1, 0);
+  ss.sepStore.assign(4 * size + 1, 0);
   int* store = ss.sepStore.data();
-  allocHeapOn(ss.sep.A, n, isSmallerNeighborsInA, &ss, store);
-  allocHeapOn(ss.sep.B, n, isSmallerNeighborsInB, &ss, store + 2 * size);
-  allocHeapOn(ss.sep.C, n, compareCVerticesFlushBtoA, &ss, store + 4 * size);
+  int* positions = store + 3 * size;
+  allocHeapOn(ss.sep.A, n, isSmallerNeighborsInA, &ss, store, positions);
+  allocHeapOn(ss.sep.B, n, isSmallerNeighborsInB, &ss, store + size, positions);
+  allocHeapOn(ss.sep.C, n, compareCVerticesFlushBtoA, &ss, store + 2 * size, positions);
   if (ss.bestSep.A.val == nullptr) newResultSeparator(ss.bestSep, n, ss);
   ss.sepAllocated = true;
 }
@@ -594,22 +601,18 @@ void initSeparator(Search& s, const int* list, int count, Separator& sep) {
   resetHeap(sep.A);
   resetHeap(sep.B);
   resetHeap(sep.C);
-  for (int i = 0; i < count; i++) {
-    const int v = list[i];
-    sep.C.ind[v] = -1;
-    sep.B.ind[v] = -1;
-    sep.A.ind[v] = -1;
-  }
-  for (int i = 0; i < count; i++) heapJustAdd(list[i], sep.B);
   ss.nbEdgesInA = 0;
   ss.nbEdgesInB = ss.nbEdgesInS;
-  int* nbA = ss.nbNeighborsInA.data();
-  int* nbB = ss.nbNeighborsInB.data();
   const int* nbS = ss.nbNeighborsInS.data();
   for (int i = 0; i < count; i++) {
     const int v = list[i];
-    nbA[v] = 0;
-    nbB[v] = nbS[v];
+    sep.C.ind[v] = -1;
+    sep.A.ind[v] = -1;
+    heapJustAdd(v, sep.B);
+    int* rv = flushRecord(ss.records, v);
+    rv[kInA] = 0;
+    rv[kInB] = rv[kInS] = nbS[v];
+    rv[kSide] = kSideB;
   }
 }
 
@@ -642,9 +645,8 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
 
   const int64_t start = processorClock();
   const int range = n > INT_MAX / 10 ? INT_MAX : 10 * n;
-  int* priorities = ss.priorities.data();
   for (int run = 1; run <= nbRuns; run++) {
-    for (int i = 0; i < count; i++) priorities[list[i]] = s.rnd(range);
+    for (int i = 0; i < count; i++) flushRecord(ss.records, list[i])[kPriority] = s.rnd(range);
     initSeparator(s, list, count, ss.sep);
     separe(s, list, count, ss.sep, nbFlushes, s.cfg.modeEvalSeparator);
     if (s.stopped()) break;
@@ -670,10 +672,9 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
 int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes, int mode) {
   (void)list;  // read only by the checks of builds without NDEBUG
   SeparatorSearch& ss = s.ss;
-  const int* nbB = ss.nbNeighborsInB.data();
   for (int i = 0; i < nbFlushes; i += 2) {
     // B holds all of S in list order: the seed is a vertex of least degree in S.
-    const int seed = i == 0 ? leastDegreeSeed(s, sep.B, nbB) : -1;
+    const int seed = i == 0 ? leastDegreeSeed(s, sep.B, kInB) : -1;
     heapSetCompare(sep.C, compareCVerticesFlushBtoA);
     flushBtoA(s, sep.A, sep.B, sep.C, count, mode, seed);
     RV_DEBUG_ONLY(verifyAfterFlush(s, sep, list, count));
@@ -735,8 +736,7 @@ void flushBtoA(Search& s, Heap& A, Heap& B, Heap& C, int count, int mode, int se
   }
   if (remembered != -1) {
     copyHeapsInto(A, B, C, ss.bestSep);
-    builtBestSeparator(s, ss.bestSep.A, ss.bestSep.B, ss.bestSep.C, ss.nbNeighborsInA.data(),
-                       ss.nbNeighborsInB.data(), remembered);
+    builtBestSeparator(s, ss.bestSep.A, ss.bestSep.B, ss.bestSep.C, kInA, kInB, remembered);
   }
 }
 
@@ -767,25 +767,24 @@ void flushAtoB(Search& s, Heap& A, Heap& B, Heap& C, int mode) {
 
   if (remembered != -1) {
     copyHeapsInto(A, B, C, ss.bestSep);
-    builtBestSeparator(s, ss.bestSep.B, ss.bestSep.A, ss.bestSep.C, ss.nbNeighborsInB.data(),
-                       ss.nbNeighborsInA.data(), remembered);
+    builtBestSeparator(s, ss.bestSep.B, ss.bestSep.A, ss.bestSep.C, kInB, kInA, remembered);
   }
 }
 
 void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C) {
   SeparatorSearch& ss = s.ss;
   Flow f = flowIntoA(s, A, B, C);
-  const int* nbB = ss.nbNeighborsInB.data();
   int* toThrow = ss.verticesToThrow.data();
   int nbToThrow = 0;
   const int* nb = s.g.neighbors[v];
-  for (int j = 0, e = f.nbS[v]; j < e; j++) {
+  for (int j = 0, e = f.at(v)[kInS]; j < e; j++) {
     const int u = nb[j];
-    if (B.ind[u] == -1) continue;
-    if (nbB[u] == 0) toThrow[nbToThrow++] = u;
+    const int* ru = f.at(u);
+    if (ru[kSide] != kSideB) continue;
+    if (ru[kInB] == 0) toThrow[nbToThrow++] = u;
     leaveD(f, u);
     insertIntoC(f, u);
-    ss.nbEdgesInB -= nbB[u];
+    ss.nbEdgesInB -= ru[kInB];
     loseNeighborInD(f, u);
   }
   // Those pushed without any neighbour in B go straight on into A, as long as
@@ -794,24 +793,25 @@ void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C) {
   for (int i = 0; i < nbToThrow; i++) {
     if (B.n < 2 || C.n == 0) break;
     const int t = toThrow[i];
-    if (C.ind[t] != -1 && nbB[t] == 0) moveCToR(f, t);
+    const int* rt = f.at(t);
+    if (rt[kSide] == kSideC && rt[kInB] == 0) moveCToR(f, t);
   }
 }
 
 void removeNeighborsFromA(Search& s, int v, Heap& A, Heap& B, Heap& C) {
   SeparatorSearch& ss = s.ss;
   Flow f = flowIntoB(s, A, B, C);
-  const int* nbA = ss.nbNeighborsInA.data();
   int z = 0;
   const int* nb = s.g.neighbors[v];
-  const int e = f.nbS[v];
+  const int e = f.at(v)[kInS];
   for (int j = 0; j < e; j++) {
     const int u = nb[j];
-    if (A.ind[u] == -1) continue;
-    if (nbA[u] == 0) z++;
+    const int* ru = f.at(u);
+    if (ru[kSide] != kSideA) continue;
+    if (ru[kInA] == 0) z++;
     leaveD(f, u);
     insertIntoC(f, u);
-    ss.nbEdgesInA -= nbA[u];
+    ss.nbEdgesInA -= ru[kInA];
     loseNeighborInD(f, u);
   }
   // Every neighbour of v standing in C without a neighbour in A goes on into B,
@@ -820,19 +820,21 @@ void removeNeighborsFromA(Search& s, int v, Heap& A, Heap& B, Heap& C) {
   for (int j = 0; j < e; j++) {
     if (A.n < 2 || C.n == 0) break;
     const int t = nb[j];
-    if (C.ind[t] != -1 && nbA[t] == 0) moveCToR(f, t);
+    const int* rt = f.at(t);
+    if (rt[kSide] == kSideC && rt[kInA] == 0) moveCToR(f, t);
   }
 }
 
-void builtBestSeparator(Search& s, Heap& R, Heap& D, Heap& C, const int* countsR, const int* countsD, int k) {
+void builtBestSeparator(Search& s, Heap& R, Heap& D, Heap& C, int countR, int countD, int k) {
   SeparatorSearch& ss = s.ss;
   int* dest = ss.nbNInDestCopy.data();
   int* inAB = ss.nbNInABCopy.data();
   const int* nbS = ss.nbNeighborsInS.data();
+  const int* t = ss.records;
   // Only entries of S are read below, and R, D and C hold S: copying theirs and
   // walking only the neighbours in S keeps the rebuild proportional to S.
   for (const Heap* h : {&R, &D, &C})
-    for (int i = 0; i < h->n; i++) dest[h->val[i]] = countsR[h->val[i]];
+    for (int i = 0; i < h->n; i++) dest[h->val[i]] = flushRecord(t, h->val[i])[countR];
   // R grew by appending: its vertices past the first k arrived after the record.
   while (R.n > k) {
     const int u = R.val[--R.n];
@@ -841,7 +843,7 @@ void builtBestSeparator(Search& s, Heap& R, Heap& D, Heap& C, const int* countsR
   }
   for (int i = 0; i < C.n; i++) {
     const int u = C.val[i];
-    inAB[u] = countsD[u] + dest[u];
+    inAB[u] = flushRecord(t, u)[countD] + dest[u];
   }
   R.n = k;
   // Only the vertices with a neighbour in the rebuilt R stay in C.
@@ -927,19 +929,21 @@ std::string checkSeparation(const Search& s, const Separator& sep, const int* li
   if (sep.A.n + sep.B.n + sep.C.n != count) return "sizes of A, B and C do not add up to |S|";
   const Heap* sets[3] = {&sep.A, &sep.B, &sep.C};
   const char* names[3] = {"A", "B", "C"};
-  // Each vertex of S in exactly one set, at the position its ind says; with the
-  // sizes adding up to |S|, the sets then hold nothing else.
+  // Each vertex of S in the set its record names, at the position the shared
+  // position table says; with the sizes adding up to |S|, the sets then hold
+  // nothing else.
+  const int* t = ss.records;
+  auto sideOf = [t](int v) { return flushRecord(t, v)[kSide]; };
   for (int i = 0; i < count; i++) {
     const int v = list[i];
-    int in = 0;
-    for (int h = 0; h < 3; h++) {
-      const int p = sets[h]->ind[v];
-      if (p == -1) continue;
-      in++;
-      if (p < 0 || p >= sets[h]->n || sets[h]->val[p] != v)
-        return "vertex " + std::to_string(v) + " misplaced in " + names[h];
-    }
-    if (in != 1) return "vertex " + std::to_string(v) + " is in " + std::to_string(in) + " of A, B, C";
+    const int h = sideOf(v);
+    if (h != kSideA && h != kSideB && h != kSideC)
+      return "vertex " + std::to_string(v) + " is in none of A, B, C (side " + std::to_string(h) + ")";
+    const int p = sets[h]->ind[v];
+    if (p < 0 || p >= sets[h]->n || sets[h]->val[p] != v)
+      return "vertex " + std::to_string(v) + " misplaced in " + names[h];
+    if (flushRecord(t, v)[kInS] != ss.nbNeighborsInS[v])
+      return "vertex " + std::to_string(v) + ": its record's count in S differs from nbNeighborsInS";
   }
   // Neighbour counts over the entries of the neighbour arrays (repeats counted).
   // A self-loop gives a vertex itself as a neighbour; the incremental edge counts
@@ -954,20 +958,21 @@ std::string checkSeparation(const Search& s, const Separator& sep, const int* li
     for (int j = 0, e = ss.nbNeighborsInS[v]; j < e; j++) {
       const int u = nb[j];
       if (u == v) selfLoop = true;
-      if (sep.A.ind[u] != -1) inA++;
-      if (sep.B.ind[u] != -1) inB++;
+      if (sideOf(u) == kSideA) inA++;
+      if (sideOf(u) == kSideB) inB++;
     }
-    if (inA != ss.nbNeighborsInA[v])
-      return "nbNeighborsInA[" + std::to_string(v) + "] is " + std::to_string(ss.nbNeighborsInA[v]) + ", recount " +
+    const int* rv = flushRecord(t, v);
+    if (inA != rv[kInA])
+      return "count in A of " + std::to_string(v) + " is " + std::to_string(rv[kInA]) + ", recount " +
              std::to_string(inA);
-    if (inB != ss.nbNeighborsInB[v])
-      return "nbNeighborsInB[" + std::to_string(v) + "] is " + std::to_string(ss.nbNeighborsInB[v]) + ", recount " +
+    if (inB != rv[kInB])
+      return "count in B of " + std::to_string(v) + " is " + std::to_string(rv[kInB]) + ", recount " +
              std::to_string(inB);
-    if (sep.A.ind[v] != -1) {
+    if (sideOf(v) == kSideA) {
       if (inB != 0) return "an edge joins A and B at vertex " + std::to_string(v);
       sumA += inA;
     }
-    if (sep.B.ind[v] != -1) sumB += inB;
+    if (sideOf(v) == kSideB) sumB += inB;
   }
   if (!selfLoop) {
     if (ss.nbEdgesInA != sumA / 2)

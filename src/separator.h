@@ -1,6 +1,7 @@
 // Randomised search of a vertex separator (A, B, C) inside a set of vertices.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,29 @@ struct Separator {
   Heap C;
 };
 
+// The flush search's record of a vertex: kFlushFields consecutive entries of
+// SeparatorSearch::records holding everything a flush reads or writes about a
+// vertex when it or one of its neighbours moves. On large graphs each separate
+// per-vertex table costs a cache miss per neighbour; a record aligned in half a
+// cache line costs one.
+enum FlushField : int {
+  kInA = 0,       // neighbours in A
+  kInB = 1,       // neighbours in B
+  kInS = 2,       // neighbours in S (nbNeighborsInS, copied for each run)
+  kTurn = 3,      // the sending side's order among ties
+  kPriority = 4,  // the priority of C's order, drawn for each run
+  kSide = 5,      // the heap of the working record that holds the vertex (FlushSide)
+  kLinks = 6,     // two entries: the sending side's bucket links
+  kFlushFields = 8
+};
+// kSideNone: between leaving one heap and entering another.
+enum FlushSide : int { kSideNone = -1, kSideA = 0, kSideB = 1, kSideC = 2 };
+
+inline int* flushRecord(int* records, int v) { return records + static_cast<std::ptrdiff_t>(v) * kFlushFields; }
+inline const int* flushRecord(const int* records, int v) {
+  return records + static_cast<std::ptrdiff_t>(v) * kFlushFields;
+}
+
 // Working memory of the separator search, allocated once per graph.
 struct SeparatorSearch {
   Separator separator;  // a caller's record: each search writes its result here
@@ -27,34 +51,35 @@ struct SeparatorSearch {
   // of both separator searches here, which spares it a copy and a record.
   Separator bestSep;
   bool sepAllocated = false;
-  // The tables of sep's three heaps, each heap's values and positions in 2n
-  // consecutive entries (A, then B, then C). The flow engine borrows them as
-  // its per-state tables: sep is set up anew for each set the flush search
-  // works on, and the two never work at the same time.
+  // The tables of sep's three heaps: their values (n entries each, A, B then C)
+  // and one position table that all three share, since a vertex of S is in
+  // exactly one of them (its record's kSide says which). The flow engine
+  // borrows the first 2n entries for its cut lists: sep is set up anew for
+  // each set the flush search works on, and the two never work at the same time.
   std::vector<int> sepStore;
   // Positions written by the heaps of the records made by newResultSeparator
   // (separator, bestSep), which are read through val only: one table for all.
   std::vector<int> resultPositions;
 
   std::vector<int> nbNeighborsInS;
-  std::vector<int> nbNeighborsInA;
-  std::vector<int> nbNeighborsInB;
-  // Each run draws the priorities of its set, and each flush sets the turns it
-  // reads: the flow engine, which never works during a search, keeps its cut
-  // lists in both.
-  std::vector<int> priorities;
+  // The vertex records (see FlushField), then those of the sending side's
+  // bucket heads, in recordStore from its first cache line boundary on. Each
+  // search sets the fields it reads for the vertices of its set, so the flow
+  // engine borrows the first 8n entries as its per-state tables.
+  std::vector<int> recordStore;
+  int* records = nullptr;
   std::vector<int> verticesToThrow;
   std::vector<int> nbNInDestCopy;
   std::vector<int> nbNInABCopy;
   // Order among ties on the sending side of a flush: the moment each vertex's
-  // count there last fell (the latest first); clock is the next moment.
-  std::vector<int> turns;
+  // count there last fell (the latest first), in kTurn; clock is the next moment.
   int clock = 0;
   // The sending side in buckets of its order's first two keys (its count there,
   // then its count in S, the larger first), each bucket last come, first served,
   // which is the order of turns: every pick and update costs O(1). Used when
   // the squared degree bound in S is within the set's size and kMaxSendingBuckets
   // (searchSeparator decides per set); otherwise the sending side is a heap.
+  // Its links are the records' kLinks entries.
   BucketQueue sendingQueue;
   bool sendingInBuckets = false;
   int degreeMaxInS = 0;  // the largest entry of nbNeighborsInS over S
@@ -117,11 +142,12 @@ void flushBtoA(Search& s, Heap& A, Heap& B, Heap& C, int count, int mode, int se
 void flushAtoB(Search& s, Heap& A, Heap& B, Heap& C, int mode);
 void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C);
 void removeNeighborsFromA(Search& s, int v, Heap& A, Heap& B, Heap& C);
-void builtBestSeparator(Search& s, Heap& R, Heap& D, Heap& C, const int* countsR, const int* countsD, int k);
+// countR and countD: the record fields (kInA or kInB) of the counts in R and D.
+void builtBestSeparator(Search& s, Heap& R, Heap& D, Heap& C, int countR, int countD, int k);
 void copySeparator(const Separator& src, Separator& dst);
 
 // Recounts the working record sep against S = list[0 .. count-1]: A, B and C
-// partition S (by their ind arrays), no edge joins A and B, and the neighbour and
+// partition S (by the records' sides and the shared positions), no edge joins A and B, and the neighbour and
 // edge counts equal their recounts. Returns "" when all hold, else the first
 // violation. Edge counts are not compared when S holds a self-loop (see the
 // comment in the source). Runs after every flush in builds without NDEBUG.

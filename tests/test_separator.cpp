@@ -16,6 +16,12 @@
 
 namespace {
 
+// Sets one field of the flush records of vertices 0, 1, ... to the given values.
+void setField(SeparatorSearch& ss, int field, std::initializer_list<int> values) {
+  int v = 0;
+  for (int x : values) flushRecord(ss.records, v++)[field] = x;
+}
+
 Settings settings(int runs, int flushes) {
   Settings c;
   c.seed = 1;
@@ -34,7 +40,7 @@ struct Bench {
   Bench(int n, const EdgeList& edges, const Settings& cfg) : g(makeGraph(n, edges, false)), s(g, cfg) {
     allocSeparation(s.ss, g.n);
     newSeparator(s.ss.separator, g.n, s.ss);
-    for (int v = 0; v < g.n; v++) s.ss.priorities[v] = v;
+    for (int v = 0; v < g.n; v++) flushRecord(s.ss.records, v)[kPriority] = v;
     std::vector<int> all(static_cast<size_t>(n));
     for (int v = 0; v < n; v++) all[v] = v;
     useSubset(all);
@@ -138,27 +144,28 @@ TEST(SeparatorOrders, CompareTable) {
   Bench b(2, {}, settings(1, 1));
   auto& ss = b.s.ss;
   for (const Case& c : cases) {
-    ss.priorities = {c.px, c.py};
-    ss.nbNeighborsInA = {c.ax, c.ay};
-    ss.nbNeighborsInB = {c.bx, c.by};
+    setField(ss, kPriority, {c.px, c.py});
+    setField(ss, kInA, {c.ax, c.ay});
+    setField(ss, kInB, {c.bx, c.by});
     EXPECT_EQ(compareCVerticesFlushBtoA(&ss, 0, 1), c.expected)
         << "B to A: a " << c.ax << "/" << c.ay << " b " << c.bx << "/" << c.by << " p " << c.px << "/" << c.py;
-    std::swap(ss.nbNeighborsInA, ss.nbNeighborsInB);
+    setField(ss, kInA, {c.bx, c.by});
+    setField(ss, kInB, {c.ax, c.ay});
     EXPECT_EQ(compareCVerticesFlushAtoB(&ss, 0, 1), c.expected)
         << "A to B: a " << c.ax << "/" << c.ay << " b " << c.bx << "/" << c.by << " p " << c.px << "/" << c.py;
   }
-  ss.nbNeighborsInA = {2, 2};
-  ss.nbNeighborsInB = {0, 0};
+  setField(ss, kInA, {2, 2});
+  setField(ss, kInB, {0, 0});
   EXPECT_EQ(compareCVerticesFlushBtoA(&ss, 0, 0), 1) << "a vertex against itself";
   // The sending side: fewer neighbours there, then more in S, then the later turn.
-  ss.nbNeighborsInS = {4, 4};
-  ss.turns = {3, 8};
+  setField(ss, kInS, {4, 4});
+  setField(ss, kTurn, {3, 8});
   EXPECT_EQ(isSmallerNeighborsInA(&ss, 0, 1), 0) << "equal counts: later turn first";
   EXPECT_EQ(isSmallerNeighborsInA(&ss, 1, 0), 1);
   EXPECT_EQ(isSmallerNeighborsInB(&ss, 0, 1), 0);
-  ss.nbNeighborsInS = {5, 4};
+  setField(ss, kInS, {5, 4});
   EXPECT_EQ(isSmallerNeighborsInA(&ss, 0, 1), 1) << "more neighbours in S outweighs the turn";
-  ss.nbNeighborsInB = {1, 0};
+  setField(ss, kInB, {1, 0});
   EXPECT_EQ(isSmallerNeighborsInB(&ss, 1, 0), 1) << "fewer on the sending side outweighs the rest";
   EXPECT_EQ(isSmallerNeighborsInB(&ss, 0, 1), 0);
 }
@@ -166,8 +173,8 @@ TEST(SeparatorOrders, CompareTable) {
 TEST(SeparatorOrders, TiedVertexWithoutSendingNeighboursRisesPastItsParent) {
   Bench b(2, {}, settings(1, 1));
   auto& ss = b.s.ss;
-  ss.nbNeighborsInA = {1, 1};
-  ss.nbNeighborsInB = {0, 0};
+  setField(ss, kInA, {1, 1});
+  setField(ss, kInB, {0, 0});
   Heap& C = ss.separator.C;
   heapInsert(0, C);
   heapInsert(1, C);
@@ -280,10 +287,11 @@ struct TopChecker {
   std::vector<int> list;
   long checked = 0;
   std::string firstFailure;
-  static int bestByScan(const Search& s, const Heap& h, const std::vector<int>& list) {
+  // The working record's heaps share one position table: membership is the record's side.
+  static int bestByScan(const Search& s, const Heap& h, int side, const std::vector<int>& list) {
     int best = -1;
     for (int v : list)
-      if (h.ind[v] != -1 && (best == -1 || h.compare(&s.ss, v, best))) best = v;
+      if (flushRecord(s.ss.records, v)[kSide] == side && (best == -1 || h.compare(&s.ss, v, best))) best = v;
     return best;
   }
   static void hook(void* ctx, Search& s) {
@@ -293,7 +301,8 @@ struct TopChecker {
     const Heap& D = sep.C.compare == compareCVerticesFlushBtoA ? sep.B : sep.A;
     for (const Heap* h : {&D, &sep.C}) {
       if (h->n == 0) continue;
-      const int best = bestByScan(s, *h, self->list);
+      const int side = h == &sep.C ? kSideC : h == &sep.A ? kSideA : kSideB;
+      const int best = bestByScan(s, *h, side, self->list);
       const int top = h == &sep.C ? h->val[0] : sendingSideTop(s, D);
       // Equal in the order both ways is a tie: either may stand on top.
       if (best != top && !h->compare(&s.ss, top, best)) {

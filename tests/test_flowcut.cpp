@@ -222,7 +222,10 @@ TEST(FlowCut, SameSeedSameSeparator) {
 // search (the ones they set up anew for each set): a call of one on a set must
 // leave nothing that changes what the other finds on the next set. Each case
 // runs the second method on S2 after the first on S1, and on a twin search
-// with the same neighbour order and generator that skipped the first call.
+// with the same neighbour order and generator that skipped the first call. A
+// set the flow engine gives up on goes to the flush search as it is, without a
+// new preparation: the last case runs the flush search on S1 itself (the flush
+// records, which hold the counts in S too, are the flow engine's tables).
 TEST(FlowCut, SharedTablesCarryNothingBetweenTheTwoSearches) {
   enum Method { kFlow, kFlush };
   struct Case {
@@ -230,6 +233,7 @@ TEST(FlowCut, SharedTablesCarryNothingBetweenTheTwoSearches) {
     Method first, second;
     int n;
     EdgeList edges;
+    bool sameSet = false;
   };
   const std::vector<Case> cases = {
       {"flow then flush, grid", kFlow, kFlush, 120, gridEdges(10, 12)},
@@ -237,6 +241,7 @@ TEST(FlowCut, SharedTablesCarryNothingBetweenTheTwoSearches) {
       {"flow then flush, random", kFlow, kFlush, 120, randomEdges(120, 260, 5)},
       {"flush then flow, random", kFlush, kFlow, 120, randomEdges(120, 260, 5)},
       {"flow then flow, random", kFlow, kFlow, 120, randomEdges(120, 260, 5)},
+      {"flow then flush, same set", kFlow, kFlush, 120, randomEdges(120, 260, 5), true},
   };
   auto call = [](Bench& b, Method m) {
     if (m == kFlow) return b.cut(3);
@@ -254,12 +259,12 @@ TEST(FlowCut, SharedTablesCarryNothingBetweenTheTwoSearches) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<int> second;
-    for (int v = c.n / 4; v < c.n; v++) second.push_back(v);
+    for (int v = c.sameSet ? 0 : c.n / 4; v < c.n; v++) second.push_back(v);
     Bench used(c.n, c.edges, 3), fresh(c.n, c.edges, 3);
     used.useAll();
     fresh.useAll();
     ASSERT_EQ(call(used, c.first), 1);
-    used.useSubset(second);
+    if (!c.sameSet) used.useSubset(second);
     fresh.useSubset(second);
     used.s.rng.seed(8);
     fresh.s.rng.seed(8);

@@ -310,10 +310,25 @@ inline void afterStep(Search& s) {
   if (s.ss.stepHook != nullptr) s.ss.stepHook(s.ss.stepHookCtx, s);
 }
 
+// How many neighbours ahead a loop over a vertex's neighbours asks for their
+// records: the first ones before it starts, so that their cache misses overlap.
+constexpr int kNeighboursAhead = 8;
+
+inline void prefetchFirstNeighbours(const Flow& f, const int* nb, int e) {
+  for (int j = 0, k = std::min(e, kNeighboursAhead); j < k; j++) __builtin_prefetch(f.at(nb[j]), 1);
+}
+
+inline void prefetchAhead(const Flow& f, const int* nb, int j, int e) {
+  if (j + kNeighboursAhead < e) __builtin_prefetch(f.at(nb[j + kNeighboursAhead]), 1);
+}
+
 // u has just left D: its neighbours in S have one neighbour less in D.
 void loseNeighborInD(Flow& f, int u) {
   const int* nb = f.g.neighbors[u];
-  for (int j = 0, e = f.at(u)[kInS]; j < e; j++) {
+  const int e = f.at(u)[kInS];
+  prefetchFirstNeighbours(f, nb, e);
+  for (int j = 0; j < e; j++) {
+    prefetchAhead(f, nb, j, e);
     const int w = nb[j];
     int* rw = f.at(w);
     rw[f.d]--;
@@ -338,7 +353,10 @@ void enterR(Flow& f, int v) {
   rv[kSide] = f.rSide;
   heapJustAdd(v, f.R);
   const int* nb = f.g.neighbors[v];
-  for (int j = 0, e = rv[kInS]; j < e; j++) {
+  const int e = rv[kInS];
+  prefetchFirstNeighbours(f, nb, e);
+  for (int j = 0; j < e; j++) {
+    prefetchAhead(f, nb, j, e);
     const int w = nb[j];
     int* rw = f.at(w);
     rw[f.r]++;

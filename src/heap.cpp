@@ -45,7 +45,7 @@ void allocHeapOn(Heap& heap, int size, HeapCompare compare, const void* ctx, int
   std::vector<int>().swap(heap.indStore);
   heap.val = values;
   heap.ind = positions;
-  std::fill(heap.ind, heap.ind + size, -1);
+  if (positions != nullptr) std::fill(heap.ind, heap.ind + size, -1);
   emptyWithOrder(heap, size, compare, ctx);
 }
 

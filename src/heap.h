@@ -30,8 +30,8 @@ void allocHeap(Heap& heap, int size, HeapCompare compare, const void* ctx);
 // appends and read through val only, where no position is ever read back.
 void allocHeapValues(Heap& heap, int size, HeapCompare compare, const void* ctx, int* positions);
 // Sets up a heap of capacity size on the caller's tables of size entries each:
-// values, and positions (all set to -1), which several heaps may share when a
-// vertex is in at most one of them at a time.
+// values, and positions (all set to -1). positions may be null when the caller
+// keeps the positions itself and moves the heap with its own functions.
 void allocHeapOn(Heap& heap, int size, HeapCompare compare, const void* ctx, int* values, int* positions);
 inline void heapSetCompare(Heap& heap, HeapCompare compare) { heap.compare = compare; }
 inline void resetHeap(Heap& heap) { heap.n = 0; }

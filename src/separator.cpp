@@ -102,28 +102,44 @@ inline SeparatorKey separatorKey(const int* rec, int send, int recv) {
   return (static_cast<SeparatorKey>(hi) << 64) | lo;
 }
 
-// Heap moves with the order inlined; same moves as heapBubbleUp, heapBubbleDown,
-// heapRemove and heapInsert, the moving vertex held aside instead of swapped.
+// The positions of one heap of the working record, kept in the vertex records:
+// a vertex at position i of the heap whose values start at entry base of
+// sepStore has the place base + i (see kPlace).
+struct Places {
+  int* t;
+  int base;
+  void set(int v, int i) const { flushRecord(t, v)[kPlace] = base + i; }
+  int of(int v) const { return flushRecord(t, v)[kPlace] - base; }
+  void clear(int v) const { flushRecord(t, v)[kPlace] = -1; }
+};
+
+// Appends v to h, whose positions are at.
+inline void append(Heap& h, Places at, int v) {
+  h.val[h.n] = v;
+  at.set(v, h.n);
+  h.n++;
+}
+
+// Heap moves with the order inlined; same moves as heapBubbleUp, heapBubbleDown
+// and heapRemove, the moving vertex held aside instead of swapped.
 template <class Less>
-void siftUp(Heap& h, int i, Less less) {
+void siftUp(Heap& h, Places at, int i, Less less) {
   int* val = h.val;
-  int* ind = h.ind;
   const int v = val[i];
   while (i > 0) {
     const int p = (i - 1) / 2, w = val[p];
     if (!less(v, w)) break;
     val[i] = w;
-    ind[w] = i;
+    at.set(w, i);
     i = p;
   }
   val[i] = v;
-  ind[v] = i;
+  at.set(v, i);
 }
 
 template <class Less>
-void siftDown(Heap& h, int i, Less less) {
+void siftDown(Heap& h, Places at, int i, Less less) {
   int* val = h.val;
-  int* ind = h.ind;
   const int n = h.n, v = val[i];
   for (;;) {
     const int l = 2 * i + 1;
@@ -132,43 +148,36 @@ void siftDown(Heap& h, int i, Less less) {
     if (l + 1 < n && less(val[l + 1], b == -1 ? v : val[l])) b = l + 1;
     if (b == -1) break;
     val[i] = val[b];
-    ind[val[i]] = i;
+    at.set(val[i], i);
     i = b;
   }
   val[i] = v;
-  ind[v] = i;
+  at.set(v, i);
 }
 
 template <class Less>
-void removeFrom(Heap& h, int v, Less less) {
-  const int p = h.ind[v];
-  h.ind[v] = -1;
+void removeFrom(Heap& h, Places at, int v, Less less) {
+  const int p = at.of(v);
+  at.clear(v);
   h.n--;
   if (p == h.n) return;
   const int w = h.val[h.n];
   h.val[p] = w;
-  h.ind[w] = p;
+  at.set(w, p);
   if (less(v, w))
-    siftDown(h, p, less);
+    siftDown(h, at, p, less);
   else
-    siftUp(h, p, less);
+    siftUp(h, at, p, less);
 }
 
 template <class Less>
-void heapify(Heap& h, Less less) {
-  for (int i = h.n / 2 - 1; i >= 0; i--) siftDown(h, i, less);
-}
-
-template <class Less>
-void insertInto(Heap& h, int v, Less less) {
-  heapJustAdd(v, h);
-  siftUp(h, h.n - 1, less);
+void heapify(Heap& h, Places at, Less less) {
+  for (int i = h.n / 2 - 1; i >= 0; i--) siftDown(h, at, i, less);
 }
 
 // C's heap moves: key[i] is the key of the vertex at position i.
-void keyedSiftUp(Heap& h, SeparatorKey* key, int i) {
+void keyedSiftUp(Heap& h, Places at, SeparatorKey* key, int i) {
   int* val = h.val;
-  int* ind = h.ind;
   const int v = val[i];
   const SeparatorKey k = key[i];
   while (i > 0) {
@@ -176,17 +185,16 @@ void keyedSiftUp(Heap& h, SeparatorKey* key, int i) {
     if (!(k < key[p])) break;
     val[i] = val[p];
     key[i] = key[p];
-    ind[val[i]] = i;
+    at.set(val[i], i);
     i = p;
   }
   val[i] = v;
   key[i] = k;
-  ind[v] = i;
+  at.set(v, i);
 }
 
-void keyedSiftDown(Heap& h, SeparatorKey* key, int i) {
+void keyedSiftDown(Heap& h, Places at, SeparatorKey* key, int i) {
   int* val = h.val;
-  int* ind = h.ind;
   const int n = h.n, v = val[i];
   const SeparatorKey k = key[i];
   for (;;) {
@@ -196,12 +204,12 @@ void keyedSiftDown(Heap& h, SeparatorKey* key, int i) {
     if (!(key[b] < k)) break;
     val[i] = val[b];
     key[i] = key[b];
-    ind[val[i]] = i;
+    at.set(val[i], i);
     i = b;
   }
   val[i] = v;
   key[i] = k;
-  ind[v] = i;
+  at.set(v, i);
 }
 
 // The moves of one flush direction: R is the receiving side, D the sending side.
@@ -213,8 +221,8 @@ struct Flow {
   Heap& C;
   int r;      // record field of the count in R (kInA or kInB)
   int d;      // record field of the count in D
-  int rSide;  // R's FlushSide
-  int dSide;  // D's FlushSide
+  Places atR, atD, atC;  // the three heaps' places
+  int cap;    // the heaps' capacity: the places of D are atD.base .. atD.base + cap - 1
   int& eR;    // edges inside R
   int& eD;    // edges inside D
   int& clock;  // the next turn
@@ -224,41 +232,41 @@ struct Flow {
   int width;          // buckets per count in D: largest degree in S + 1
 
   int* at(int v) const { return flushRecord(t, v); }
+  bool inD(const int* rec) const { return static_cast<unsigned>(rec[kPlace] - atD.base) < static_cast<unsigned>(cap); }
+  // C's places come last: every place from its base on is C's.
+  bool inC(const int* rec) const { return rec[kPlace] >= atC.base; }
 };
 
 inline SeparatorKey keyOf(const Flow& f, const int* rec) { return separatorKey(rec, f.d, f.r); }
 
 // A count of v (record rec) in C has changed in the direction that can only raise it.
-inline void raiseInC(Flow& f, int v, const int* rec) {
-  const int i = f.C.ind[v];
+inline void raiseInC(Flow& f, const int* rec) {
+  const int i = rec[kPlace] - f.atC.base;
   f.ck[i] = keyOf(f, rec);
-  keyedSiftUp(f.C, f.ck, i);
+  keyedSiftUp(f.C, f.atC, f.ck, i);
 }
 
 void insertIntoC(Flow& f, int v) {
-  int* rec = f.at(v);
-  rec[kSide] = kSideC;
-  heapJustAdd(v, f.C);
-  f.ck[f.C.n - 1] = keyOf(f, rec);
-  keyedSiftUp(f.C, f.ck, f.C.n - 1);
+  append(f.C, f.atC, v);
+  f.ck[f.C.n - 1] = keyOf(f, f.at(v));
+  keyedSiftUp(f.C, f.atC, f.ck, f.C.n - 1);
 }
 
 void removeFromC(Flow& f, int v) {
   Heap& C = f.C;
-  f.at(v)[kSide] = kSideNone;
-  const int p = C.ind[v];
-  C.ind[v] = -1;
+  const int p = f.atC.of(v);
+  f.atC.clear(v);
   C.n--;
   if (p == C.n) return;
   const SeparatorKey gone = f.ck[p];
   const int w = C.val[C.n];
   C.val[p] = w;
-  C.ind[w] = p;
+  f.atC.set(w, p);
   f.ck[p] = f.ck[C.n];
   if (gone < f.ck[p])
-    keyedSiftDown(C, f.ck, p);
+    keyedSiftDown(C, f.atC, f.ck, p);
   else
-    keyedSiftUp(C, f.ck, p);
+    keyedSiftUp(C, f.atC, f.ck, p);
 }
 
 // D's bucket of a vertex with record rec: fewer neighbours in D first, then more in S.
@@ -269,20 +277,19 @@ inline int sendingTop(Flow& f) { return f.dq != nullptr ? bucketTop(*f.dq) : f.D
 // v leaves the sending side. In buckets, D's array is a plain list: the last
 // entry fills the gap.
 void leaveD(Flow& f, int v) {
-  f.at(v)[kSide] = kSideNone;
   if (f.dq == nullptr) {
-    removeFrom(f.D, v, f.dLess);
+    removeFrom(f.D, f.atD, v, f.dLess);
     return;
   }
   bucketRemove(*f.dq, v);
   Heap& D = f.D;
-  const int p = D.ind[v];
-  D.ind[v] = -1;
+  const int p = f.atD.of(v);
+  f.atD.clear(v);
   D.n--;
   if (p == D.n) return;
   const int w = D.val[D.n];
   D.val[p] = w;
-  D.ind[w] = p;
+  f.atD.set(w, p);
 }
 
 Flow makeFlow(Search& s, Heap& R, Heap& D, Heap& C, int r, int d, int& eR, int& eD) {
@@ -290,9 +297,11 @@ Flow makeFlow(Search& s, Heap& R, Heap& D, Heap& C, int r, int d, int& eR, int& 
   int* t = ss.records;
   const SendingOrder dLess{t, d};
   BucketQueue* dq = ss.sendingInBuckets ? &ss.sendingQueue : nullptr;
-  const int rSide = r == kInA ? kSideA : kSideB;
-  const int dSide = d == kInA ? kSideA : kSideB;
-  return Flow{s.g, t, R, D, C, r, d, rSide, dSide, eR, eD, ss.clock, dLess, ss.separatorKeys.data(), dq,
+  const int cap = ss.sep.A.size;
+  const Places atR{t, (r == kInA ? kSideA : kSideB) * cap};
+  const Places atD{t, (d == kInA ? kSideA : kSideB) * cap};
+  const Places atC{t, kSideC * cap};
+  return Flow{s.g, t, R, D, C, r, d, atR, atD, atC, cap, eR, eD, ss.clock, dLess, ss.separatorKeys.data(), dq,
               ss.degreeMaxInS + 1};
 }
 
@@ -332,26 +341,25 @@ void loseNeighborInD(Flow& f, int u) {
     const int w = nb[j];
     int* rw = f.at(w);
     rw[f.d]--;
-    if (rw[kSide] == f.dSide) {
+    if (f.inD(rw)) {
       // A smaller count outweighs the later turn: the vertex can only rise.
       rw[kTurn] = f.clock++;
       if (f.dq != nullptr) {
         bucketRemove(*f.dq, w);
         bucketPush(*f.dq, w, sendingBucket(f, rw));
       } else {
-        siftUp(f.D, f.D.ind[w], f.dLess);
+        siftUp(f.D, f.atD, f.atD.of(w), f.dLess);
       }
-    } else if (rw[kSide] == kSideC) {
-      raiseInC(f, w, rw);
+    } else if (f.inC(rw)) {
+      raiseInC(f, rw);
     }
   }
 }
 
 // v is appended to R: its neighbours in S have one neighbour more in R.
 void enterR(Flow& f, int v) {
-  int* rv = f.at(v);
-  rv[kSide] = f.rSide;
-  heapJustAdd(v, f.R);
+  append(f.R, f.atR, v);
+  const int* rv = f.at(v);
   const int* nb = f.g.neighbors[v];
   const int e = rv[kInS];
   prefetchFirstNeighbours(f, nb, e);
@@ -360,7 +368,7 @@ void enterR(Flow& f, int v) {
     const int w = nb[j];
     int* rw = f.at(w);
     rw[f.r]++;
-    if (rw[kSide] == kSideC) raiseInC(f, w, rw);
+    if (f.inC(rw)) raiseInC(f, rw);
   }
 }
 
@@ -413,8 +421,7 @@ void pourOnePass(Flow& f) {
     int* ru = f.at(u);
     if (ru[f.d] != 0) continue;
     removeFromC(f, u);
-    ru[kSide] = f.rSide;
-    heapJustAdd(u, f.R);
+    append(f.R, f.atR, u);
     f.eR += ru[f.r];
     // Only counts of vertices of S are ever read: u's neighbours in S come first.
     const int* nb = f.g.neighbors[u];
@@ -489,11 +496,11 @@ void startFlush(Flow& f) {
       if (i + kAhead < nD) __builtin_prefetch(f.at(val[i + kAhead]), 1);
       f.at(val[i])[kTurn] = nD - i;
     }
-    heapify(D, f.dLess);
+    heapify(D, f.atD, f.dLess);
   }
   Heap& C = f.C;
   for (int i = 0; i < C.n; i++) f.ck[i] = keyOf(f, f.at(C.val[i]));
-  for (int i = C.n / 2 - 1; i >= 0; i--) keyedSiftDown(C, f.ck, i);
+  for (int i = C.n / 2 - 1; i >= 0; i--) keyedSiftDown(C, f.atC, f.ck, i);
 }
 
 // A vertex of least count in the record field key among D's members, uniformly
@@ -524,6 +531,11 @@ int leastDegreeSeed(Search& s, const Heap& D, int key) {
 }  // namespace
 
 // ---------------------------------------------------------------- orders
+
+int workingSide(const SeparatorSearch& ss, int v) {
+  const int place = flushRecord(ss.records, v)[kPlace];
+  return place < 0 || ss.sep.A.size == 0 ? kSideNone : place / ss.sep.A.size;
+}
 
 int sendingSideTop(Search& s, const Heap& D) {
   return s.ss.sendingInBuckets ? bucketTop(s.ss.sendingQueue) : D.val[0];
@@ -575,12 +587,13 @@ void allocSeparation(SeparatorSearch& ss, int n) {
 void allocWorkingSeparator(SeparatorSearch& ss, int n) {
   if (ss.sepAllocated) return;
   const size_t size = static_cast<size_t>(n > 0 ? n : 0);
-  ss.sepStore.assign(4 * size + 1, 0);
+  RV_ASSERT(size <= static_cast<size_t>(INT_MAX / 3), "allocWorkingSeparator", "src/separator",
+            "the places of the working record fit in an int");
+  ss.sepStore.assign(3 * size + 1, 0);
   int* store = ss.sepStore.data();
-  int* positions = store + 3 * size;
-  allocHeapOn(ss.sep.A, n, isSmallerNeighborsInA, &ss, store, positions);
-  allocHeapOn(ss.sep.B, n, isSmallerNeighborsInB, &ss, store + size, positions);
-  allocHeapOn(ss.sep.C, n, compareCVerticesFlushBtoA, &ss, store + 2 * size, positions);
+  allocHeapOn(ss.sep.A, n, isSmallerNeighborsInA, &ss, store, nullptr);
+  allocHeapOn(ss.sep.B, n, isSmallerNeighborsInB, &ss, store + size, nullptr);
+  allocHeapOn(ss.sep.C, n, compareCVerticesFlushBtoA, &ss, store + 2 * size, nullptr);
   if (ss.bestSep.A.val == nullptr) newResultSeparator(ss.bestSep, n, ss);
   ss.sepAllocated = true;
 }
@@ -622,15 +635,13 @@ void initSeparator(Search& s, const int* list, int count, Separator& sep) {
   ss.nbEdgesInA = 0;
   ss.nbEdgesInB = ss.nbEdgesInS;
   const int* nbS = ss.nbNeighborsInS.data();
+  const Places atB{ss.records, kSideB * ss.sep.A.size};
   for (int i = 0; i < count; i++) {
     const int v = list[i];
-    sep.C.ind[v] = -1;
-    sep.A.ind[v] = -1;
-    heapJustAdd(v, sep.B);
+    append(sep.B, atB, v);
     int* rv = flushRecord(ss.records, v);
     rv[kInA] = 0;
     rv[kInB] = rv[kInS] = nbS[v];
-    rv[kSide] = kSideB;
   }
 }
 
@@ -798,7 +809,7 @@ void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C) {
   for (int j = 0, e = f.at(v)[kInS]; j < e; j++) {
     const int u = nb[j];
     const int* ru = f.at(u);
-    if (ru[kSide] != kSideB) continue;
+    if (!f.inD(ru)) continue;
     if (ru[kInB] == 0) toThrow[nbToThrow++] = u;
     leaveD(f, u);
     insertIntoC(f, u);
@@ -812,7 +823,7 @@ void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C) {
     if (B.n < 2 || C.n == 0) break;
     const int t = toThrow[i];
     const int* rt = f.at(t);
-    if (rt[kSide] == kSideC && rt[kInB] == 0) moveCToR(f, t);
+    if (f.inC(rt) && rt[kInB] == 0) moveCToR(f, t);
   }
 }
 
@@ -825,7 +836,7 @@ void removeNeighborsFromA(Search& s, int v, Heap& A, Heap& B, Heap& C) {
   for (int j = 0; j < e; j++) {
     const int u = nb[j];
     const int* ru = f.at(u);
-    if (ru[kSide] != kSideA) continue;
+    if (!f.inD(ru)) continue;
     if (ru[kInA] == 0) z++;
     leaveD(f, u);
     insertIntoC(f, u);
@@ -839,7 +850,7 @@ void removeNeighborsFromA(Search& s, int v, Heap& A, Heap& B, Heap& C) {
     if (A.n < 2 || C.n == 0) break;
     const int t = nb[j];
     const int* rt = f.at(t);
-    if (rt[kSide] == kSideC && rt[kInA] == 0) moveCToR(f, t);
+    if (f.inC(rt) && rt[kInA] == 0) moveCToR(f, t);
   }
 }
 
@@ -947,17 +958,17 @@ std::string checkSeparation(const Search& s, const Separator& sep, const int* li
   if (sep.A.n + sep.B.n + sep.C.n != count) return "sizes of A, B and C do not add up to |S|";
   const Heap* sets[3] = {&sep.A, &sep.B, &sep.C};
   const char* names[3] = {"A", "B", "C"};
-  // Each vertex of S in the set its record names, at the position the shared
-  // position table says; with the sizes adding up to |S|, the sets then hold
-  // nothing else.
+  // Each vertex of S in the set its record's place names, at the position the
+  // place says; with the sizes adding up to |S|, the sets then hold nothing else.
   const int* t = ss.records;
-  auto sideOf = [t](int v) { return flushRecord(t, v)[kSide]; };
+  auto sideOf = [&ss](int v) { return workingSide(ss, v); };
   for (int i = 0; i < count; i++) {
     const int v = list[i];
     const int h = sideOf(v);
     if (h != kSideA && h != kSideB && h != kSideC)
-      return "vertex " + std::to_string(v) + " is in none of A, B, C (side " + std::to_string(h) + ")";
-    const int p = sets[h]->ind[v];
+      return "vertex " + std::to_string(v) + " is in none of A, B, C (place " +
+             std::to_string(flushRecord(t, v)[kPlace]) + ")";
+    const int p = flushRecord(t, v)[kPlace] - h * sep.A.size;
     if (p < 0 || p >= sets[h]->n || sets[h]->val[p] != v)
       return "vertex " + std::to_string(v) + " misplaced in " + names[h];
     if (flushRecord(t, v)[kInS] != ss.nbNeighborsInS[v])

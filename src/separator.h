@@ -31,11 +31,14 @@ enum FlushField : int {
   kInS = 2,       // neighbours in S (nbNeighborsInS, copied for each run)
   kTurn = 3,      // the sending side's order among ties
   kPriority = 4,  // the priority of C's order, drawn for each run
-  kSide = 5,      // the heap of the working record that holds the vertex (FlushSide)
+  kPlace = 5,     // where the vertex stands in the working record, -1 for nowhere (below)
   kLinks = 6,     // two entries: the sending side's bucket links
   kFlushFields = 8
 };
-// kSideNone: between leaving one heap and entering another.
+// The heaps of the working record. A vertex at position i of heap h has the
+// place h n + i, its value's entry in sepStore: one field gives both its heap
+// and its position there. kSideNone: between leaving one heap and entering
+// another.
 enum FlushSide : int { kSideNone = -1, kSideA = 0, kSideB = 1, kSideC = 2 };
 
 inline int* flushRecord(int* records, int v) { return records + static_cast<std::ptrdiff_t>(v) * kFlushFields; }
@@ -51,11 +54,11 @@ struct SeparatorSearch {
   // of both separator searches here, which spares it a copy and a record.
   Separator bestSep;
   bool sepAllocated = false;
-  // The tables of sep's three heaps: their values (n entries each, A, B then C)
-  // and one position table that all three share, since a vertex of S is in
-  // exactly one of them (its record's kSide says which). The flow engine
-  // borrows the first 2n entries for its cut lists: sep is set up anew for
-  // each set the flush search works on, and the two never work at the same time.
+  // The values of sep's three heaps, n entries each (A, B then C); their
+  // positions are the records' places (sep's heaps have no ind table). The flow
+  // engine borrows the first 2n entries for its cut lists: sep is set up anew
+  // for each set the flush search works on, and the two never work at the same
+  // time.
   std::vector<int> sepStore;
   // Positions written by the heaps of the records made by newResultSeparator
   // (separator, bestSep), which are read through val only: one table for all.
@@ -102,6 +105,9 @@ struct SeparatorSearch {
 // Most buckets the sending side may use: (largest degree in S + 1) squared.
 constexpr int kMaxSendingBuckets = 4096;
 
+// The FlushSide of v in the working record sep, by its record's place.
+int workingSide(const SeparatorSearch& ss, int v);
+
 // The vertex that the sending side D of the current flush serves first (D not
 // empty): its bucket front or its heap top.
 int sendingSideTop(Search& s, const Heap& D);
@@ -147,7 +153,7 @@ void builtBestSeparator(Search& s, Heap& R, Heap& D, Heap& C, int countR, int co
 void copySeparator(const Separator& src, Separator& dst);
 
 // Recounts the working record sep against S = list[0 .. count-1]: A, B and C
-// partition S (by the records' sides and the shared positions), no edge joins A and B, and the neighbour and
+// partition S (by the records' places), no edge joins A and B, and the neighbour and
 // edge counts equal their recounts. Returns "" when all hold, else the first
 // violation. Edge counts are not compared when S holds a self-loop (see the
 // comment in the source). Runs after every flush in builds without NDEBUG.

@@ -287,11 +287,11 @@ struct TopChecker {
   std::vector<int> list;
   long checked = 0;
   std::string firstFailure;
-  // The working record's heaps share one position table: membership is the record's side.
+  // The working record's heaps keep their positions in the vertex records.
   static int bestByScan(const Search& s, const Heap& h, int side, const std::vector<int>& list) {
     int best = -1;
     for (int v : list)
-      if (flushRecord(s.ss.records, v)[kSide] == side && (best == -1 || h.compare(&s.ss, v, best))) best = v;
+      if (workingSide(s.ss, v) == side && (best == -1 || h.compare(&s.ss, v, best))) best = v;
     return best;
   }
   static void hook(void* ctx, Search& s) {

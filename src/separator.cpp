@@ -43,7 +43,7 @@ namespace {
 // still stands as the answer when nothing is ever scored.
 constexpr double kFallbackEval = -std::numeric_limits<double>::infinity();
 
-// How many entries ahead a pass over a vertex list asks for the tables of the
+// How many entries ahead a pass over a vertex list asks for the record of the
 // vertex it will reach: enough to cover a memory access at the pass's pace.
 constexpr int kAhead = 16;
 
@@ -472,9 +472,8 @@ void recordSeparation(Search& s, Flow& f, Heap& A, Heap& B, Heap& C, double scor
 // in D gets the latest first turn.
 //
 // D's array is in the arrival order of the previous flush, which on a large graph
-// jumps between distant parts of the per-vertex tables: each pass over it asks
-// for the entries a fixed distance ahead, and with buckets the turns and the
-// pushes share one pass.
+// jumps between distant vertex records: each pass over it asks for the record a
+// fixed distance ahead, and with buckets the turns and the pushes share one pass.
 void startFlush(Flow& f) {
   Heap& D = f.D;
   const int nD = D.n;

@@ -67,7 +67,12 @@ class Engine {
     // Every unit of flow costs about one sweep of the set, a flush-search run
     // about log |S| sweeps: a pair whose flow passes a few times log |S| (sets
     // of graphs with deep trees, whose separators are large) costs more than
-    // the flush search would, and the set is left to it.
+    // the flush search would, and the set is left to it. A pair gives up at
+    // half the cap already when none of its cuts has yet had a smaller side of
+    // the least separation size (ratioMin % of S): its cut grows faster than
+    // its sides (a grid, an expander), and the second half of the cap would
+    // cost as much as the first for nothing (on the shared heur graphs the pairs
+    // that pass half the cap so unbalanced end above it but for a few near it).
     flowCap_ = static_cast<int>(6.0 * std::log2(static_cast<double>(std::max(count, 2))));
   }
 
@@ -106,6 +111,9 @@ class Engine {
   void pierceTarget(int v);
   void recomputeTarget();
 
+  // Whether a cut of this pair so far has had its smaller side at the least
+  // side size of a separation.
+  bool balancedSoFar();
   void consider(int side, int x, int y, int c);
   void evaluate();
   double lowerBound(int c) const;
@@ -131,6 +139,7 @@ class Engine {
   bool written_ = false;
   bool recomputing_ = false;  // a reachable set is being searched anew
   int flowCap_ = 0;           // largest flow a pair may reach
+  int smallerSideMax_ = 0;    // the largest smaller side of the pair's cuts so far
 
  public:
   bool tooLarge_ = false;  // a pair passed flowCap_
@@ -465,7 +474,11 @@ void Engine::evaluate() {
   const int cS = inS_ - outS_, cT = outT_ - inT_;
   consider(0, outS_, count_ - outS_ - cS, cS);
   consider(1, inT_, count_ - inT_ - cT, cT);
+  const int loS = std::min(outS_, count_ - outS_ - cS), loT = std::min(inT_, count_ - inT_ - cT);
+  smallerSideMax_ = std::max(smallerSideMax_, std::max(loS, loT));
 }
+
+bool Engine::balancedSoFar() { return smallerSideMax_ >= minSide_; }
 
 // No later candidate of the pair scores below this: the cut only grows, and
 // the larger side holds at least half of what the cut leaves.
@@ -548,6 +561,7 @@ bool Engine::runPair() {
   int s0, t0;
   if (!chooseTerminals(s0, t0)) return false;
   f_.pair = ++f_.clock;
+  smallerSideMax_ = 0;
   srcTerm_ = 2 * f_.pair;
   tgtTerm_ = 2 * f_.pair + 1;
   for (int u = 0; u < count_; u++) f_.nodes[u].pred = f_.nodes[u].succ = -1;
@@ -570,7 +584,7 @@ bool Engine::runPair() {
     evaluate();
     const int flow = inS_ - outS_;
     f_.lastFlow = flow;
-    if (flow > flowCap_) {
+    if (flow > flowCap_ || (2 * flow > flowCap_ && !balancedSoFar())) {
       tooLarge_ = true;
       break;
     }

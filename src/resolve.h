@@ -18,6 +18,7 @@ struct ResolveState {
   std::vector<uint64_t> attachKey;
   std::vector<std::pair<int, int>> edges;
   std::vector<int> gadgetVerts;
+  std::vector<int> rank;  // per loaded vertex: its depth in the current tree, the order of roots tried
   Graph gadget;
   int stamp = 0;
   // Per problem met before (a key of its vertex set or gadget and its height):

@@ -98,6 +98,17 @@ void noteAttempt(ResolveState& st, uint64_t key, const ExactOutcome& out) {
     a++;
 }
 
+// Searches the loaded problem for a forest below upper. Only a lower forest is of
+// use here, so the solver decides upper - 1 at once (a no settles the problem)
+// instead of rising from its lower bound through heights that cannot help, and
+// tries as roots first the vertices highest in the current tree (st.rank): the
+// tree's own top is the likely top of a forest one lower.
+ExactOutcome solveForLower(ExactSolver& solver, const ResolveState& st, int upper, int64_t deadline) {
+  solver.setFromUpper(true);
+  solver.setRootRanks(st.rank);
+  return solver.solve(upper, deadline);
+}
+
 // The gadget graph of st.edges on count vertices, in st.gadget.
 void buildGadget(ResolveState& st, int count) {
   Graph& q = st.gadget;
@@ -256,7 +267,18 @@ Attempt resolveWindow(const Graph& g, ExactSolver& solver, ResolveState& st, std
   st.gadgetVerts.resize(static_cast<size_t>(size));
   std::iota(st.gadgetVerts.begin(), st.gadgetVerts.end(), 0);
   solver.load(st.gadget, st.gadgetVerts.data(), size);
-  const ExactOutcome out = solver.solve(st.height[x], std::min(deadline, now + budget));
+  // Ranks: a window vertex its depth, a gadget vertex the depth of its place in
+  // the chain that stands for its hanging subtrees (at level t + 1 onwards).
+  st.rank.assign(static_cast<size_t>(size), 0);
+  for (int i = 0; i < w; i++) st.rank[i] = st.depth[st.members[i]];
+  for (int q = 0; q < k; q++) {
+    const int first = st.gadgetOf[st.hangOrder[q]];
+    if (first < 0 || (q > 0 && st.gadgetOf[st.hangOrder[q - 1]] == first)) continue;
+    int h = 0;
+    for (int r = q; r < k && st.gadgetOf[st.hangOrder[r]] == first; r++) h = std::max(h, st.hangHeight[st.hangOrder[r]]);
+    for (int j = 0; j < h; j++) st.rank[first + j] = st.depth[x] + t + j;
+  }
+  const ExactOutcome out = solveForLower(solver, st, st.height[x], std::min(deadline, now + budget));
   noteAttempt(st, key, out);
   if (!out.found) return out.complete ? Closed : Open;
 
@@ -341,7 +363,9 @@ int resolveSubtrees(const Graph& g, ExactSolver& solver, ResolveState& st, std::
       const int64_t budget = budgetFor(st, key, subtreeTicks, now, deadline);
       if (budget <= 0) continue;
       solver.load(g, st.members.data(), static_cast<int>(st.members.size()));
-      const ExactOutcome out = solver.solve(st.height[x], std::min(deadline, now + budget));
+      st.rank.resize(st.members.size());
+      for (size_t i = 0; i < st.members.size(); i++) st.rank[i] = st.depth[st.members[i]];
+      const ExactOutcome out = solveForLower(solver, st, st.height[x], std::min(deadline, now + budget));
       noteAttempt(st, key, out);
       if (!out.found) {
         // Cut short: the top window of at most half the subtree may still lower it.

@@ -18,6 +18,7 @@ struct ResolveState {
   std::vector<uint64_t> attachKey;
   std::vector<std::pair<int, int>> edges;
   std::vector<int> gadgetVerts;
+  std::vector<int> rank;  // per loaded vertex: its depth in the current tree, the order of roots tried
   Graph gadget;
   int stamp = 0;
   // Per problem met before (a key of its vertex set or gadget and its height):
@@ -47,6 +48,7 @@ void releaseResolveTables(ResolveState& st);
 // windows off. Once every problem on the deepest branch is settled, the window
 // limit (and with it the size of subtrees solved whole) grows by a quarter. A
 // subtree solved whole whose solve is cut short gets a top window of at most
-// half its size.
+// half its size. The solver is left deciding from the upper bound, with the
+// last problem's ranks: it serves the re-solve only.
 int resolveSubtrees(const Graph& g, ExactSolver& solver, ResolveState& st, std::vector<int>& parent, int maxSize,
                     int64_t subtreeTicks, int64_t deadline, int maxWindow = 0);

@@ -192,7 +192,7 @@ void BottomUpDepth::startComponent() {
   }
   unionAt_.assign(static_cast<size_t>(n_ + 1) * W_, 0);
   borderAt_.assign(static_cast<size_t>(n_ + 1) * W_, 0);
-  work_.assign(static_cast<size_t>(2) * W_, 0);
+  work_.assign(static_cast<size_t>(6) * W_, 0);
   candPos_.assign(static_cast<size_t>(n_) + 1, 0);
   slot_.assign(static_cast<size_t>(n_), -1);
   indexed_.clear();
@@ -416,6 +416,68 @@ bool BottomUpDepth::extensions(int r, int top, int p, const Word* U, const Word*
   return stuck <= room;
 }
 
+// A combination (U, B) of root r whose border B already has k - d vertices has
+// one extension at most that is a piece: a piece C that extends it has B inside
+// its neighbourhood, hence equal to it, so C is the component of r in the graph
+// minus B. Builds that set when each of its components without r is a piece of
+// a lower level (those in U are). False when the memory allowed is used up.
+bool BottomUpDepth::closeOff(int r, const Word* U, const Word* B) {
+  const int W = W_;
+  Word* whole = work_.data() + 2 * W;
+  Word* piece = work_.data() + 3 * W;
+  Word* border = work_.data() + 4 * W;
+  std::fill(whole, whole + W, 0);
+  setBit(whole, r);
+  int qn = 0;
+  queue_[qn++] = r;
+  while (qn > 0) {
+    const Word* a = row(queue_[--qn]);
+    for (int w = 0; w < W; w++) {
+      Word nb = a[w] & ~B[w] & ~whole[w];
+      whole[w] |= nb;
+      for (; nb != 0; nb &= nb - 1) queue_[qn++] = w * 64 + std::countr_zero(nb);
+    }
+  }
+  bool same = true;
+  for (int w = 0; w < W; w++) same = same && whole[w] == (U[w] | (w == (r >> 6) ? Word{1} << (r & 63) : 0));
+  if (same || find(whole) >= 0) return true;
+  // The components of the set minus r and U, each a piece of a lower level.
+  Word* rest = work_.data() + 5 * W;
+  for (int w = 0; w < W; w++) rest[w] = whole[w] & ~U[w];
+  rest[r >> 6] &= ~(Word{1} << (r & 63));
+  for (int w0 = 0; w0 < W; w0++)
+    while (rest[w0] != 0) {
+      const int x = w0 * 64 + std::countr_zero(rest[w0]);
+      std::fill(piece, piece + W, 0);
+      setBit(piece, x);
+      rest[w0] &= ~(Word{1} << (x & 63));
+      qn = 0;
+      queue_[qn++] = x;
+      while (qn > 0) {
+        const Word* a = row(queue_[--qn]);
+        for (int w = 0; w < W; w++) {
+          Word nb = a[w] & rest[w];
+          rest[w] &= ~nb;
+          piece[w] |= nb;
+          for (; nb != 0; nb &= nb - 1) queue_[qn++] = w * 64 + std::countr_zero(nb);
+        }
+      }
+      const int e = find(piece);
+      if (e < 0 || depth_[e] >= level_) return true;
+    }
+  for (int w = 0; w < W; w++) border[w] = 0;
+  for (int w = 0; w < W; w++)
+    for (Word x = whole[w]; x != 0; x &= x - 1) {
+      const Word* a = row(w * 64 + std::countr_zero(x));
+      for (int j = 0; j < W; j++) border[j] |= a[j];
+    }
+  for (int w = 0; w < W; w++) border[w] &= ~whole[w];
+  if (!insert(whole, border, level_, r)) return false;
+  built_ = true;
+  if (countOf(whole, W) == n_) wholeEntry_ = static_cast<int>(depth_.size()) - 1;
+  return true;
+}
+
 // Goes on with the levels of the component comp_ from level_, nextRoot_ and the
 // combination stack where the last call stopped.
 int BottomUpDepth::runComponent() {
@@ -426,6 +488,7 @@ int BottomUpDepth::runComponent() {
   if (memoryOut_) return Aborted;
   const int W = W_;
   int whole = -1;
+  wholeEntry_ = -1;
   for (; level_ <= k_; level_++) {
     if (listsLevel_ != level_) buildLists();
     if (memoryOut_) return Aborted;
@@ -460,7 +523,7 @@ int BottomUpDepth::runComponent() {
           top--;
           continue;
         }
-        if (++ticks_ >= 4096) {
+        if (++ticks_ >= 1024) {
           ticks_ = 0;
           if (timeUp()) return Aborted;
         }
@@ -493,6 +556,15 @@ int BottomUpDepth::runComponent() {
             top = -1;
             break;
           }
+        }
+        if (countOf(B2, W) == room) {
+          if (!closeOff(r, U2, B2)) return Aborted;
+          if (wholeEntry_ >= 0) {
+            whole = wholeEntry_;
+            top = -1;
+            break;
+          }
+          continue;
         }
         if (!extensions(r, top, p, U2, B2)) continue;
         top++;

@@ -192,7 +192,7 @@ void BottomUpDepth::startComponent() {
   }
   unionAt_.assign(static_cast<size_t>(n_ + 1) * W_, 0);
   borderAt_.assign(static_cast<size_t>(n_ + 1) * W_, 0);
-  work_.assign(static_cast<size_t>(6) * W_, 0);
+  work_.assign(static_cast<size_t>(5) * W_, 0);
   candPos_.assign(static_cast<size_t>(n_) + 1, 0);
   slot_.assign(static_cast<size_t>(n_), -1);
   indexed_.clear();
@@ -286,6 +286,7 @@ bool BottomUpDepth::startRoot(int r) {
   const int from = listStart_[r], count = listStart_[r + 1] - from;
   const Word* rr = row(r);
   rootCount_ = count;
+  rootLargest_ = 0;
   rootWords_ = (count + 63) / 64;
   planes_ = std::bit_width(static_cast<unsigned>(room));
   // The vertices indexed: N(r) and the borders of the pieces.
@@ -333,6 +334,7 @@ bool BottomUpDepth::startRoot(int r) {
         if (slot_[v] >= 0) holds[static_cast<size_t>(slot_[v]) * Lw + word] |= bit;
       }
     }
+    rootLargest_ = std::max(rootLargest_, countOf(S, W));
     const int size = countOf(N, W) - 1;
     for (int j = 0; j < planes_; j++)
       if ((size >> j) & 1) sizePlanes[static_cast<size_t>(j) * Lw + word] |= bit;
@@ -423,49 +425,42 @@ bool BottomUpDepth::extensions(int r, int top, int p, const Word* U, const Word*
 // a lower level (those in U are). False when the memory allowed is used up.
 bool BottomUpDepth::closeOff(int r, const Word* U, const Word* B) {
   const int W = W_;
+  const Word* rr = row(r);
   Word* whole = work_.data() + 2 * W;
   Word* piece = work_.data() + 3 * W;
   Word* border = work_.data() + 4 * W;
-  std::fill(whole, whole + W, 0);
+  // whole: r, U and the components of the graph minus B and r through the other
+  // neighbours of r, each a lower piece of at most the size of the largest one
+  // in r's list (the walk stops past it).
+  for (int w = 0; w < W; w++) whole[w] = U[w];
   setBit(whole, r);
-  int qn = 0;
-  queue_[qn++] = r;
-  while (qn > 0) {
-    const Word* a = row(queue_[--qn]);
-    for (int w = 0; w < W; w++) {
-      Word nb = a[w] & ~B[w] & ~whole[w];
-      whole[w] |= nb;
-      for (; nb != 0; nb &= nb - 1) queue_[qn++] = w * 64 + std::countr_zero(nb);
-    }
-  }
-  bool same = true;
-  for (int w = 0; w < W; w++) same = same && whole[w] == (U[w] | (w == (r >> 6) ? Word{1} << (r & 63) : 0));
-  if (same || find(whole) >= 0) return true;
-  // The components of the set minus r and U, each a piece of a lower level.
-  Word* rest = work_.data() + 5 * W;
-  for (int w = 0; w < W; w++) rest[w] = whole[w] & ~U[w];
-  rest[r >> 6] &= ~(Word{1} << (r & 63));
   for (int w0 = 0; w0 < W; w0++)
-    while (rest[w0] != 0) {
-      const int x = w0 * 64 + std::countr_zero(rest[w0]);
+    for (Word open = rr[w0] & ~U[w0] & ~B[w0]; open != 0; open &= open - 1) {
+      const int x = w0 * 64 + std::countr_zero(open);
+      if (testBit(whole, x)) continue;
       std::fill(piece, piece + W, 0);
       setBit(piece, x);
-      rest[w0] &= ~(Word{1} << (x & 63));
-      qn = 0;
+      setBit(whole, x);
+      int qn = 0, size = 1;
       queue_[qn++] = x;
       while (qn > 0) {
         const Word* a = row(queue_[--qn]);
         for (int w = 0; w < W; w++) {
-          Word nb = a[w] & rest[w];
-          rest[w] &= ~nb;
+          Word nb = a[w] & ~B[w] & ~whole[w];
+          whole[w] |= nb;
           piece[w] |= nb;
-          for (; nb != 0; nb &= nb - 1) queue_[qn++] = w * 64 + std::countr_zero(nb);
+          for (; nb != 0; nb &= nb - 1) {
+            queue_[qn++] = w * 64 + std::countr_zero(nb);
+            size++;
+          }
         }
+        if (size > rootLargest_) return true;
       }
       const int e = find(piece);
       if (e < 0 || depth_[e] >= level_) return true;
     }
-  for (int w = 0; w < W; w++) border[w] = 0;
+  if (find(whole) >= 0) return true;
+  std::fill(border, border + W, 0);
   for (int w = 0; w < W; w++)
     for (Word x = whole[w]; x != 0; x &= x - 1) {
       const Word* a = row(w * 64 + std::countr_zero(x));

@@ -97,7 +97,7 @@ class BottomUpDepth {
   // the border sizes, and the candidate sets per depth.
   std::vector<int> indexed_, slot_, clashes_, inBorder_;
   std::vector<Word> index_;
-  int rootCount_ = 0, rootWords_ = 0, planes_ = 0;
+  int rootCount_ = 0, rootWords_ = 0, planes_ = 0, rootLargest_ = 0;
   int wholeEntry_ = -1;  // the entry of the whole component once closeOff built it
 
   // Whole-set workspace.

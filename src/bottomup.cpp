@@ -28,6 +28,9 @@ namespace {
 inline void setBit(uint64_t* s, int v) { s[v >> 6] |= uint64_t{1} << (v & 63); }
 inline bool testBit(const uint64_t* s, int v) { return (s[v >> 6] >> (v & 63)) & 1u; }
 
+// A free slot of the table of entries.
+constexpr uint64_t kEmpty = ~uint64_t{0};
+
 int countOf(const uint64_t* s, int W) {
   int c = 0;
   for (int w = 0; w < W; w++) c += std::popcount(s[w]);
@@ -50,24 +53,37 @@ uint64_t BottomUpDepth::hashOf(const Word* S) const {
 }
 
 int BottomUpDepth::find(const Word* S) const {
-  for (size_t i = hashOf(S) & mask_;; i = (i + 1) & mask_) {
-    const int e = table_[i];
-    if (e < 0) return -1;
+  const uint64_t h = hashOf(S);
+  const uint64_t tag = h >> 32;
+  for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+    const uint64_t slot = table_[i];
+    if (slot == kEmpty) return -1;
+    if ((slot >> 32) != tag) continue;
+    const int e = static_cast<int>(slot & 0xFFFFFFFFu);
     const Word* key = sets_.data() + static_cast<size_t>(e) * W_;
-    if (std::equal(S, S + W_, key)) return e;
+    bool same = true;
+    for (int w = 0; w < W_ && same; w++) same = S[w] == key[w];
+    if (same) return e;
   }
 }
 
 // Adds an entry; false (and aborted) when the memory allowed is used up.
 bool BottomUpDepth::insert(const Word* S, const Word* N, int depth, int root) {
   const size_t entries = depth_.size();
+  auto place = [&](const Word* key, size_t e) {
+    const uint64_t h = hashOf(key);
+    size_t i = h & mask_;
+    while (table_[i] != kEmpty) i = (i + 1) & mask_;
+    table_[i] = (h >> 32) << 32 | e;
+  };
   if ((entries + 1) * 2 > table_.size()) {
     // The new table holds up to cap / 2 entries: the entry tables are reserved for
     // that many at once, so the bytes counted here are all the memo can take
     // before the next growth (no doubling of a vector past the allowance).
     const size_t cap = table_.size() * 2;
     const size_t most = cap / 2;
-    const int64_t bytes = static_cast<int64_t>(cap * sizeof(int) + most * (2 * W_ * sizeof(Word) + 2 * sizeof(int)));
+    const int64_t bytes =
+        static_cast<int64_t>(cap * sizeof(uint64_t) + most * (2 * W_ * sizeof(Word) + 2 * sizeof(int)));
     if (bytes > memoBytes_) {
       memoryOut_ = true;
       return false;
@@ -76,17 +92,11 @@ bool BottomUpDepth::insert(const Word* S, const Word* N, int depth, int root) {
     nbrs_.reserve(most * W_);
     depth_.reserve(most);
     root_.reserve(most);
-    table_.assign(cap, -1);
+    table_.assign(cap, kEmpty);
     mask_ = cap - 1;
-    for (size_t e = 0; e < entries; e++) {
-      size_t i = hashOf(sets_.data() + e * W_) & mask_;
-      while (table_[i] >= 0) i = (i + 1) & mask_;
-      table_[i] = static_cast<int>(e);
-    }
+    for (size_t e = 0; e < entries; e++) place(sets_.data() + e * W_, e);
   }
-  size_t i = hashOf(S) & mask_;
-  while (table_[i] >= 0) i = (i + 1) & mask_;
-  table_[i] = static_cast<int>(entries);
+  place(S, entries);
   sets_.insert(sets_.end(), S, S + W_);
   nbrs_.insert(nbrs_.end(), N, N + W_);
   depth_.push_back(depth);
@@ -174,7 +184,7 @@ void BottomUpDepth::startComponent() {
   nbrs_.clear();
   depth_.clear();
   root_.clear();
-  table_.assign(1024, -1);
+  table_.assign(1024, kEmpty);
   mask_ = table_.size() - 1;
   started_ = true;
   level_ = 2;
@@ -244,7 +254,7 @@ void BottomUpDepth::buildLists() {
 }
 
 int64_t BottomUpDepth::memoUsed() const {
-  return static_cast<int64_t>(table_.capacity() * sizeof(int) +
+  return static_cast<int64_t>(table_.capacity() * sizeof(uint64_t) +
                               (sets_.capacity() + nbrs_.capacity() + index_.capacity()) * sizeof(Word) +
                               (depth_.capacity() + root_.capacity() + list_.capacity()) * sizeof(int));
 }

@@ -81,7 +81,9 @@ class BottomUpDepth {
   // Entries: a set, its neighbourhood, the height it was built with, its root.
   std::vector<Word> sets_, nbrs_;
   std::vector<int> depth_, root_;
-  std::vector<int> table_;  // open addressing over entry numbers, -1 empty
+  // Open addressing over the entries: the high half of the set's hash above the
+  // entry number, all ones when free.
+  std::vector<uint64_t> table_;
   size_t mask_ = 0;
 
   // Per level: the entries usable as subtrees, listed per neighbour vertex, the

@@ -154,11 +154,26 @@ int BottomUpDepth::decide(int k, int64_t deadline) {
     const int r = runComponent();
     if (r != Yes) {
       if (r == No) answer_ = No;
+      if (memoryOut_) releaseMemory();
       return r;
     }
     started_ = false;
   }
   return answer_ = Yes;
+}
+
+// A decision that outgrew the memory allowed never goes on: what it built is
+// given back at once, so that the other searches of the run can use the memory.
+void BottomUpDepth::releaseMemory() {
+  std::vector<Word>().swap(sets_);
+  std::vector<Word>().swap(nbrs_);
+  std::vector<int>().swap(depth_);
+  std::vector<int>().swap(root_);
+  std::vector<uint64_t>().swap(table_);
+  std::vector<int>().swap(list_);
+  std::vector<Word>().swap(index_);
+  mask_ = 0;
+  listsLevel_ = -1;
 }
 
 // The adjacency of the component comp_ in its own numbering, and the pieces of

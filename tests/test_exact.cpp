@@ -598,9 +598,19 @@ TEST(BottomUp, AgreesOnLargerSparseGraphs) {
       }
       const std::string what = "n=" + std::to_string(c.n) + " rep " + std::to_string(rep);
       expectBottomUpExact(g, depth, what);
+      std::vector<int> all(static_cast<size_t>(c.n));
+      for (int v = 0; v < c.n; v++) all[v] = v;
       for (int64_t memo : {int64_t{1} << 13, int64_t{1} << 15, int64_t{1} << 17}) {
-        const int r = bottomUpAnswer(g, {}, g, depth - 1, what, memo);
+        // The same solver then takes the next k, after what it gave back.
+        BottomUpDepth solver(memo);
+        solver.load(g, all.data(), c.n);
+        const int r = solver.decide(depth - 1, kFar);
         EXPECT_TRUE(r == BottomUpDepth::No || r == BottomUpDepth::Aborted) << what << " memo " << memo;
+        if (solver.decide(depth, kFar) == BottomUpDepth::Yes) {
+          int h = -1;
+          EXPECT_EQ(validateParents(g, solver.parents(), h), "") << what;
+          EXPECT_LE(h, depth) << what;
+        }
       }
     }
 }

@@ -28,6 +28,9 @@ namespace {
 inline void setBit(uint64_t* s, int v) { s[v >> 6] |= uint64_t{1} << (v & 63); }
 inline bool testBit(const uint64_t* s, int v) { return (s[v >> 6] >> (v & 63)) & 1u; }
 
+// A free slot of the table of entries.
+constexpr uint64_t kEmpty = ~uint64_t{0};
+
 int countOf(const uint64_t* s, int W) {
   int c = 0;
   for (int w = 0; w < W; w++) c += std::popcount(s[w]);
@@ -50,24 +53,37 @@ uint64_t BottomUpDepth::hashOf(const Word* S) const {
 }
 
 int BottomUpDepth::find(const Word* S) const {
-  for (size_t i = hashOf(S) & mask_;; i = (i + 1) & mask_) {
-    const int e = table_[i];
-    if (e < 0) return -1;
+  const uint64_t h = hashOf(S);
+  const uint64_t tag = h >> 32;
+  for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+    const uint64_t slot = table_[i];
+    if (slot == kEmpty) return -1;
+    if ((slot >> 32) != tag) continue;
+    const int e = static_cast<int>(slot & 0xFFFFFFFFu);
     const Word* key = sets_.data() + static_cast<size_t>(e) * W_;
-    if (std::equal(S, S + W_, key)) return e;
+    bool same = true;
+    for (int w = 0; w < W_ && same; w++) same = S[w] == key[w];
+    if (same) return e;
   }
 }
 
 // Adds an entry; false (and aborted) when the memory allowed is used up.
 bool BottomUpDepth::insert(const Word* S, const Word* N, int depth, int root) {
   const size_t entries = depth_.size();
+  auto place = [&](const Word* key, size_t e) {
+    const uint64_t h = hashOf(key);
+    size_t i = h & mask_;
+    while (table_[i] != kEmpty) i = (i + 1) & mask_;
+    table_[i] = (h >> 32) << 32 | e;
+  };
   if ((entries + 1) * 2 > table_.size()) {
     // The new table holds up to cap / 2 entries: the entry tables are reserved for
     // that many at once, so the bytes counted here are all the memo can take
     // before the next growth (no doubling of a vector past the allowance).
     const size_t cap = table_.size() * 2;
     const size_t most = cap / 2;
-    const int64_t bytes = static_cast<int64_t>(cap * sizeof(int) + most * (2 * W_ * sizeof(Word) + 2 * sizeof(int)));
+    const int64_t bytes =
+        static_cast<int64_t>(cap * sizeof(uint64_t) + most * (2 * W_ * sizeof(Word) + 2 * sizeof(int)));
     if (bytes > memoBytes_) {
       memoryOut_ = true;
       return false;
@@ -76,17 +92,11 @@ bool BottomUpDepth::insert(const Word* S, const Word* N, int depth, int root) {
     nbrs_.reserve(most * W_);
     depth_.reserve(most);
     root_.reserve(most);
-    table_.assign(cap, -1);
+    table_.assign(cap, kEmpty);
     mask_ = cap - 1;
-    for (size_t e = 0; e < entries; e++) {
-      size_t i = hashOf(sets_.data() + e * W_) & mask_;
-      while (table_[i] >= 0) i = (i + 1) & mask_;
-      table_[i] = static_cast<int>(e);
-    }
+    for (size_t e = 0; e < entries; e++) place(sets_.data() + e * W_, e);
   }
-  size_t i = hashOf(S) & mask_;
-  while (table_[i] >= 0) i = (i + 1) & mask_;
-  table_[i] = static_cast<int>(entries);
+  place(S, entries);
   sets_.insert(sets_.end(), S, S + W_);
   nbrs_.insert(nbrs_.end(), N, N + W_);
   depth_.push_back(depth);
@@ -144,11 +154,26 @@ int BottomUpDepth::decide(int k, int64_t deadline) {
     const int r = runComponent();
     if (r != Yes) {
       if (r == No) answer_ = No;
+      if (memoryOut_) releaseMemory();
       return r;
     }
     started_ = false;
   }
   return answer_ = Yes;
+}
+
+// A decision that outgrew the memory allowed never goes on: what it built is
+// given back at once, so that the other searches of the run can use the memory.
+void BottomUpDepth::releaseMemory() {
+  std::vector<Word>().swap(sets_);
+  std::vector<Word>().swap(nbrs_);
+  std::vector<int>().swap(depth_);
+  std::vector<int>().swap(root_);
+  std::vector<uint64_t>().swap(table_);
+  std::vector<int>().swap(list_);
+  std::vector<Word>().swap(index_);
+  mask_ = 0;
+  listsLevel_ = -1;
 }
 
 // The adjacency of the component comp_ in its own numbering, and the pieces of
@@ -174,7 +199,7 @@ void BottomUpDepth::startComponent() {
   nbrs_.clear();
   depth_.clear();
   root_.clear();
-  table_.assign(1024, -1);
+  table_.assign(1024, kEmpty);
   mask_ = table_.size() - 1;
   started_ = true;
   level_ = 2;
@@ -192,17 +217,22 @@ void BottomUpDepth::startComponent() {
   }
   unionAt_.assign(static_cast<size_t>(n_ + 1) * W_, 0);
   borderAt_.assign(static_cast<size_t>(n_ + 1) * W_, 0);
-  work_.assign(static_cast<size_t>(2) * W_, 0);
-  nextAt_.assign(static_cast<size_t>(n_) + 1, 0);
+  work_.assign(static_cast<size_t>(5) * W_, 0);
+  candPos_.assign(static_cast<size_t>(n_) + 1, 0);
+  slot_.assign(static_cast<size_t>(n_), -1);
+  indexed_.clear();
   listStart_.assign(static_cast<size_t>(n_) + 1, 0);
 }
 
 // The pieces usable below a root at level level_ (height at most level_ - 1, at
 // most k - level_ + 1 neighbours), listed under each of their neighbours, the
-// possible roots.
+// possible roots: in each list first the pieces of height level_ - 1, the ones
+// the previous level built (entries are numbered in the order of their levels).
 void BottomUpDepth::buildLists() {
   const int W = W_, d = level_;
   const int entries = static_cast<int>(depth_.size());
+  int firstNew = entries;
+  while (firstNew > 0 && depth_[firstNew - 1] == d - 1) firstNew--;
   std::fill(listStart_.begin(), listStart_.end(), 0);
   auto usable = [&](int e) { return depth_[e] <= d - 1 && countOf(nbrOf(e), W) <= k_ - d + 1; };
   for (int e = 0; e < entries; e++) {
@@ -211,56 +241,261 @@ void BottomUpDepth::buildLists() {
     for (int w = 0; w < W; w++)
       for (Word x = N[w]; x != 0; x &= x - 1) listStart_[w * 64 + std::countr_zero(x) + 1]++;
   }
-  // The lists take 12 bytes an item (and 8 more while one is sorted): with the
-  // memo they stay within the memory allowed, or the decision gives up.
+  // The lists take 4 bytes an item: with the memo they stay within the memory
+  // allowed, or the decision gives up.
   int64_t items = 0;
   for (int v = 0; v <= n_; v++) items += listStart_[v];
-  const int64_t memo = static_cast<int64_t>(table_.capacity() * sizeof(int) +
-                                            (sets_.capacity() + nbrs_.capacity()) * sizeof(Word) +
-                                            (depth_.capacity() + root_.capacity()) * sizeof(int));
-  if (memo + items * 20 > memoBytes_) {
+  const int64_t listWords = static_cast<int64_t>(list_.capacity());
+  if (memoUsed() + (std::max(items, listWords) - listWords) * static_cast<int64_t>(sizeof(int)) > memoBytes_) {
     memoryOut_ = true;
     std::vector<int>().swap(list_);
-    std::vector<int>().swap(listKey_);
-    std::vector<int>().swap(groupEnd_);
-    std::vector<int64_t>().swap(sortBuf_);
     listsLevel_ = -1;
     return;
   }
   for (int v = 0; v < n_; v++) listStart_[v + 1] += listStart_[v];
   list_.assign(static_cast<size_t>(listStart_[n_]), 0);
   listFill_.assign(listStart_.begin(), listStart_.end() - 1);
-  for (int e = 0; e < entries; e++) {
-    if (!usable(e)) continue;
-    const Word* N = nbrOf(e);
-    for (int w = 0; w < W; w++)
-      for (Word x = N[w]; x != 0; x &= x - 1) list_[listFill_[w * 64 + std::countr_zero(x)]++] = e;
-  }
-  // Each list in groups by the lowest neighbour of the root in the piece: a
-  // group whose vertex the combination already holds or borders is passed over
-  // at once.
-  listKey_.resize(list_.size());
-  groupEnd_.resize(list_.size());
-  for (int r = 0; r < n_; r++) {
-    const int from = listStart_[r], to = listStart_[r + 1];
-    const Word* rr = row(r);
-    for (int p = from; p < to; p++) {
-      const Word* S = setOf(list_[p]);
-      int key = -1;
-      for (int w = 0; w < W && key < 0; w++)
-        if ((S[w] & rr[w]) != 0) key = w * 64 + std::countr_zero(S[w] & rr[w]);
-      listKey_[p] = key;
+  for (int pass = 0; pass < 2; pass++) {
+    const int from = pass == 0 ? firstNew : 0, to = pass == 0 ? entries : firstNew;
+    for (int e = from; e < to; e++) {
+      if (!usable(e)) continue;
+      const Word* N = nbrOf(e);
+      for (int w = 0; w < W; w++)
+        for (Word x = N[w]; x != 0; x &= x - 1) list_[listFill_[w * 64 + std::countr_zero(x)]++] = e;
     }
-    sortBuf_.clear();
-    for (int p = from; p < to; p++) sortBuf_.push_back((static_cast<int64_t>(listKey_[p]) << 32) | list_[p]);
-    std::sort(sortBuf_.begin(), sortBuf_.end());
-    for (int p = from; p < to; p++) {
-      listKey_[p] = static_cast<int>(sortBuf_[p - from] >> 32);
-      list_[p] = static_cast<int>(sortBuf_[p - from] & 0xFFFFFFFF);
-    }
-    for (int p = to - 1; p >= from; p--) groupEnd_[p] = p + 1 < to && listKey_[p + 1] == listKey_[p] ? groupEnd_[p + 1] : p + 1;
+    if (pass == 0) newEnd_.assign(listFill_.begin(), listFill_.end());
   }
   listsLevel_ = d;
+}
+
+int64_t BottomUpDepth::memoUsed() const {
+  return static_cast<int64_t>(table_.capacity() * sizeof(uint64_t) +
+                              (sets_.capacity() + nbrs_.capacity() + index_.capacity()) * sizeof(Word) +
+                              (depth_.capacity() + root_.capacity() + list_.capacity()) * sizeof(int));
+}
+
+/*
+ * The combinations of a root r at level d are enumerated as rising sequences
+ * of positions in r's list, depth-first. Each step keeps, as a bit set over the
+ * positions, the candidates that can still join the combination: the later
+ * pieces that neither meet nor touch the pieces taken and whose neighbours
+ * other than r, added to the combination's border, keep it within k - d. Both
+ * conditions only get harder as pieces are added, so a candidate that fails
+ * once fails in every extension.
+ *
+ * The conditions are tested 64 positions at a time from an index built per
+ * root: for each vertex of N(r) and of the pieces' borders, the positions of
+ * the pieces that hold it and of those that border on it.
+ * - A candidate c meets or touches the pieces taken exactly when it holds a
+ *   vertex of their border B or of N(r) inside them: c is connected, without r
+ *   and adjacent to r, so if it met a piece P without holding a vertex of
+ *   N(P) - r, which is in B, it would lie inside P with its neighbours of r.
+ * - Its border grows B by at most k - d - |B| vertices exactly when at least
+ *   |N(c) - r| - (k - d - |B|) of its border vertices are in B: counted in
+ *   bit-sliced counters, one plane per binary digit, over the vertices of B.
+ *
+ * Sound rules that cut the enumeration:
+ * - From level 3 on, a combination holds at least one piece of height d - 1:
+ *   one made of lower pieces only was already built at level d - 1, where the
+ *   limits on the pieces' and the set's neighbourhoods were looser by one. With
+ *   those pieces first in the list, that is a first piece among them.
+ * - A neighbour of r that is outside the combination, outside its border and in
+ *   no remaining candidate stays a neighbour of every extension; when the
+ *   border and those neighbours already pass k - d, no extension is a piece.
+ */
+
+// The index of root r's list for level level_ (see above); false, and the
+// decision given up, when it would pass the memory allowed.
+bool BottomUpDepth::startRoot(int r) {
+  const int W = W_, room = k_ - level_;
+  const int from = listStart_[r], count = listStart_[r + 1] - from;
+  const Word* rr = row(r);
+  rootCount_ = count;
+  rootLargest_ = 0;
+  rootWords_ = (count + 63) / 64;
+  planes_ = std::bit_width(static_cast<unsigned>(room));
+  // The vertices indexed: N(r) and the borders of the pieces.
+  indexed_.clear();
+  auto mark = [&](int v) {
+    if (slot_[v] >= 0) return;
+    slot_[v] = static_cast<int>(indexed_.size());
+    indexed_.push_back(v);
+  };
+  for (int w = 0; w < W; w++)
+    for (Word x = rr[w]; x != 0; x &= x - 1) mark(w * 64 + std::countr_zero(x));
+  for (int p = 0; p < count; p++) {
+    const Word* N = nbrOf(list_[from + p]);
+    for (int w = 0; w < W; w++)
+      for (Word x = N[w]; x != 0; x &= x - 1) mark(w * 64 + std::countr_zero(x));
+  }
+  // Each piece takes at least one neighbour of r of its own: the combinations
+  // are at most deg(r) pieces deep.
+  int degree = countOf(rr, W);
+  const size_t Lw = static_cast<size_t>(rootWords_);
+  const size_t words = Lw * (2 * indexed_.size() + static_cast<size_t>(planes_) + static_cast<size_t>(degree) + 2);
+  const size_t extra = words > index_.capacity() ? words - index_.capacity() : 0;
+  if (memoUsed() + static_cast<int64_t>(extra * sizeof(Word)) > memoBytes_) {
+    for (int v : indexed_) slot_[v] = -1;
+    memoryOut_ = true;
+    return false;
+  }
+  index_.assign(words, 0);
+  Word* holds = index_.data();
+  Word* borders = holds + Lw * indexed_.size();
+  Word* sizePlanes = borders + Lw * indexed_.size();
+  for (int p = 0; p < count; p++) {
+    const int e = list_[from + p];
+    const Word* S = setOf(e);
+    const Word* N = nbrOf(e);
+    const Word bit = Word{1} << (p & 63);
+    const size_t word = static_cast<size_t>(p >> 6);
+    for (int w = 0; w < W; w++) {
+      for (Word x = N[w]; x != 0; x &= x - 1) {
+        const int v = w * 64 + std::countr_zero(x);
+        if (v != r) borders[static_cast<size_t>(slot_[v]) * Lw + word] |= bit;
+      }
+      for (Word x = S[w]; x != 0; x &= x - 1) {
+        const int v = w * 64 + std::countr_zero(x);
+        if (slot_[v] >= 0) holds[static_cast<size_t>(slot_[v]) * Lw + word] |= bit;
+      }
+    }
+    rootLargest_ = std::max(rootLargest_, countOf(S, W));
+    const int size = countOf(N, W) - 1;
+    for (int j = 0; j < planes_; j++)
+      if ((size >> j) & 1) sizePlanes[static_cast<size_t>(j) * Lw + word] |= bit;
+  }
+  return true;
+}
+
+// The candidates of the extensions of the combination (U, B) whose last piece
+// is at position p and at depth top, into the candidate set of depth top + 1.
+// False when none is left or the stuck neighbours rule cuts them all.
+bool BottomUpDepth::extensions(int r, int top, int p, const Word* U, const Word* B) {
+  const int W = W_, room = k_ - level_;
+  const size_t Lw = static_cast<size_t>(rootWords_);
+  const Word* rr = row(r);
+  const Word* holds = index_.data();
+  const Word* borders = holds + Lw * indexed_.size();
+  const Word* sizePlanes = borders + Lw * indexed_.size();
+  const Word* base = candidatesAt(top);
+  Word* child = candidatesAt(top + 1);
+  // The vertices whose holders clash: B, and N(r) inside the pieces.
+  clashes_.clear();
+  inBorder_.clear();
+  for (int w = 0; w < W; w++) {
+    for (Word x = B[w]; x != 0; x &= x - 1) {
+      const int v = slot_[w * 64 + std::countr_zero(x)];
+      clashes_.push_back(v);
+      inBorder_.push_back(v);
+    }
+    for (Word x = rr[w] & U[w]; x != 0; x &= x - 1) clashes_.push_back(slot_[w * 64 + std::countr_zero(x)]);
+  }
+  const int slack = room - static_cast<int>(inBorder_.size());
+  const int first = p + 1;
+  if (first >= rootCount_) return false;
+  const size_t w0 = static_cast<size_t>(first >> 6);
+  bool any = false;
+  Word count[32];
+  for (size_t w = w0; w < Lw; w++) {
+    Word m = top == 0 ? ~Word{0} : base[w];
+    if (w == w0) m &= ~Word{0} << (first & 63);
+    if (w == Lw - 1 && (rootCount_ & 63) != 0) m &= (Word{1} << (rootCount_ & 63)) - 1;
+    for (size_t i = 0; i < clashes_.size() && m != 0; i++) m &= ~holds[static_cast<size_t>(clashes_[i]) * Lw + w];
+    if (m != 0 && planes_ > 0) {
+      // count = |N(c) ∩ B| + slack, then kept where count >= |N(c) - r|.
+      for (int j = 0; j < planes_; j++) count[j] = 0;
+      for (int v : inBorder_) {
+        Word carry = borders[static_cast<size_t>(v) * Lw + w] & m;
+        for (int j = 0; j < planes_ && carry != 0; j++) {
+          const Word t = count[j] & carry;
+          count[j] ^= carry;
+          carry = t;
+        }
+      }
+      Word carry = 0;
+      for (int j = 0; j < planes_; j++) {
+        const Word b = ((slack >> j) & 1) ? ~Word{0} : 0;
+        const Word sum = count[j] ^ b ^ carry;
+        carry = (count[j] & b) | (carry & (count[j] ^ b));
+        count[j] = sum;
+      }
+      Word ge = 0, eq = ~Word{0};
+      for (int j = planes_ - 1; j >= 0; j--) {
+        const Word x = count[j], y = sizePlanes[static_cast<size_t>(j) * Lw + w];
+        ge |= eq & x & ~y;
+        eq &= ~(x ^ y);
+      }
+      m &= ge | eq;
+    }
+    child[w] = m;
+    any = any || m != 0;
+  }
+  ticks_ += static_cast<int64_t>(Lw - w0);
+  if (!any) return false;
+  int stuck = static_cast<int>(inBorder_.size());
+  for (int w = 0; w < W; w++)
+    for (Word x = rr[w] & ~U[w] & ~B[w]; x != 0; x &= x - 1) {
+      const Word* h = holds + static_cast<size_t>(slot_[w * 64 + std::countr_zero(x)]) * Lw;
+      bool reached = false;
+      for (size_t i = w0; i < Lw && !reached; i++) reached = (h[i] & child[i]) != 0;
+      if (!reached) stuck++;
+    }
+  return stuck <= room;
+}
+
+// A combination (U, B) of root r whose border B already has k - d vertices has
+// one extension at most that is a piece: a piece C that extends it has B inside
+// its neighbourhood, hence equal to it, so C is the component of r in the graph
+// minus B. Builds that set when each of its components without r is a piece of
+// a lower level (those in U are). False when the memory allowed is used up.
+bool BottomUpDepth::closeOff(int r, const Word* U, const Word* B) {
+  const int W = W_;
+  const Word* rr = row(r);
+  Word* whole = work_.data() + 2 * W;
+  Word* piece = work_.data() + 3 * W;
+  Word* border = work_.data() + 4 * W;
+  // whole: r, U and the components of the graph minus B and r through the other
+  // neighbours of r, each a lower piece of at most the size of the largest one
+  // in r's list (the walk stops past it).
+  for (int w = 0; w < W; w++) whole[w] = U[w];
+  setBit(whole, r);
+  for (int w0 = 0; w0 < W; w0++)
+    for (Word open = rr[w0] & ~U[w0] & ~B[w0]; open != 0; open &= open - 1) {
+      const int x = w0 * 64 + std::countr_zero(open);
+      if (testBit(whole, x)) continue;
+      std::fill(piece, piece + W, 0);
+      setBit(piece, x);
+      setBit(whole, x);
+      int qn = 0, size = 1;
+      queue_[qn++] = x;
+      while (qn > 0) {
+        const Word* a = row(queue_[--qn]);
+        for (int w = 0; w < W; w++) {
+          Word nb = a[w] & ~B[w] & ~whole[w];
+          whole[w] |= nb;
+          piece[w] |= nb;
+          for (; nb != 0; nb &= nb - 1) {
+            queue_[qn++] = w * 64 + std::countr_zero(nb);
+            size++;
+          }
+        }
+        if (size > rootLargest_) return true;
+      }
+      const int e = find(piece);
+      if (e < 0 || depth_[e] >= level_) return true;
+    }
+  if (find(whole) >= 0) return true;
+  std::fill(border, border + W, 0);
+  for (int w = 0; w < W; w++)
+    for (Word x = whole[w]; x != 0; x &= x - 1) {
+      const Word* a = row(w * 64 + std::countr_zero(x));
+      for (int j = 0; j < W; j++) border[j] |= a[j];
+    }
+  for (int w = 0; w < W; w++) border[w] &= ~whole[w];
+  if (!insert(whole, border, level_, r)) return false;
+  built_ = true;
+  if (countOf(whole, W) == n_) wholeEntry_ = static_cast<int>(depth_.size()) - 1;
+  return true;
 }
 
 // Goes on with the levels of the component comp_ from level_, nextRoot_ and the
@@ -273,48 +508,58 @@ int BottomUpDepth::runComponent() {
   if (memoryOut_) return Aborted;
   const int W = W_;
   int whole = -1;
+  wholeEntry_ = -1;
   for (; level_ <= k_; level_++) {
     if (listsLevel_ != level_) buildLists();
     if (memoryOut_) return Aborted;
     const int room = k_ - level_;  // neighbours allowed to a piece of height level_
     for (; nextRoot_ < n_; nextRoot_++) {
       const int r = nextRoot_;
+      const int from = listStart_[r];
       const Word* rr = row(r);
-      const int end = listStart_[r + 1];
       int& top = top_;
       if (top < 0) {
+        if (newEnd_[r] == from) continue;
+        if (!startRoot(r)) return Aborted;
         top = 0;
         std::fill(unionAt_.begin(), unionAt_.begin() + W, 0);
         std::fill(borderAt_.begin(), borderAt_.begin() + W, 0);
-        nextAt_[0] = listStart_[r];
+        candPos_[0] = 0;
       }
+      const int firsts = newEnd_[r] - from;
       while (top >= 0) {
-        if (nextAt_[top] == end) {
+        // The next candidate at this depth: among the first pieces at depth 0.
+        int p = candPos_[top];
+        if (top == 0) {
+          if (p >= firsts) p = -1;
+        } else {
+          const Word* cands = candidatesAt(top);
+          int w = p >> 6;
+          Word x = w < rootWords_ ? cands[w] & (~Word{0} << (p & 63)) : 0;
+          while (x == 0 && ++w < rootWords_) x = cands[w];
+          p = x != 0 ? w * 64 + std::countr_zero(x) : -1;
+        }
+        if (p < 0) {
           top--;
           continue;
         }
-        if ((++ticks_ & 1023) == 0 && timeUp()) return Aborted;
+        if (++ticks_ >= 1024) {
+          ticks_ = 0;
+          if (timeUp()) return Aborted;
+        }
+        candPos_[top] = p + 1;
+        const int e = list_[from + p];
         const Word* U = unionAt_.data() + static_cast<size_t>(top) * W;
         const Word* B = borderAt_.data() + static_cast<size_t>(top) * W;
-        const int key = listKey_[nextAt_[top]];
-        if (testBit(U, key) || testBit(B, key)) {
-          nextAt_[top] = groupEnd_[nextAt_[top]];
-          continue;
-        }
-        const int e = list_[nextAt_[top]++];
-        const Word* S = setOf(e);
-        bool clash = false;
-        for (int w = 0; w < W && !clash; w++) clash = (S[w] & (U[w] | B[w])) != 0;
-        if (clash) continue;
         Word* U2 = unionAt_.data() + static_cast<size_t>(top + 1) * W;
         Word* B2 = borderAt_.data() + static_cast<size_t>(top + 1) * W;
+        const Word* S = setOf(e);
         const Word* N = nbrOf(e);
         for (int w = 0; w < W; w++) {
           B2[w] = B[w] | N[w];
           U2[w] = U[w] | S[w];
         }
         B2[r >> 6] &= ~(Word{1} << (r & 63));
-        if (countOf(B2, W) > room) continue;
         // The set r + union, with its neighbourhood.
         Word* C = work_.data();
         Word* NC = work_.data() + W;
@@ -332,9 +577,21 @@ int BottomUpDepth::runComponent() {
             break;
           }
         }
-        nextAt_[top + 1] = nextAt_[top];
+        if (countOf(B2, W) == room) {
+          if (!closeOff(r, U2, B2)) return Aborted;
+          if (wholeEntry_ >= 0) {
+            whole = wholeEntry_;
+            top = -1;
+            break;
+          }
+          continue;
+        }
+        if (!extensions(r, top, p, U2, B2)) continue;
         top++;
+        candPos_[top] = p + 1;
       }
+      for (int v : indexed_) slot_[v] = -1;
+      indexed_.clear();
       if (whole >= 0) break;
     }
     if (whole >= 0 || !built_) break;

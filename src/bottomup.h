@@ -49,6 +49,15 @@ class BottomUpDepth {
   int find(const Word* S) const;
   bool insert(const Word* S, const Word* N, int depth, int root);
   bool timeUp();
+  int64_t memoUsed() const;
+  void releaseMemory();
+  bool startRoot(int r);
+  bool extensions(int r, int top, int p, const Word* U, const Word* B);
+  bool closeOff(int r, const Word* U, const Word* B);
+  Word* candidatesAt(int depth) {
+    return index_.data() + static_cast<size_t>(rootWords_) * (2 * indexed_.size() + static_cast<size_t>(planes_) +
+                                                             static_cast<size_t>(depth));
+  }
 
   int64_t memoBytes_;
   int64_t deadline_ = 0;
@@ -73,16 +82,26 @@ class BottomUpDepth {
   // Entries: a set, its neighbourhood, the height it was built with, its root.
   std::vector<Word> sets_, nbrs_;
   std::vector<int> depth_, root_;
-  std::vector<int> table_;  // open addressing over entry numbers, -1 empty
+  // Open addressing over the entries: the high half of the set's hash above the
+  // entry number, all ones when free.
+  std::vector<uint64_t> table_;
   size_t mask_ = 0;
 
-  // Per level: the entries usable as subtrees, listed per neighbour vertex.
-  std::vector<int> listStart_, listFill_, list_, listKey_, groupEnd_;
-  std::vector<int64_t> sortBuf_;
-  // Combination stack: per depth the union so far, the neighbourhood so far and
-  // the next list position.
+  // Per level: the entries usable as subtrees, listed per neighbour vertex, the
+  // ones of the level below first (up to newEnd_).
+  std::vector<int> listStart_, listFill_, list_, newEnd_;
+  // Combination stack: per depth the union so far, the neighbourhood so far, and
+  // the next candidate position (the candidate sets of depths 1 on are in index_).
   std::vector<Word> unionAt_, borderAt_, work_;
-  std::vector<int> nextAt_;
+  std::vector<int> candPos_;
+  // The index of the current root's list: the vertices indexed and their slots,
+  // then in index_ (rootWords_ words each) per indexed vertex the pieces that
+  // hold it, per indexed vertex the pieces that border on it, planes_ planes of
+  // the border sizes, and the candidate sets per depth.
+  std::vector<int> indexed_, slot_, clashes_, inBorder_;
+  std::vector<Word> index_;
+  int rootCount_ = 0, rootWords_ = 0, planes_ = 0, rootLargest_ = 0;
+  int wholeEntry_ = -1;  // the entry of the whole component once closeOff built it
 
   // Whole-set workspace.
   std::vector<int> parent_, localOf_, posOf_, queue_;

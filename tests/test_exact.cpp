@@ -566,3 +566,74 @@ TEST(BottomUp, CutShortNeverWrongAndResumed) {
   }
   EXPECT_GT(resumed, 0);
 }
+
+TEST(BottomUp, AgreesOnLargerSparseGraphs) {
+  // Graphs past the brute force's reach build lists of thousands of pieces per
+  // root, whose candidate sets span many words, fill borders to the limit and
+  // leave neighbours of the root out of every candidate: compared with the
+  // brute force up to 18 vertices, with the root-first search above. Small
+  // memory allowances may cut a decision short, never make it wrong.
+  struct Case {
+    int n;
+    double degree;  // average degree
+    int reps;
+  };
+  const Case cases[] = {{16, 2.5, 3}, {18, 3.5, 2}, {24, 2.2, 3}, {30, 2.6, 2}, {34, 2.3, 2}};
+  std::mt19937 gen(2027);
+  for (const Case& c : cases)
+    for (int rep = 0; rep < c.reps; rep++) {
+      const EdgeList e = randomDensityEdges(c.n, c.degree / (c.n - 1), gen);
+      Graph g = makeGraph(c.n, e, false);
+      int depth = 0;
+      if (c.n <= 18) {
+        depth = bruteForceDepth(c.n, e);
+      } else {
+        std::vector<int> all(static_cast<size_t>(c.n));
+        for (int v = 0; v < c.n; v++) all[v] = v;
+        ExactSolver solver(1 << 24);
+        solver.load(g, all.data(), c.n);
+        const ExactOutcome out = solver.solve(c.n + 1, kFar);
+        ASSERT_TRUE(out.complete);
+        depth = out.height;
+      }
+      const std::string what = "n=" + std::to_string(c.n) + " rep " + std::to_string(rep);
+      expectBottomUpExact(g, depth, what);
+      std::vector<int> all(static_cast<size_t>(c.n));
+      for (int v = 0; v < c.n; v++) all[v] = v;
+      for (int64_t memo : {int64_t{1} << 13, int64_t{1} << 15, int64_t{1} << 17}) {
+        // The same solver then takes the next k, after what it gave back.
+        BottomUpDepth solver(memo);
+        solver.load(g, all.data(), c.n);
+        const int r = solver.decide(depth - 1, kFar);
+        EXPECT_TRUE(r == BottomUpDepth::No || r == BottomUpDepth::Aborted) << what << " memo " << memo;
+        if (solver.decide(depth, kFar) == BottomUpDepth::Yes) {
+          int h = -1;
+          EXPECT_EQ(validateParents(g, solver.parents(), h), "") << what;
+          EXPECT_LE(h, depth) << what;
+        }
+      }
+    }
+}
+
+TEST(BottomUp, SameDepthUnderRelabelling) {
+  // Components of more than 64 vertices spread their sets over several words;
+  // the least k answered yes must not depend on where the vertices fall.
+  std::mt19937 gen(31);
+  for (int n : {70, 100}) {
+    // A cycle with a few chords: one component, of a depth the decision reaches
+    // within a fraction of a second.
+    EdgeList e = cycleEdges(n);
+    std::uniform_int_distribution<int> any(0, n - 1);
+    for (int c = 0; c < 4; c++) e.push_back({any(gen), any(gen)});
+    std::vector<int> perm(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) perm[v] = v;
+    std::shuffle(perm.begin(), perm.end(), gen);
+    EdgeList moved;
+    for (auto [u, v] : e) moved.push_back({perm[u], perm[v]});
+    Graph g = makeGraph(n, e, false), h = makeGraph(n, moved, false);
+    int depth = 1, r = BottomUpDepth::No;
+    while ((r = bottomUpAnswer(g, {}, g, depth, "n=" + std::to_string(n))) == BottomUpDepth::No) depth++;
+    ASSERT_EQ(r, BottomUpDepth::Yes) << n;
+    expectBottomUpExact(h, depth, "relabelled n=" + std::to_string(n));
+  }
+}

@@ -306,6 +306,11 @@ namespace {
 // never fewer than kFewestFirstTreeFlushes.
 constexpr int kFullFlushesShare = 16;
 constexpr int kFewestFirstTreeFlushes = 11;
+// A flush search of the first tree on a set of at least kStallMinSet vertices
+// ends once kFirstTreeStallPairs flush pairs in a row have found no better
+// separation (see flushStallPairs).
+constexpr int kFirstTreeStallPairs = 12;
+constexpr int kStallMinSet = 1024;
 
 }  // namespace
 
@@ -326,6 +331,21 @@ int flushesForSet(const Search& s, int k) {
   // Both factors are below 2^31 here, so the product fits.
   const int64_t share = static_cast<int64_t>(full) * (k * kFullFlushesShare) / s.g.n;
   return static_cast<int>(std::clamp<int64_t>(share, std::min(full, kFewestFirstTreeFlushes), full));
+}
+
+/* Flush pairs in a row without a better separation after which a set's flush
+   search ends: 0 (never) except in the first tree, for sets of at least
+   kStallMinSet vertices. Traced on grid-like and random sparse graphs of 200,000
+   and 1,000,000 vertices, the best score of a top set's search rises by a few
+   large steps on grid-like graphs, with gaps of up to 30 pairs between them,
+   and by small steady ones on random graphs. Stopped after 12 quiet pairs, the
+   sets of at least a sixteenth of a grid-like graph keep on average 99% of the
+   score of their 50 pairs at about half their flushes (at 8 quiet pairs 94%,
+   at 4 92%); on random graphs, where some pair nearly always gains, the rule
+   rarely ends a search. Below kStallMinSet vertices a whole search costs under
+   a millisecond: those keep their schedule, and so do graphs that small. */
+int flushStallPairs(const Search& s, int k) {
+  return s.firstSeparatorTree && k >= kStallMinSet ? kFirstTreeStallPairs : 0;
 }
 
 Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) {
@@ -405,12 +425,14 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
   }
   if (!found && !s.stopped()) {
     const int flushes = flushesForSet(s, k);
-    const bool fewer = flushes < s.cfg.nbFlushes;
-    const int64_t t0 = fewer ? processorClockNanoseconds() : 0;
-    found = searchSeparator(s, list, k, sepr, nbRuns, flushes, depth);
-    if (fewer) {
+    const bool first = s.firstSeparatorTree;
+    const int64_t t0 = first ? processorClockNanoseconds() : 0;
+    found = searchSeparator(s, list, k, sepr, nbRuns, flushes, depth, flushStallPairs(s, k));
+    const int64_t made = s.ss.flushesMade;
+    const int64_t full = static_cast<int64_t>(nbRuns) * s.cfg.nbFlushes;
+    if (first && made > 0 && made < full) {
       const double spent = static_cast<double>(processorClockNanoseconds() - t0);
-      s.flushNanosSpared += static_cast<int64_t>(spent * (s.cfg.nbFlushes - flushes) / flushes);
+      s.flushNanosSpared += static_cast<int64_t>(spent * static_cast<double>(full - made) / static_cast<double>(made));
     }
   }
   if (s.stopped() || !found) return nullptr;

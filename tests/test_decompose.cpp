@@ -435,6 +435,18 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
     s.firstSeparatorTree = c.first;
     EXPECT_EQ(flushesForSet(s, c.k), c.expected) << c.nbFlushes << " " << c.k << " " << c.first;
   }
+  // Only the first tree's searches on sets of at least 1024 vertices end after
+  // quiet flush pairs.
+  const struct {
+    int k;
+    bool first;
+    int expected;
+  } stalls[] = {{25600, true, 12}, {1024, true, 12}, {1023, true, 0}, {25600, false, 0}, {0, true, 0}};
+  for (const auto& c : stalls) {
+    Search s(g, Settings{});
+    s.firstSeparatorTree = c.first;
+    EXPECT_EQ(flushStallPairs(s, c.k), c.expected) << c.k << " " << c.first;
+  }
   // The run driver: the first run of the separator method is the first tree's,
   // the second is not (its sizing counts the flushes the first one spared).
   Graph grid = makeGraph(400, gridEdges(20, 20));

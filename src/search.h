@@ -95,6 +95,11 @@ struct Search {
   // a full run.
   bool firstSeparatorTree = false;
   int64_t flushNanosSpared = 0;
+  // Sizes of separators of the current run of the separator method: the
+  // largest so far, and that of the set whose part is being decomposed (0 at
+  // the top), which weigh the first tree's flushes (see flushesForSet).
+  int runLargestSeparator = 0;
+  int parentSeparator = 0;
 
   int nbCallsDecompose = 0;
   int nbCallsDecomposeComponents = 0;

@@ -417,15 +417,23 @@ TEST(Separator, FlowEngineSkipsTheSubtreeOfASetItGaveUpOn) {
 TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
   // Before the first tree, a set below a sixteenth of the graph gets flushes in
   // proportion to its size, at least 11 (or -flushes when fewer); afterwards,
-  // and for the large sets, every set gets -flushes.
+  // and for the large sets, every set gets -flushes. A set of at least 1024
+  // vertices of the first tree gets at most -flushes times its parent's
+  // separator over the run's largest one, at least 11 (none of that at the top,
+  // parent 0, or before any separator, largest 0).
   struct Case {
     int nbFlushes, k;
     bool first;
+    int parent, largest;
     int expected;
   };
   const Case cases[] = {
-      {101, 1600, true, 101}, {101, 800, true, 50}, {101, 100, true, 11}, {101, 1, true, 11},
-      {101, 100, false, 101}, {5, 100, true, 5},    {101, 0, true, 11},
+      {101, 1600, true, 0, 0, 101},     {101, 800, true, 0, 0, 50},     {101, 100, true, 0, 0, 11},
+      {101, 1, true, 0, 0, 11},         {101, 100, false, 0, 0, 101},   {5, 100, true, 0, 0, 5},
+      {101, 0, true, 0, 0, 11},         {101, 1600, true, 50, 100, 50}, {101, 1600, true, 100, 100, 101},
+      {101, 1600, true, 3, 100, 11},    {101, 1600, true, 5, 0, 101},   {101, 1600, false, 50, 100, 101},
+      {101, 1024, true, 20, 100, 20},   {101, 1023, true, 20, 100, 64}, {101, 1200, true, 80, 100, 75},
+      {5, 1600, true, 10, 100, 5},      {101, 6400, true, 1, 1000000, 11},
   };
   Graph g = makeGraph(25600, {});
   for (const Case& c : cases) {
@@ -433,7 +441,10 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
     cfg.nbFlushes = c.nbFlushes;
     Search s(g, cfg);
     s.firstSeparatorTree = c.first;
-    EXPECT_EQ(flushesForSet(s, c.k), c.expected) << c.nbFlushes << " " << c.k << " " << c.first;
+    s.parentSeparator = c.parent;
+    s.runLargestSeparator = c.largest;
+    EXPECT_EQ(flushesForSet(s, c.k), c.expected)
+        << c.nbFlushes << " " << c.k << " " << c.first << " " << c.parent << "/" << c.largest;
   }
   // Only the first tree's searches on sets of at least 1024 vertices end after
   // quiet flush pairs.
@@ -466,5 +477,17 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
   testDecompose(two);
   EXPECT_FALSE(two.firstSeparatorTree);
   EXPECT_EQ(two.flushNanosSpared, 0);
+  // On a graph with sets of at least 1024 vertices the first tree's rules that
+  // read the search apply too, and the parent's separator is given back once
+  // the recursion is over.
+  Graph large = makeGraph(1600, gridEdges(40, 40));
+  cfg.nb_runs = 1;
+  Search three(large, cfg);
+  three.out = out;
+  testDecompose(three);
+  EXPECT_LE(three.bestHeight, 1600);
+  EXPECT_GT(three.flushNanosSpared, 0);
+  EXPECT_GT(three.runLargestSeparator, 0);
+  EXPECT_EQ(three.parentSeparator, 0);
   std::fclose(out);
 }

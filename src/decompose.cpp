@@ -326,6 +326,9 @@ constexpr int kFewestFirstTreeFlushes = 11;
 // kFirstTreeStallPairs flush pairs in a row have found no better separation.
 constexpr int kSearchRulesMinSet = 1024;
 constexpr int kFirstTreeStallPairs = 12;
+// The first tree is hurried once the search has taken 1 / kHurryShare of the
+// time limit (see flushStallPairs).
+constexpr int64_t kHurryShare = 4;
 
 }  // namespace
 
@@ -342,7 +345,8 @@ constexpr int kFirstTreeStallPairs = 12;
    How fast the separators shrink down the recursion depends on the graph: by
    about 1/sqrt 2 a level on grid-like graphs, by four or five times on random
    sparse ones, where the top separator makes three quarters of the height. So
-   a set of at least kSearchRulesMinSet vertices gets at most nbFlushes times
+   a set of at least kSearchRulesMinSet vertices of a hurried first tree (see
+   flushStallPairs) gets at most nbFlushes times
    its parent's separator over the largest separator of the run so far (what a
    better separation of the set can take off the height against what the top
    one can), at least kFewestFirstTreeFlushes. Later runs, sized by the first
@@ -356,7 +360,7 @@ int flushesForSet(const Search& s, int k) {
     const int64_t share = static_cast<int64_t>(full) * (k * kFullFlushesShare) / s.g.n;
     flushes = static_cast<int>(std::clamp<int64_t>(share, std::min(full, kFewestFirstTreeFlushes), full));
   }
-  if (k >= kSearchRulesMinSet && s.parentSeparator > 0 && s.runLargestSeparator > 0) {
+  if (k >= kSearchRulesMinSet && s.hurriedFirstTree && s.parentSeparator > 0 && s.runLargestSeparator > 0) {
     const int64_t weighed = static_cast<int64_t>(full) * s.parentSeparator / s.runLargestSeparator;
     flushes = static_cast<int>(std::clamp<int64_t>(weighed, std::min(flushes, kFewestFirstTreeFlushes), flushes));
   }
@@ -374,9 +378,16 @@ int flushesForSet(const Search& s, int k) {
    pairs 93% and 95%, at 4 90% and 93%); on random graphs, where some pair
    nearly always gains, the rule rarely ends a search. Smaller sets, which get
    at most a few tens of flushes on a large graph, and graphs that small keep
-   their schedule. */
+   their schedule.
+   Both rules cost height (on the shared graphs of 40,000 and 200,000 vertices
+   whose 30 s result is the first tree improved, 2% and 0.5%), so they only
+   apply once the first tree is late: from the first set searched after the
+   search has taken a quarter of the time limit (the set under way goes on).
+   A first tree that comes by then leaves the rest of the time to improving it
+   and to later runs; one that does not is the answer for much of the time
+   limit, or past it. */
 int flushStallPairs(const Search& s, int k) {
-  return s.firstSeparatorTree && k >= kSearchRulesMinSet ? kFirstTreeStallPairs : 0;
+  return s.firstSeparatorTree && s.hurriedFirstTree && k >= kSearchRulesMinSet ? kFirstTreeStallPairs : 0;
 }
 
 Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) {
@@ -455,6 +466,9 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     gaveUp = s.flow.lastGaveUp;
   }
   if (!found && !s.stopped()) {
+    if (s.firstSeparatorTree && !s.hurriedFirstTree && k >= kSearchRulesMinSet)
+      s.hurriedFirstTree =
+          (processorClock() - s.startTime) * kHurryShare >= static_cast<int64_t>(s.cfg.time_limit) * 1000000;
     const int flushes = flushesForSet(s, k);
     const bool first = s.firstSeparatorTree;
     const int64_t t0 = first ? processorClockNanoseconds() : 0;
@@ -780,6 +794,7 @@ void testDecompose(Search& s) {
       s.firstSeparatorTree = firstTreeTicks == 0;
       s.flushNanosSpared = 0;
       s.runLargestSeparator = s.parentSeparator = 0;
+      s.hurriedFirstTree = false;
       s.quickTree = quickTreePending;
       s.quickFlowSets = 0;
       initializePriorities(s);

@@ -328,7 +328,7 @@ constexpr int kSearchRulesMinSet = 1024;
 constexpr int kFirstTreeStallPairs = 12;
 // The first tree is hurried once the search has taken 1 / kHurryShare of the
 // time limit (see flushStallPairs).
-constexpr int64_t kHurryShare = 4;
+constexpr int64_t kHurryShare = 2;
 
 }  // namespace
 
@@ -382,10 +382,12 @@ int flushesForSet(const Search& s, int k) {
    Both rules cost height (on the shared graphs of 40,000 and 200,000 vertices
    whose 30 s result is the first tree improved, 2% and 0.5%), so they only
    apply once the first tree is late: from the first set searched after the
-   search has taken a quarter of the time limit (the set under way goes on).
-   A first tree that comes by then leaves the rest of the time to improving it
-   and to later runs; one that does not is the answer for much of the time
-   limit, or past it. */
+   search has taken half the time limit (the set under way goes on). A later
+   run costs at least as much as the first tree, so a first tree not done by
+   then is the answer at the limit, and at full schedule it may come past the
+   limit; one that comes before leaves the rest of the time to improving it
+   (with a quarter, the first tree of the 200,000-vertex graph above, which
+   comes at about 14 s of 30 after the greedy runs, was hurried). */
 int flushStallPairs(const Search& s, int k) {
   return s.firstSeparatorTree && s.hurriedFirstTree && k >= kSearchRulesMinSet ? kFirstTreeStallPairs : 0;
 }

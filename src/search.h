@@ -100,7 +100,7 @@ struct Search {
   // the top), which weigh the first tree's flushes (see flushesForSet).
   int runLargestSeparator = 0;
   int parentSeparator = 0;
-  // The search reached a quarter of the time limit before its first tree: the
+  // The search reached half the time limit before its first tree: the
   // first tree's sets of at least 1024 vertices searched from then on get
   // weighed flushes and end after quiet flush pairs (set by decompose, see
   // flushStallPairs in src/decompose.cpp).

@@ -472,12 +472,14 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
       s.hurriedFirstTree =
           (processorClock() - s.startTime) * kHurryShare >= static_cast<int64_t>(s.cfg.time_limit) * 1000000;
     const int flushes = flushesForSet(s, k);
-    const bool first = s.firstSeparatorTree;
-    const int64_t t0 = first ? processorClockNanoseconds() : 0;
-    found = searchSeparator(s, list, k, sepr, nbRuns, flushes, depth, flushStallPairs(s, k));
+    const int stall = flushStallPairs(s, k);
+    // Only a search that may make fewer flushes reads the clock for the credit.
+    const bool fewer = flushes < s.cfg.nbFlushes || stall > 0;
+    const int64_t t0 = fewer ? processorClockNanoseconds() : 0;
+    found = searchSeparator(s, list, k, sepr, nbRuns, flushes, depth, stall);
     const int64_t made = s.ss.flushesMade;
     const int64_t full = static_cast<int64_t>(nbRuns) * s.cfg.nbFlushes;
-    if (first && made > 0 && made < full) {
+    if (fewer && made > 0 && made < full) {
       const double spent = static_cast<double>(processorClockNanoseconds() - t0);
       s.flushNanosSpared += static_cast<int64_t>(spent * static_cast<double>(full - made) / static_cast<double>(made));
     }

@@ -21,4 +21,7 @@ Node* greedyDecompose(Search& s, int depth, int bound, int fresh);
 Node* greedyDecomposeComponents(Search& s, int k, int depth, int bound);
 // Flushes of the flush search of a set of k vertices in the current run.
 int flushesForSet(const Search& s, int k);
+// Flush pairs in a row without a better separation that end the flush search of
+// a set of k vertices in the current run; 0 for never.
+int flushStallPairs(const Search& s, int k);
 Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget);

@@ -95,6 +95,16 @@ struct Search {
   // a full run.
   bool firstSeparatorTree = false;
   int64_t flushNanosSpared = 0;
+  // Sizes of separators of the current run of the separator method: the
+  // largest so far, and that of the set whose part is being decomposed (0 at
+  // the top), which weigh the first tree's flushes (see flushesForSet).
+  int runLargestSeparator = 0;
+  int parentSeparator = 0;
+  // The search reached half the time limit before its first tree: the
+  // first tree's sets of at least 1024 vertices searched from then on get
+  // weighed flushes and end after quiet flush pairs (set by decompose, see
+  // flushStallPairs in src/decompose.cpp).
+  bool hurriedFirstTree = false;
 
   int nbCallsDecompose = 0;
   int nbCallsDecomposeComponents = 0;

@@ -646,12 +646,14 @@ void initSeparator(Search& s, const int* list, int count, Separator& sep) {
 
 // ---------------------------------------------------------------- driver
 
-int searchSeparator(Search& s, const int* list, int count, Separator& result, int nbRuns, int nbFlushes, int depth) {
+int searchSeparator(Search& s, const int* list, int count, Separator& result, int nbRuns, int nbFlushes, int depth,
+                    int stallPairs) {
   SeparatorSearch& ss = s.ss;
   const int n = s.g.n;
   allocWorkingSeparator(ss, n);
   ss.bestEval = -1.0;
   ss.bestIsUninitialized = 1;
+  ss.flushesMade = 0;
   // Percentages of |S|, truncated; formed in 64 bits so that large sets cannot overflow.
   const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
   ss.sizeMin = lo == 0 ? 1 : static_cast<int>(lo);
@@ -676,7 +678,7 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
   for (int run = 1; run <= nbRuns; run++) {
     for (int i = 0; i < count; i++) flushRecord(ss.records, list[i])[kPriority] = s.rnd(range);
     initSeparator(s, list, count, ss.sep);
-    separe(s, list, count, ss.sep, nbFlushes, s.cfg.modeEvalSeparator);
+    separe(s, list, count, ss.sep, nbFlushes, s.cfg.modeEvalSeparator, stallPairs);
     if (s.stopped()) break;
     // Whole seconds, compared as unsigned values: a negative budget never ends
     // the loop early.
@@ -697,14 +699,19 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
 
 // ---------------------------------------------------------------- one run
 
-int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes, int mode) {
+int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes, int mode, int stallPairs) {
   (void)list;  // read only by the checks of builds without NDEBUG
   SeparatorSearch& ss = s.ss;
+  // A record changes bestEval (the fallback of a first flush that scored
+  // nothing too), so a pair that leaves it as it was recorded nothing better.
+  double pairStartEval = ss.bestEval;
+  int quietPairs = 0;
   for (int i = 0; i < nbFlushes; i += 2) {
     // B holds all of S in list order: the seed is a vertex of least degree in S.
     const int seed = i == 0 ? leastDegreeSeed(s, sep.B, kInB) : -1;
     heapSetCompare(sep.C, compareCVerticesFlushBtoA);
     flushBtoA(s, sep.A, sep.B, sep.C, count, mode, seed);
+    ss.flushesMade++;
     RV_DEBUG_ONLY(verifyAfterFlush(s, sep, list, count));
     // Once a tree has been recorded, a run that reaches the time limit is not
     // finished: its tree would come too late to be kept. Reading the thread's
@@ -716,8 +723,12 @@ int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes,
 
     heapSetCompare(sep.C, compareCVerticesFlushAtoB);
     flushAtoB(s, sep.A, sep.B, sep.C, mode);
+    ss.flushesMade++;
     RV_DEBUG_ONLY(verifyAfterFlush(s, sep, list, count));
     if (s.stopped()) break;
+    quietPairs = ss.bestEval == pairStartEval ? quietPairs + 1 : 0;
+    pairStartEval = ss.bestEval;
+    if (stallPairs > 0 && quietPairs >= stallPairs) break;
   }
   copySeparator(ss.bestSep, sep);
   return 1;

@@ -95,6 +95,8 @@ struct SeparatorSearch {
   int sizeMax = 0;
   double bestEval = -1.0;
   int bestIsUninitialized = 1;
+  // Flushes made by the last searchSeparator call, over all its runs.
+  int64_t flushesMade = 0;
 
   // When set, called after every move of a flush and after every pour, with the
   // working record in its current state (tests check the invariants there).
@@ -134,16 +136,21 @@ int initializeNbNeighbors(Search& s, const int* list, int count, const int* mark
 
 // Searches a separation of S (right after initializeNbNeighbors for the same S)
 // and writes it into result. Returns 1 when a separation was recorded, 0 when
-// none could be (the caller then treats the run as failed).
-int searchSeparator(Search& s, const int* list, int count, Separator& result, int nbRuns, int nbFlushes, int depth);
+// none could be (the caller then treats the run as failed). With stallPairs > 0
+// a run's flushes end early once that many flush pairs in a row have recorded
+// no better separation (see separe); ss.flushesMade tells how many were made.
+int searchSeparator(Search& s, const int* list, int count, Separator& result, int nbRuns, int nbFlushes, int depth,
+                    int stallPairs = 0);
 
 // Starting state of a run: S = list[0 .. count-1] all in B, A and C empty.
 void initSeparator(Search& s, const int* list, int count, Separator& sep);
 
 double evalSep(const Search& s, int a, int b, int c, int eA, int eB, int mode, int flag);
 
-// One run of the search and its flushes, on the working record.
-int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes, int mode);
+// One run of the search and its flushes, on the working record: nbFlushes
+// flushes, or fewer when stallPairs > 0 and that many flush pairs in a row have
+// recorded no better separation (the first pair always runs).
+int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes, int mode, int stallPairs = 0);
 void flushBtoA(Search& s, Heap& A, Heap& B, Heap& C, int count, int mode, int seed);
 void flushAtoB(Search& s, Heap& A, Heap& B, Heap& C, int mode);
 void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C);

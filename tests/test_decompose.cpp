@@ -417,15 +417,26 @@ TEST(Separator, FlowEngineSkipsTheSubtreeOfASetItGaveUpOn) {
 TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
   // Before the first tree, a set below a sixteenth of the graph gets flushes in
   // proportion to its size, at least 11 (or -flushes when fewer); afterwards,
-  // and for the large sets, every set gets -flushes.
+  // and for the large sets, every set gets -flushes. Once the first tree is
+  // hurried, a set of at least 1024 vertices gets at most -flushes times its
+  // parent's separator over the run's largest one, at least 11 (none of that at
+  // the top, parent 0, or before any separator, largest 0).
   struct Case {
     int nbFlushes, k;
-    bool first;
+    bool first, hurried;
+    int parent, largest;
     int expected;
   };
   const Case cases[] = {
-      {101, 1600, true, 101}, {101, 800, true, 50}, {101, 100, true, 11}, {101, 1, true, 11},
-      {101, 100, false, 101}, {5, 100, true, 5},    {101, 0, true, 11},
+      {101, 1600, true, false, 0, 0, 101},     {101, 800, true, false, 0, 0, 50},
+      {101, 100, true, false, 0, 0, 11},       {101, 1, true, false, 0, 0, 11},
+      {101, 100, false, false, 0, 0, 101},     {5, 100, true, false, 0, 0, 5},
+      {101, 0, true, false, 0, 0, 11},         {101, 1600, true, true, 50, 100, 50},
+      {101, 1600, true, false, 50, 100, 101},  {101, 1600, true, true, 100, 100, 101},
+      {101, 1600, true, true, 3, 100, 11},     {101, 1600, true, true, 5, 0, 101},
+      {101, 1600, false, true, 50, 100, 101},  {101, 1024, true, true, 20, 100, 20},
+      {101, 1023, true, true, 20, 100, 64},    {101, 1200, true, true, 80, 100, 75},
+      {5, 1600, true, true, 10, 100, 5},       {101, 6400, true, true, 1, 1000000, 11},
   };
   Graph g = makeGraph(25600, {});
   for (const Case& c : cases) {
@@ -433,7 +444,25 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
     cfg.nbFlushes = c.nbFlushes;
     Search s(g, cfg);
     s.firstSeparatorTree = c.first;
-    EXPECT_EQ(flushesForSet(s, c.k), c.expected) << c.nbFlushes << " " << c.k << " " << c.first;
+    s.hurriedFirstTree = c.hurried;
+    s.parentSeparator = c.parent;
+    s.runLargestSeparator = c.largest;
+    EXPECT_EQ(flushesForSet(s, c.k), c.expected) << c.nbFlushes << " " << c.k << " " << c.first << " "
+                                                 << c.hurried << " " << c.parent << "/" << c.largest;
+  }
+  // Only a hurried first tree's searches on sets of at least 1024 vertices end
+  // after quiet flush pairs.
+  const struct {
+    int k;
+    bool first, hurried;
+    int expected;
+  } stalls[] = {{25600, true, true, 12}, {1024, true, true, 12},  {1023, true, true, 0},
+                {25600, false, true, 0}, {25600, true, false, 0}, {0, true, true, 0}};
+  for (const auto& c : stalls) {
+    Search s(g, Settings{});
+    s.firstSeparatorTree = c.first;
+    s.hurriedFirstTree = c.hurried;
+    EXPECT_EQ(flushStallPairs(s, c.k), c.expected) << c.k << " " << c.first << " " << c.hurried;
   }
   // The run driver: the first run of the separator method is the first tree's,
   // the second is not (its sizing counts the flushes the first one spared).
@@ -454,5 +483,16 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
   testDecompose(two);
   EXPECT_FALSE(two.firstSeparatorTree);
   EXPECT_EQ(two.flushNanosSpared, 0);
+  // On a graph with sets of at least 1024 vertices the parent's separator is
+  // given back once the recursion is over.
+  Graph large = makeGraph(1600, gridEdges(40, 40));
+  cfg.nb_runs = 1;
+  Search three(large, cfg);
+  three.out = out;
+  testDecompose(three);
+  EXPECT_LE(three.bestHeight, 1600);
+  EXPECT_GT(three.flushNanosSpared, 0);
+  EXPECT_GT(three.runLargestSeparator, 0);
+  EXPECT_EQ(three.parentSeparator, 0);
   std::fclose(out);
 }

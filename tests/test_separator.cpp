@@ -498,6 +498,51 @@ TEST(SearchSeparator, ReturnsValidSeparations) {
   }
 }
 
+TEST(SearchSeparator, StallPairsEndTheFlushesOnlyAfterQuietPairs) {
+  // A search stopped after P quiet pairs made M flushes: M covers at least one
+  // pair per run, the same seed with M flushes and no rule finds the same
+  // separation, and with M - 2P flushes already as good a one (the last P pairs
+  // found nothing better). With no rule, or a P never reached, all flushes run.
+  struct Case {
+    const char* name;
+    int n;
+    EdgeList edges;
+  };
+  const Case cases[] = {
+      {"grid 15x15", 225, gridEdges(15, 15)},
+      {"random sparse", 400, randomEdges(400, 600, 12)},
+      {"cycle", 100, cycleEdges(100)},
+      {"star", 100, starEdges(99)},
+  };
+  auto searched = [](const Case& c, int runs, int flushes, int stall, double& eval, int& sizeC) {
+    Bench b(c.n, c.edges, settings(runs, flushes));
+    EXPECT_EQ(searchSeparator(b.s, b.list.data(), c.n, b.s.ss.separator, runs, flushes, 0, stall), 1);
+    EXPECT_EQ(checkResult(b, b.s.ss.separator), "");
+    eval = b.s.ss.bestEval;
+    sizeC = b.s.ss.separator.C.n;
+    return b.s.ss.flushesMade;
+  };
+  for (const Case& c : cases) {
+    for (int runs : {1, 2}) {
+      SCOPED_TRACE(std::string(c.name) + " runs " + std::to_string(runs));
+      double eval = 0, again = 0;
+      int sizeC = 0, sizeAgain = 0;
+      EXPECT_EQ(searched(c, runs, 101, 0, eval, sizeC), 101 * runs);
+      EXPECT_EQ(searched(c, runs, 101, 60, eval, sizeC), 101 * runs);
+      for (int stall : {1, 3}) {
+        const int64_t made = searched(c, runs, 101, stall, eval, sizeC);
+        EXPECT_GE(made, 2 * runs) << "stall " << stall;
+        if (runs != 1 || made >= 101) continue;
+        EXPECT_EQ(searched(c, 1, static_cast<int>(made), 0, again, sizeAgain), made);
+        EXPECT_EQ(again, eval) << "stall " << stall;
+        EXPECT_EQ(sizeAgain, sizeC) << "stall " << stall;
+        searched(c, 1, static_cast<int>(made) - 2 * stall, 0, again, sizeAgain);
+        EXPECT_EQ(again, eval) << "stall " << stall;
+      }
+    }
+  }
+}
+
 TEST(SearchSeparator, RunsAreLoweredOnceOnVeryLargeGraphs) {
   struct Case {
     int n, depth, runsAfter;

@@ -68,11 +68,13 @@ class Engine {
     // about log |S| sweeps: a pair whose flow passes a few times log |S| (sets
     // of graphs with deep trees, whose separators are large) costs more than
     // the flush search would, and the set is left to it. A pair gives up at
-    // half the cap already when none of its cuts has yet had a smaller side of
-    // the least separation size (ratioMin % of S): its cut grows faster than
-    // its sides (a grid, an expander), and the second half of the cap would
-    // cost as much as the first for nothing (on the shared heur graphs the pairs
-    // that pass half the cap so unbalanced end above it but for a few near it).
+    // a quarter of the cap already when none of its cuts has yet had a smaller
+    // side of a fifth of the least separation size (ratioMin % of S): its cut
+    // grows faster than its sides (a grid, an expander), and the rest of the
+    // cap would cost three times as much for nothing (on the shared heur graphs
+    // every pair that passes a quarter of the cap so unbalanced ends above it;
+    // where the engine finds separators, the sides hold about a tenth of S by
+    // then).
     flowCap_ = static_cast<int>(6.0 * std::log2(static_cast<double>(std::max(count, 2))));
   }
 
@@ -111,9 +113,9 @@ class Engine {
   void pierceTarget(int v);
   void recomputeTarget();
 
-  // Whether a cut of this pair so far has had its smaller side at the least
-  // side size of a separation.
-  bool balancedSoFar();
+  // Whether a cut of this pair so far has had a smaller side of at least a
+  // fifth of the least side size of a separation.
+  bool balancedSoFar() const;
   void consider(int side, int x, int y, int c);
   void evaluate();
   double lowerBound(int c) const;
@@ -478,7 +480,7 @@ void Engine::evaluate() {
   smallerSideMax_ = std::max(smallerSideMax_, std::max(loS, loT));
 }
 
-bool Engine::balancedSoFar() { return smallerSideMax_ >= minSide_; }
+bool Engine::balancedSoFar() const { return 5 * static_cast<int64_t>(smallerSideMax_) >= minSide_; }
 
 // No later candidate of the pair scores below this: the cut only grows, and
 // the larger side holds at least half of what the cut leaves.
@@ -584,7 +586,7 @@ bool Engine::runPair() {
     evaluate();
     const int flow = inS_ - outS_;
     f_.lastFlow = flow;
-    if (flow > flowCap_ || (2 * flow > flowCap_ && !balancedSoFar())) {
+    if (flow > flowCap_ || (4 * flow > flowCap_ && !balancedSoFar())) {
       tooLarge_ = true;
       break;
     }

@@ -204,17 +204,17 @@ TEST(FlowCut, SmallSeparatorsOfGridsPathsAndTrees) {
 }
 
 // A grid's balanced cuts are about its side, above the cap of 6 log2 of its size
-// (86 for 150 x 150): the pair gives up, and once its flow is past half the cap
-// with every cut still cutting off a small corner, it gives up there.
-TEST(FlowCut, GivesUpOnGridsAtHalfTheCap) {
+// (86 for 150 x 150): the pair gives up, and once its flow is past a quarter of
+// the cap with every cut still cutting off a small corner, it gives up there.
+TEST(FlowCut, GivesUpOnGridsAtAQuarterOfTheCap) {
   const int k = 150;
   Bench b(k * k, gridEdges(k, k), 7);
   b.useAll();
   EXPECT_EQ(b.cut(1), 0);
   EXPECT_TRUE(b.s.flow.lastGaveUp);
   const int cap = static_cast<int>(6.0 * std::log2(static_cast<double>(k * k)));
-  EXPECT_GT(2 * b.s.flow.lastFlow, cap);
-  EXPECT_LE(2 * b.s.flow.lastFlow, cap + 2);
+  EXPECT_GT(4 * b.s.flow.lastFlow, cap);
+  EXPECT_LE(4 * b.s.flow.lastFlow, cap + 4);
 }
 
 TEST(FlowCut, SameSeedSameSeparator) {

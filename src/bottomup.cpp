@@ -79,11 +79,15 @@ bool BottomUpDepth::insert(const Word* S, const Word* N, int depth, int root) {
   if ((entries + 1) * 2 > table_.size()) {
     // The new table holds up to cap / 2 entries: the entry tables are reserved for
     // that many at once, so the bytes counted here are all the memo can take
-    // before the next growth (no doubling of a vector past the allowance).
+    // before the next growth (no doubling of a vector past the allowance). The
+    // lists and the root's index live beside the entries and count as well, and
+    // so does the largest old buffer, held while its contents move to the new one.
     const size_t cap = table_.size() * 2;
     const size_t most = cap / 2;
+    const size_t moving = std::max(table_.capacity() * sizeof(uint64_t), sets_.capacity() * sizeof(Word));
     const int64_t bytes =
-        static_cast<int64_t>(cap * sizeof(uint64_t) + most * (2 * W_ * sizeof(Word) + 2 * sizeof(int)));
+        static_cast<int64_t>(cap * sizeof(uint64_t) + most * (2 * W_ * sizeof(Word) + 2 * sizeof(int)) + moving) +
+        sideBytes();
     if (bytes > memoBytes_) {
       memoryOut_ = true;
       return false;
@@ -270,8 +274,14 @@ void BottomUpDepth::buildLists() {
 
 int64_t BottomUpDepth::memoUsed() const {
   return static_cast<int64_t>(table_.capacity() * sizeof(uint64_t) +
-                              (sets_.capacity() + nbrs_.capacity() + index_.capacity()) * sizeof(Word) +
-                              (depth_.capacity() + root_.capacity() + list_.capacity()) * sizeof(int));
+                              (sets_.capacity() + nbrs_.capacity()) * sizeof(Word) +
+                              (depth_.capacity() + root_.capacity()) * sizeof(int)) +
+         sideBytes();
+}
+
+// The lists of the level and the index of the current root.
+int64_t BottomUpDepth::sideBytes() const {
+  return static_cast<int64_t>(index_.capacity() * sizeof(Word) + list_.capacity() * sizeof(int));
 }
 
 /*

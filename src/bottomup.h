@@ -50,6 +50,7 @@ class BottomUpDepth {
   bool insert(const Word* S, const Word* N, int depth, int root);
   bool timeUp();
   int64_t memoUsed() const;
+  int64_t sideBytes() const;
   void releaseMemory();
   bool startRoot(int r);
   bool extensions(int r, int top, int p, const Word* U, const Word* B);

@@ -685,8 +685,14 @@ int BottomUpDepth::runComponent() {
             break;
           }
         }
+        // With one free place the completion walks the graph around r and, for
+        // each vertex y it tries, parts of up to the largest piece, while
+        // extending filters r's list against the border: the completion is
+        // taken when that walk, counted as n walks of the largest piece, costs
+        // no more than one filter.
         const int used = countOf(B2, W);
-        if (used >= room - 1) {
+        if (used == room || (used == room - 1 && static_cast<int64_t>(n_) * W * rootLargest_ <=
+                                                     static_cast<int64_t>(rootWords_) * (used + 1))) {
           if (!closeOff(r, U2, B2, room - used)) return Aborted;
           if (wholeEntry_ >= 0) {
             whole = wholeEntry_;

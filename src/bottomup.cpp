@@ -79,11 +79,15 @@ bool BottomUpDepth::insert(const Word* S, const Word* N, int depth, int root) {
   if ((entries + 1) * 2 > table_.size()) {
     // The new table holds up to cap / 2 entries: the entry tables are reserved for
     // that many at once, so the bytes counted here are all the memo can take
-    // before the next growth (no doubling of a vector past the allowance).
+    // before the next growth (no doubling of a vector past the allowance). The
+    // lists and the root's index live beside the entries and count as well, and
+    // so does the largest old buffer, held while its contents move to the new one.
     const size_t cap = table_.size() * 2;
     const size_t most = cap / 2;
+    const size_t moving = std::max(table_.capacity() * sizeof(uint64_t), sets_.capacity() * sizeof(Word));
     const int64_t bytes =
-        static_cast<int64_t>(cap * sizeof(uint64_t) + most * (2 * W_ * sizeof(Word) + 2 * sizeof(int)));
+        static_cast<int64_t>(cap * sizeof(uint64_t) + most * (2 * W_ * sizeof(Word) + 2 * sizeof(int)) + moving) +
+        sideBytes();
     if (bytes > memoBytes_) {
       memoryOut_ = true;
       return false;
@@ -217,7 +221,8 @@ void BottomUpDepth::startComponent() {
   }
   unionAt_.assign(static_cast<size_t>(n_ + 1) * W_, 0);
   borderAt_.assign(static_cast<size_t>(n_ + 1) * W_, 0);
-  work_.assign(static_cast<size_t>(5) * W_, 0);
+  work_.assign(static_cast<size_t>(12) * W_, 0);
+  compOf_.assign(static_cast<size_t>(n_), -1);
   candPos_.assign(static_cast<size_t>(n_) + 1, 0);
   slot_.assign(static_cast<size_t>(n_), -1);
   indexed_.clear();
@@ -270,8 +275,14 @@ void BottomUpDepth::buildLists() {
 
 int64_t BottomUpDepth::memoUsed() const {
   return static_cast<int64_t>(table_.capacity() * sizeof(uint64_t) +
-                              (sets_.capacity() + nbrs_.capacity() + index_.capacity()) * sizeof(Word) +
-                              (depth_.capacity() + root_.capacity() + list_.capacity()) * sizeof(int));
+                              (sets_.capacity() + nbrs_.capacity()) * sizeof(Word) +
+                              (depth_.capacity() + root_.capacity()) * sizeof(int)) +
+         sideBytes();
+}
+
+// The lists of the level and the index of the current root.
+int64_t BottomUpDepth::sideBytes() const {
+  return static_cast<int64_t>(index_.capacity() * sizeof(Word) + list_.capacity() * sizeof(int));
 }
 
 /*
@@ -443,58 +454,155 @@ bool BottomUpDepth::extensions(int r, int top, int p, const Word* U, const Word*
   return stuck <= room;
 }
 
-// A combination (U, B) of root r whose border B already has k - d vertices has
-// one extension at most that is a piece: a piece C that extends it has B inside
-// its neighbourhood, hence equal to it, so C is the component of r in the graph
-// minus B. Builds that set when each of its components without r is a piece of
-// a lower level (those in U are). False when the memory allowed is used up.
-bool BottomUpDepth::closeOff(int r, const Word* U, const Word* B) {
+// A combination (U, B) of root r whose border B has k - d - free vertices, free
+// 0 or 1, has few extensions that are pieces, and they are built here at once: a
+// piece C that extends it has B inside its neighbourhood (the pieces of U lie in
+// C with their neighbours other than r outside it), so N(C) is B or, when free
+// is 1, B and one vertex y more. Then C is the component of r in the graph minus
+// N(C). Let W0 be that component for N(C) = B, and X_1 .. X_m the components of
+// W0 minus r and U. C = W0 is a piece when every X_i is a lower piece; C_y, for y
+// in some X_i, is r, U, the other X_j and the components of X_i - y adjacent to
+// r, and it is a piece when each of them is a lower piece. So at most free of
+// the X_i may fail, and y lies in the failing one if there is one. Each of these
+// sets is built when it is new. False when the memory allowed is used up.
+bool BottomUpDepth::closeOff(int r, const Word* U, const Word* B, int free) {
   const int W = W_;
   const Word* rr = row(r);
   Word* whole = work_.data() + 2 * W;
   Word* piece = work_.data() + 3 * W;
   Word* border = work_.data() + 4 * W;
-  // whole: r, U and the components of the graph minus B and r through the other
-  // neighbours of r, each a lower piece of at most the size of the largest one
-  // in r's list (the walk stops past it).
-  for (int w = 0; w < W; w++) whole[w] = U[w];
+  Word* cand = work_.data() + 5 * W;
+  Word* xbad = work_.data() + 11 * W;
+  // Walks from x through the vertices of allowed not yet in seen, adding them to
+  // seen and to out; returns the size of the part found, or stops once it has
+  // passed limit.
+  auto walk = [&](int x, const Word* allowed, Word* seen, Word* out, int limit) {
+    std::fill(out, out + W, 0);
+    setBit(out, x);
+    setBit(seen, x);
+    int qn = 0, size = 1;
+    queue_[qn++] = x;
+    while (qn > 0) {
+      const Word* a = row(queue_[--qn]);
+      for (int w = 0; w < W; w++) {
+        Word nb = a[w] & allowed[w] & ~seen[w];
+        seen[w] |= nb;
+        out[w] |= nb;
+        for (; nb != 0; nb &= nb - 1) {
+          queue_[qn++] = w * 64 + std::countr_zero(nb);
+          size++;
+        }
+      }
+      if (size > limit) break;
+    }
+    return size;
+  };
+  auto lowerPiece = [&](const Word* X, int size) {
+    if (size > rootLargest_) return false;
+    const int e = find(X);
+    return e >= 0 && depth_[e] < level_;
+  };
+  // Inserts the set C (r in it) with its neighbourhood N when it is new.
+  auto build = [&](const Word* C, const Word* N) {
+    if (find(C) >= 0) return true;
+    if (!insert(C, N, level_, r)) return false;
+    built_ = true;
+    if (countOf(C, W) == n_) wholeEntry_ = static_cast<int>(depth_.size()) - 1;
+    return true;
+  };
+  // outside: the vertices not in B, r or U; whole ends as W0, with the X_i
+  // labelled in compOf_ (their first vertex in compFirst_).
+  Word* outside = work_.data() + 6 * W;
+  for (int w = 0; w < W; w++) {
+    outside[w] = ~B[w] & ~U[w];
+    whole[w] = U[w];
+  }
+  outside[r >> 6] &= ~(Word{1} << (r & 63));
+  if ((n_ & 63) != 0) outside[W - 1] &= (Word{1} << (n_ & 63)) - 1;
   setBit(whole, r);
+  compFirst_.clear();
+  int bad = -1, bads = 0;
   for (int w0 = 0; w0 < W; w0++)
-    for (Word open = rr[w0] & ~U[w0] & ~B[w0]; open != 0; open &= open - 1) {
+    for (Word open = rr[w0] & outside[w0]; open != 0; open &= open - 1) {
       const int x = w0 * 64 + std::countr_zero(open);
       if (testBit(whole, x)) continue;
-      std::fill(piece, piece + W, 0);
-      setBit(piece, x);
-      setBit(whole, x);
-      int qn = 0, size = 1;
-      queue_[qn++] = x;
-      while (qn > 0) {
-        const Word* a = row(queue_[--qn]);
-        for (int w = 0; w < W; w++) {
-          Word nb = a[w] & ~B[w] & ~whole[w];
-          whole[w] |= nb;
-          piece[w] |= nb;
-          for (; nb != 0; nb &= nb - 1) {
-            queue_[qn++] = w * 64 + std::countr_zero(nb);
-            size++;
+      // A part past the largest piece fails; it is walked whole only when it
+      // may be the one failing part that a vertex y splits.
+      const int size = walk(x, outside, whole, piece, free == 1 && bads == 0 ? n_ : rootLargest_);
+      const int label = static_cast<int>(compFirst_.size());
+      compFirst_.push_back(x);
+      for (int w = 0; w < W; w++)
+        for (Word z = piece[w]; z != 0; z &= z - 1) compOf_[w * 64 + std::countr_zero(z)] = label;
+      if (!lowerPiece(piece, size)) {
+        bad = label;
+        std::copy(piece, piece + W, xbad);
+        if (++bads > free) return true;
+      }
+    }
+  if (bads == 0 && !build(whole, B)) return false;
+  if (free == 0 || wholeEntry_ >= 0) return true;
+  // The sets C_y, with N(C_y) = B + y: y is adjacent to C_y, as X_i is
+  // connected and holds a neighbour of r.
+  Word* part = work_.data() + 7 * W;
+  Word* seen = work_.data() + 8 * W;
+  Word* Cy = work_.data() + 9 * W;
+  Word* X = work_.data() + 10 * W;
+  const int labels = static_cast<int>(compFirst_.size());
+  for (int label = bads == 1 ? bad : 0; label < (bads == 1 ? bad + 1 : labels); label++) {
+    if (label == bad) {
+      std::copy(xbad, xbad + W, X);
+    } else {
+      std::fill(seen, seen + W, 0);
+      walk(compFirst_[label], outside, seen, X, n_);
+    }
+    // cand: the vertices y may be. When X_i has more than L + 1 vertices, L the
+    // largest piece of r's list, the part of X_i - y that holds the neighbour a
+    // of r is a piece of at most L vertices that is not all of X_i - y, so y
+    // borders on it and lies within distance L of a.
+    std::copy(X, X + W, cand);
+    if (countOf(X, W) > rootLargest_ + 1) {
+      std::fill(cand, cand + W, 0);
+      const int a = compFirst_[label];
+      setBit(cand, a);
+      int head = 0, tail = 0;
+      queue_[tail++] = a;
+      for (int dist = 0; dist < rootLargest_ && head < tail; dist++) {
+        const int layerEnd = tail;
+        for (; head < layerEnd; head++) {
+          const Word* adj = row(queue_[head]);
+          for (int w = 0; w < W; w++) {
+            Word nb = adj[w] & X[w] & ~cand[w];
+            cand[w] |= nb;
+            for (; nb != 0; nb &= nb - 1) queue_[tail++] = w * 64 + std::countr_zero(nb);
           }
         }
-        if (size > rootLargest_) return true;
       }
-      const int e = find(piece);
-      if (e < 0 || depth_[e] >= level_) return true;
     }
-  if (find(whole) >= 0) return true;
-  std::fill(border, border + W, 0);
-  for (int w = 0; w < W; w++)
-    for (Word x = whole[w]; x != 0; x &= x - 1) {
-      const Word* a = row(w * 64 + std::countr_zero(x));
-      for (int j = 0; j < W; j++) border[j] |= a[j];
-    }
-  for (int w = 0; w < W; w++) border[w] &= ~whole[w];
-  if (!insert(whole, border, level_, r)) return false;
-  built_ = true;
-  if (countOf(whole, W) == n_) wholeEntry_ = static_cast<int>(depth_.size()) - 1;
+    for (int w0 = 0; w0 < W; w0++)
+      for (Word yy = cand[w0]; yy != 0; yy &= yy - 1) {
+        const int y = w0 * 64 + std::countr_zero(yy);
+        // C_y: W0 without X_i, then the parts of X_i - y walked from the
+        // neighbours of r in it.
+        for (int w = 0; w < W; w++) {
+          Cy[w] = whole[w] & ~X[w];
+          part[w] = X[w];
+          border[w] = B[w];
+        }
+        part[y >> 6] &= ~(Word{1} << (y & 63));
+        setBit(border, y);
+        std::fill(seen, seen + W, 0);
+        bool ok = true;
+        for (int w = 0; w < W && ok; w++)
+          for (Word open = rr[w] & part[w]; open != 0 && ok; open &= open - 1) {
+            const int x = w * 64 + std::countr_zero(open);
+            if (testBit(seen, x)) continue;
+            const int size = walk(x, part, seen, piece, rootLargest_);
+            if (!lowerPiece(piece, size)) ok = false;
+            for (int j = 0; j < W; j++) Cy[j] |= piece[j];
+          }
+        if (ok && !build(Cy, border)) return false;
+      }
+  }
   return true;
 }
 
@@ -577,8 +685,15 @@ int BottomUpDepth::runComponent() {
             break;
           }
         }
-        if (countOf(B2, W) == room) {
-          if (!closeOff(r, U2, B2)) return Aborted;
+        // With one free place the completion walks the graph around r and, for
+        // each vertex y it tries, parts of up to the largest piece, while
+        // extending filters r's list against the border: the completion is
+        // taken when that walk, counted as n walks of the largest piece, costs
+        // no more than one filter.
+        const int used = countOf(B2, W);
+        if (used == room || (used == room - 1 && static_cast<int64_t>(n_) * W * rootLargest_ <=
+                                                     static_cast<int64_t>(rootWords_) * (used + 1))) {
+          if (!closeOff(r, U2, B2, room - used)) return Aborted;
           if (wholeEntry_ >= 0) {
             whole = wholeEntry_;
             top = -1;

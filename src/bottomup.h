@@ -50,10 +50,11 @@ class BottomUpDepth {
   bool insert(const Word* S, const Word* N, int depth, int root);
   bool timeUp();
   int64_t memoUsed() const;
+  int64_t sideBytes() const;
   void releaseMemory();
   bool startRoot(int r);
   bool extensions(int r, int top, int p, const Word* U, const Word* B);
-  bool closeOff(int r, const Word* U, const Word* B);
+  bool closeOff(int r, const Word* U, const Word* B, int free);
   Word* candidatesAt(int depth) {
     return index_.data() + static_cast<size_t>(rootWords_) * (2 * indexed_.size() + static_cast<size_t>(planes_) +
                                                              static_cast<size_t>(depth));
@@ -101,6 +102,7 @@ class BottomUpDepth {
   std::vector<int> indexed_, slot_, clashes_, inBorder_;
   std::vector<Word> index_;
   int rootCount_ = 0, rootWords_ = 0, planes_ = 0, rootLargest_ = 0;
+  std::vector<int> compOf_, compFirst_;  // closeOff's components of W0 minus r and U
   int wholeEntry_ = -1;  // the entry of the whole component once closeOff built it
 
   // Whole-set workspace.

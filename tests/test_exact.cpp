@@ -615,6 +615,38 @@ TEST(BottomUp, AgreesOnLargerSparseGraphs) {
     }
 }
 
+TEST(BottomUp, AgreesOnDenserGraphs) {
+  // Denser graphs need k close to n / 2, where most combinations have borders
+  // with no or one free place and are completed at once instead of extended:
+  // compared with the brute force, and past its reach with the root-first
+  // search, on both sides of the depth.
+  struct Case {
+    int n;
+    double degree;  // average degree
+    int reps;
+  };
+  const Case cases[] = {{13, 5.0, 4}, {15, 6.5, 3}, {16, 4.0, 3}, {20, 4.5, 2}, {24, 4.5, 2}};
+  std::mt19937 gen(811);
+  for (const Case& c : cases)
+    for (int rep = 0; rep < c.reps; rep++) {
+      const EdgeList e = randomDensityEdges(c.n, c.degree / (c.n - 1), gen);
+      Graph g = makeGraph(c.n, e, false);
+      int depth = 0;
+      if (c.n <= 17) {
+        depth = bruteForceDepth(c.n, e);
+      } else {
+        std::vector<int> all(static_cast<size_t>(c.n));
+        for (int v = 0; v < c.n; v++) all[v] = v;
+        ExactSolver solver(1 << 24);
+        solver.load(g, all.data(), c.n);
+        const ExactOutcome out = solver.solve(c.n + 1, kFar);
+        ASSERT_TRUE(out.complete);
+        depth = out.height;
+      }
+      expectBottomUpExact(g, depth, "n=" + std::to_string(c.n) + " rep " + std::to_string(rep));
+    }
+}
+
 TEST(BottomUp, SameDepthUnderRelabelling) {
   // Components of more than 64 vertices spread their sets over several words;
   // the least k answered yes must not depend on where the vertices fall.

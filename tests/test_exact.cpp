@@ -440,6 +440,22 @@ int bottomUpAnswer(const Graph& g, std::vector<int> verts, const Graph& sub, int
   return r;
 }
 
+// The depth of g (edges e) to compare with: the brute force up to bruteMax
+// vertices, the root-first search above.
+void referenceDepth(const Graph& g, const EdgeList& e, int bruteMax, int& depth) {
+  if (g.n <= bruteMax) {
+    depth = bruteForceDepth(g.n, e);
+    return;
+  }
+  std::vector<int> all(static_cast<size_t>(g.n));
+  for (int v = 0; v < g.n; v++) all[v] = v;
+  ExactSolver solver(1 << 24);
+  solver.load(g, all.data(), g.n);
+  const ExactOutcome out = solver.solve(g.n + 1, kFar);
+  ASSERT_TRUE(out.complete);
+  depth = out.height;
+}
+
 // Yes exactly from the depth on, with valid forests.
 void expectBottomUpExact(const Graph& g, int depth, const std::string& what) {
   if (depth >= 1) {
@@ -585,17 +601,7 @@ TEST(BottomUp, AgreesOnLargerSparseGraphs) {
       const EdgeList e = randomDensityEdges(c.n, c.degree / (c.n - 1), gen);
       Graph g = makeGraph(c.n, e, false);
       int depth = 0;
-      if (c.n <= 18) {
-        depth = bruteForceDepth(c.n, e);
-      } else {
-        std::vector<int> all(static_cast<size_t>(c.n));
-        for (int v = 0; v < c.n; v++) all[v] = v;
-        ExactSolver solver(1 << 24);
-        solver.load(g, all.data(), c.n);
-        const ExactOutcome out = solver.solve(c.n + 1, kFar);
-        ASSERT_TRUE(out.complete);
-        depth = out.height;
-      }
+      ASSERT_NO_FATAL_FAILURE(referenceDepth(g, e, 18, depth));
       const std::string what = "n=" + std::to_string(c.n) + " rep " + std::to_string(rep);
       expectBottomUpExact(g, depth, what);
       std::vector<int> all(static_cast<size_t>(c.n));
@@ -632,17 +638,7 @@ TEST(BottomUp, AgreesOnDenserGraphs) {
       const EdgeList e = randomDensityEdges(c.n, c.degree / (c.n - 1), gen);
       Graph g = makeGraph(c.n, e, false);
       int depth = 0;
-      if (c.n <= 17) {
-        depth = bruteForceDepth(c.n, e);
-      } else {
-        std::vector<int> all(static_cast<size_t>(c.n));
-        for (int v = 0; v < c.n; v++) all[v] = v;
-        ExactSolver solver(1 << 24);
-        solver.load(g, all.data(), c.n);
-        const ExactOutcome out = solver.solve(c.n + 1, kFar);
-        ASSERT_TRUE(out.complete);
-        depth = out.height;
-      }
+      ASSERT_NO_FATAL_FAILURE(referenceDepth(g, e, 17, depth));
       expectBottomUpExact(g, depth, "n=" + std::to_string(c.n) + " rep " + std::to_string(rep));
     }
 }

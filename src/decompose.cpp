@@ -467,7 +467,7 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     gaveUp = s.flow.lastGaveUp;
   }
   if (!found && !s.stopped()) {
-    if (s.firstSeparatorTree && !s.hurriedFirstTree && k >= kSearchRulesMinSet)
+    if (s.cfg.hurryFirstTree != 0 && s.firstSeparatorTree && !s.hurriedFirstTree && k >= kSearchRulesMinSet)
       s.hurriedFirstTree =
           (processorClock() - s.startTime) * kHurryShare >= static_cast<int64_t>(s.cfg.time_limit) * 1000000;
     const int flushes = flushesForSet(s, k);

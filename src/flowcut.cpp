@@ -586,7 +586,7 @@ bool Engine::runPair() {
     evaluate();
     const int flow = inS_ - outS_;
     f_.lastFlow = flow;
-    if (flow > flowCap_ || (4 * flow > flowCap_ && !balancedSoFar())) {
+    if (flow > flowCap_ || (s_.cfg.flowEarlyGiveUp != 0 && 4 * flow > flowCap_ && !balancedSoFar())) {
       tooLarge_ = true;
       break;
     }

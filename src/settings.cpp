@@ -88,6 +88,8 @@ const char* const helpText =
     "  -flow_min <n>               sets of at least n vertices get separators from the flow engine (default 1000)\n"
     "  -no_flow                    separators from the flush search only\n"
     "  -flow_eval <mode>           how the flow engine scores its candidates: 1 height estimate, 0 ratio (default 1)\n"
+    "  -flow_full_cap              the flow engine gives up only past its whole cap, however unbalanced its cuts\n"
+    "  -no_hurry                   a first tree late at half the time limit keeps its full flushes\n"
     "  -no_exact                   no exact search of small graphs and subtrees, no stop at a proven optimum\n"
     "  --help, -help, -h           print this listing and exit\n";
 
@@ -299,6 +301,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       if (!numberWithin(w, s.flowMin, 0, INT_MAX, "the threshold must not be negative")) return cl;
     } else if (std::strcmp(w, "-no_flow") == 0) {
       s.useFlow = 0;
+    } else if (std::strcmp(w, "-flow_full_cap") == 0) {
+      s.flowEarlyGiveUp = 0;
+    } else if (std::strcmp(w, "-no_hurry") == 0) {
+      s.hurryFirstTree = 0;
     } else if (std::strcmp(w, "-flow_eval") == 0) {
       if (!numberWithin(w, s.flowEval, 0, 1, "the mode must be 0 or 1")) return cl;
     } else {

@@ -47,6 +47,8 @@ struct Settings {
   int useFlow = 1;   // whether large sets get the flow engine instead of the flush search
   int flowMin = 1000;  // sets of at least this many vertices get the flow engine
   int flowEval = 1;  // flowScore mode of the flow engine
+  int flowEarlyGiveUp = 1;  // a flow pair gives up at a quarter of its cap while its cuts stay unbalanced
+  int hurryFirstTree = 1;   // a first tree still under way at half the time limit makes fewer flushes
   uint64_t seed = 0;   // random seed: the calendar time unless -s is given
 };
 

@@ -205,6 +205,11 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
          EXPECT_EQ(s.useFlow, 0);
        }},
       {{"-flow_eval", "0"}, [](const Settings& s) { EXPECT_EQ(s.flowEval, 0); }},
+      {{"-flow_full_cap", "-no_hurry"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.flowEarlyGiveUp, 0);
+         EXPECT_EQ(s.hurryFirstTree, 0);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(join(c.words));

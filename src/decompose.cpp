@@ -325,9 +325,6 @@ constexpr int kFewestFirstTreeFlushes = 11;
 // kFirstTreeStallPairs flush pairs in a row have found no better separation.
 constexpr int kSearchRulesMinSet = 1024;
 constexpr int kFirstTreeStallPairs = 12;
-// The first tree is hurried once the search has taken 1 / kHurryShare of the
-// time limit (see flushStallPairs).
-constexpr int64_t kHurryShare = 2;
 
 }  // namespace
 
@@ -381,12 +378,14 @@ int flushesForSet(const Search& s, int k) {
    Both rules cost height (on the shared graphs of 40,000 and 200,000 vertices
    whose 30 s result is the first tree improved, 2% and 0.5%), so they only
    apply once the first tree is late: from the first set searched after the
-   search has taken half the time limit (the set under way goes on). A later
+   search has taken half the time limit (see Search::hurryDue). A later
    run costs at least as much as the first tree, so a first tree not done by
    then is the answer at the limit, and at full schedule it may come past the
    limit; one that comes before leaves the rest of the time to improving it
    (with a quarter, the first tree of the 200,000-vertex graph above, which
-   comes at about 14 s of 30 after the greedy runs, was hurried). */
+   comes at about 14 s of 30 after the greedy runs, was hurried). From then on
+   every set's search also ends once it has taken its share of the time left
+   (see Search::setOverdue). */
 int flushStallPairs(const Search& s, int k) {
   return s.firstSeparatorTree && s.hurriedFirstTree && k >= kSearchRulesMinSet ? kFirstTreeStallPairs : 0;
 }
@@ -461,15 +460,16 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
   // engine's turn to the flush search for its whole subtree.
   int found = 0;
   bool gaveUp = false;
+  const bool hurryable = s.cfg.hurryFirstTree != 0 && s.firstSeparatorTree && k >= kSearchRulesMinSet;
+  s.hurrySetSize = hurryable ? k : 0;
+  s.hurrySetStart = hurryable ? processorClock() : 0;
   if (s.cfg.useFlow && !s.flowSkipped && (k >= s.cfg.flowMin || s.quickTree)) {
     if (k < s.cfg.flowMin) s.quickFlowSets++;
     found = flowCutSeparator(s, list, k, sepr, nbRuns, depth);
     gaveUp = s.flow.lastGaveUp;
   }
   if (!found && !s.stopped()) {
-    if (s.cfg.hurryFirstTree != 0 && s.firstSeparatorTree && !s.hurriedFirstTree && k >= kSearchRulesMinSet)
-      s.hurriedFirstTree =
-          (processorClock() - s.startTime) * kHurryShare >= static_cast<int64_t>(s.cfg.time_limit) * 1000000;
+    if (hurryable && !s.hurriedFirstTree) s.hurriedFirstTree = s.hurryDue(processorClock());
     const int flushes = flushesForSet(s, k);
     const int stall = flushStallPairs(s, k);
     // Only a search that may make fewer flushes reads the clock for the credit.
@@ -483,6 +483,7 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
       s.flushNanosSpared += static_cast<int64_t>(spent * static_cast<double>(full - made) / static_cast<double>(made));
     }
   }
+  s.hurrySetSize = 0;
   if (s.stopped() || !found) return nullptr;
   FlowSkipFrame skipFrame(s, gaveUp);
 

@@ -145,6 +145,7 @@ class Engine {
 
  public:
   bool tooLarge_ = false;  // a pair passed flowCap_
+  bool overdue_ = false;   // a pair ended by the hurried first tree's share of time
 };
 
 // Breadth-first distances in S from `from`; returns a farthest vertex, ties at random.
@@ -583,6 +584,10 @@ bool Engine::runPair() {
 
   for (;;) {
     if (s_.stopped()) break;
+    if (s_.overdue()) {
+      overdue_ = true;
+      break;
+    }
     evaluate();
     const int flow = inS_ - outS_;
     f_.lastFlow = flow;
@@ -732,12 +737,14 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   for (int p = 0; p < pairs; p++) {
     if (engine.runPair()) f.lastPairs++;
     if (s.stopped()) break;
-    if (engine.tooLarge_) {
+    // A first pair ended by the hurry has no balanced cut to offer: the set
+    // and its subtree go to the flush search as when the flow passes the cap.
+    if (engine.tooLarge_ || (engine.overdue_ && p == 0)) {
       f.lastGaveUp = true;
       f.gaveUps++;
       return 0;
     }
-    if (p + 1 == pairs) break;
+    if (p + 1 == pairs || engine.overdue_) break;
     // The same time rules as the flush search: a budget per search that shrinks
     // with the depth, and no run finished past the time limit once a tree exists.
     const uint64_t elapsed = static_cast<uint64_t>(processorClock() - start) / 1000000;

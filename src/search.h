@@ -105,6 +105,12 @@ struct Search {
   // weighed flushes and end after quiet flush pairs (set by decompose, see
   // flushStallPairs in src/decompose.cpp).
   bool hurriedFirstTree = false;
+  // The first tree's set of at least 1024 vertices being searched (its size, 0
+  // for none) and the processor clock at the start of its search: once the
+  // first tree is hurried, the set's flow engine and flush search end when it
+  // has taken its share of the time (see overdue).
+  int hurrySetSize = 0;
+  int64_t hurrySetStart = 0;
 
   int nbCallsDecompose = 0;
   int nbCallsDecomposeComponents = 0;
@@ -129,8 +135,18 @@ struct Search {
   int rnd(int k) { return rng.draw() % k; }
   // Whole seconds of processor time since startTime.
   int64_t elapsedSeconds() const { return (processorClock() - startTime) / 1000000; }
+  // Whether the search has taken the share of the time limit after which a
+  // first tree still under way is hurried.
+  bool hurryDue(int64_t now) const;
+  // Whether the set being searched has used up its share of a hurried first
+  // tree's time (and marks the first tree hurried once that is due). Reads the
+  // processor clock only while such a set is being searched.
+  bool overdue() { return hurrySetSize != 0 && setOverdue(); }
   // Raises the stop flag when the time limit is reached.
   void timeTest() {
     if (elapsedSeconds() >= cfg.time_limit) stopSearch = 1;
   }
+
+ private:
+  bool setOverdue();
 };

@@ -679,7 +679,7 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
     for (int i = 0; i < count; i++) flushRecord(ss.records, list[i])[kPriority] = s.rnd(range);
     initSeparator(s, list, count, ss.sep);
     separe(s, list, count, ss.sep, nbFlushes, s.cfg.modeEvalSeparator, stallPairs);
-    if (s.stopped()) break;
+    if (s.stopped() || s.overdue()) break;
     // Whole seconds, compared as unsigned values: a negative budget never ends
     // the loop early.
     const uint64_t elapsed = static_cast<uint64_t>(processorClock() - start) / 1000000;
@@ -719,7 +719,9 @@ int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes,
     // it every 16 pairs only (well under a millisecond apart).
     if (s.bestHeight <= s.g.n && (count >= 1024 || i % 32 == 30) && s.elapsedSeconds() >= s.cfg.time_limit)
       s.stopSearch = 1;
-    if (i + 1 == nbFlushes || s.stopped()) break;
+    // A hurried first tree's set that has taken its share of the time ends
+    // with the best separation so far (one exists after the first flush).
+    if (i + 1 == nbFlushes || s.stopped() || s.overdue()) break;
 
     heapSetCompare(sep.C, compareCVerticesFlushAtoB);
     flushAtoB(s, sep.A, sep.B, sep.C, mode);
@@ -728,7 +730,7 @@ int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes,
     if (s.stopped()) break;
     quietPairs = ss.bestEval == pairStartEval ? quietPairs + 1 : 0;
     pairStartEval = ss.bestEval;
-    if (stallPairs > 0 && quietPairs >= stallPairs) break;
+    if ((stallPairs > 0 && quietPairs >= stallPairs) || s.overdue()) break;
   }
   copySeparator(ss.bestSep, sep);
   return 1;

@@ -217,6 +217,21 @@ TEST(FlowCut, GivesUpOnGridsAtAQuarterOfTheCap) {
   EXPECT_LE(4 * b.s.flow.lastFlow, cap + 4);
 }
 
+// A hurried first tree's set that has taken its share of the time: a first pair
+// ends and gives up (the set goes to the flush search); the same set in time is cut.
+TEST(FlowCut, OverdueSetGivesUpItsFirstPair) {
+  for (bool overdue : {false, true}) {
+    Bench b(1600, gridEdges(40, 40), 4);
+    b.useAll();
+    b.s.startTime = processorClock() - (overdue ? 100 : 0) * 1000000LL;
+    b.s.hurrySetSize = 1600;
+    b.s.hurrySetStart = b.s.startTime;
+    EXPECT_EQ(b.cut(3), overdue ? 0 : 1) << overdue;
+    EXPECT_EQ(b.s.flow.lastGaveUp, overdue);
+    EXPECT_EQ(b.s.hurriedFirstTree, overdue);
+  }
+}
+
 TEST(FlowCut, SameSeedSameSeparator) {
   auto run = [](unsigned seed) {
     Bench b(300, randomEdges(300, 450, 21), seed);

@@ -558,3 +558,38 @@ TEST(SearchSeparator, RunsAreLoweredOnceOnVeryLargeGraphs) {
 }
 
 }  // namespace
+
+TEST(SearchSeparator, HurriedFirstTreeSetEndsOnItsShareOfTheTime) {
+  // Once the search has taken half the time limit, a first-tree set of k of n
+  // vertices has the other half over five times k / n from the start of its
+  // search: here 30 s limit, n = 1600, so 3 s for the whole graph. Clocks are
+  // set seconds back so that the test's own time cannot change an answer.
+  struct Case {
+    int searchAgo, setSize, setAgo;
+    bool overdue, hurried;
+  };
+  const Case cases[] = {
+      {20, 1600, 4, true, true},  {20, 1600, 2, false, true}, {20, 800, 2, true, true},
+      {10, 1600, 10, false, false}, {20, 0, 10, false, false},
+  };
+  for (const Case& c : cases) {
+    Bench b(1600, gridEdges(40, 40), settings(1, 101));
+    const int64_t now = processorClock();
+    b.s.startTime = now - c.searchAgo * 1000000LL;
+    b.s.hurrySetSize = c.setSize;
+    b.s.hurrySetStart = now - c.setAgo * 1000000LL;
+    EXPECT_EQ(b.s.overdue(), c.overdue) << c.searchAgo << " " << c.setSize << " " << c.setAgo;
+    EXPECT_EQ(b.s.hurriedFirstTree, c.hurried) << c.searchAgo << " " << c.setSize << " " << c.setAgo;
+  }
+  // An overdue set's search ends after its first flush, of every run, with a
+  // valid separation.
+  for (int runs : {1, 3}) {
+    Bench b(1600, gridEdges(40, 40), settings(runs, 101));
+    b.s.startTime = processorClock() - 100 * 1000000LL;
+    b.s.hurrySetSize = 1600;
+    b.s.hurrySetStart = b.s.startTime;
+    ASSERT_EQ(b.search(), 1) << runs;
+    EXPECT_EQ(b.s.ss.flushesMade, 1) << runs;
+    EXPECT_EQ(checkResult(b, b.s.ss.separator), "") << runs;
+  }
+}

@@ -2,12 +2,16 @@
 """Scale check: generates large graphs with ranvik-gengraph and runs ranvik on each.
 
 For every graph of the family three runs are made:
-  first tree  ranvik -runs 1 -no_improve: processor time (user + system, the
-              reading included) and the decomposition time the summary line
-              gives, peak resident memory; the run is stopped by SIGTERM at --cap
-  SIGTERM     a long run stopped by SIGTERM --early seconds after start, and one
-              stopped --late seconds after start: status 0, one summary line, and
-              the solution either a valid tree of the printed height (ranvik-check)
+  first tree  ranvik -runs 1 -no_improve -time --time (the program's default
+              limit, 30 s: a first tree late at half of it is hurried): processor
+              time (user + system, the reading included) and the decomposition
+              time the summary line gives, peak resident memory; the run is
+              stopped by SIGTERM at --cap
+  SIGTERM     a run without a time limit of its own stopped by SIGTERM --early
+              seconds after start, and one told -time --late and stopped by
+              SIGTERM --late seconds after start (as a harness that gives the
+              limit and then enforces it): status 0, one summary line, and the
+              solution either a valid tree of the printed height (ranvik-check)
               or, with h = n + 1, the single line n + 1
 Peak memory above --max-mb is a failure.
 
@@ -109,7 +113,7 @@ def one_graph(args, name, folder):
     row = {"name": name, "n": n, "failures": []}
     sol = Path(folder) / f"{name}.first.sol"
     status, out, err, cpu, mb, sent = run_measured(
-        [args.ranvik, "-file", str(graph), args.method, "-runs", "1", "-no_improve", "-time", str(int(args.cap) + 60),
+        [args.ranvik, "-file", str(graph), args.method, "-runs", "1", "-no_improve", "-time", str(args.time),
          "-save_solution", str(sol)] + args.extra, args.cap)
     problem, h = check_result(args, graph, n, sol, status, out, err)
     m = SUMMARY.match(out.splitlines()[0]) if out.splitlines() else None
@@ -117,10 +121,10 @@ def one_graph(args, name, folder):
     if problem:
         row["failures"].append(f"first tree: {problem}")
     peak = mb
-    for label, at in (("early", args.early), ("late", args.late)):
+    for label, at, limit in (("early", args.early, 100000), ("late", args.late, max(1, int(args.late)))):
         sol = Path(folder) / f"{name}.{label}.sol"
         status, out, err, _, mb, sent = run_measured(
-            [args.ranvik, "-file", str(graph), args.method, "-time", "100000", "-save_solution", str(sol)]
+            [args.ranvik, "-file", str(graph), args.method, "-time", str(limit), "-save_solution", str(sol)]
             + args.extra, at)
         problem, h = check_result(args, graph, n, sol, status, out, err)
         row[label] = "FAIL" if problem else ("no tree" if h == n + 1 else f"h={h}")
@@ -143,6 +147,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--method", default="-separe", help="ranvik method option (default -separe)")
     ap.add_argument("--extra", default="", help="more ranvik options, one string")
+    ap.add_argument("--time", type=int, default=30, help="time limit of the first-tree run (default 30)")
     ap.add_argument("--cap", type=float, default=600, help="seconds before the first-tree run is stopped")
     ap.add_argument("--early", type=float, default=1, help="SIGTERM this many seconds after start")
     ap.add_argument("--late", type=float, default=60, help="and in a second run this many seconds after start")

@@ -874,3 +874,5 @@ void testDecompose(Search& s) {
 
   s.counts = RunCounts{runsMade, successfulRuns, decompositionTicks, improvementTicks, hdec, lowerBound};
 }
+
+int wholeExactMaxVertices() { return kWholeExactMaxVertices; }

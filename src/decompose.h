@@ -12,6 +12,9 @@ void ensureSetOfDepth(Search& s, int depth);
 // Height of a forest given by its first root: the greatest among its roots.
 int forestHeight(const Node* root);
 
+// Graphs of at most this many vertices get the whole-graph exact search.
+int wholeExactMaxVertices();
+
 // Runs the whole search on the calling thread and leaves its counters in s.counts;
 // the run module prints the summary line and writes the solution.
 void testDecompose(Search& s);

@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "bestrecord.h"
+#include "bounds.h"
 #include "decompose.h"
 #include "messages.h"
+#include "pendant.h"
 
 namespace {
 
@@ -83,7 +85,10 @@ int searchRunBudget(int runs, int index, int count) {
   return runs / count + (index < runs % count ? 1 : 0);
 }
 
-RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io) {
+namespace {
+
+// The searches on g and what they found together: the best tree and the summed counts.
+RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io) {
   const int count = searchCount(cfg);
   BestRecord best(g.n, io.progress, io.wallStart);
 
@@ -146,6 +151,41 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
   r.height = best.height();
   r.evalMode = best.evalMode();
   r.parent = best.parent();
+  return r;
+}
+
+}  // namespace
+
+RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io) {
+  RunReport r;
+  const int64_t t0 = processorClock();
+  const PendantReduction pendant =
+      cfg.pendantTrees != 0 ? reducePendantTrees(g, wholeExactMaxVertices()) : PendantReduction{};
+  if (pendant.used) {
+    // The searches run on the reduced graph and count the reduction's time as
+    // spent; the tree they found is lifted to g. Their lower bounds hold for
+    // the reduced graph only: the one printed is g's own.
+    const Graph reduced = pendantReducedGraph(pendant, cfg.algo != 1, cfg.maxMemory);
+    if (cfg.trace)
+      std::fprintf(io.out, "pendant trees: 2-core %d, reduced graph %d of %d vertices\n", pendant.coreCount, reduced.n,
+                   g.n);
+    RunOutputs inner = io;
+    inner.spentTicks += processorClock() - t0;
+    r = searchAll(reduced, cfg, inner);
+    std::vector<int> parent;
+    if (r.height <= reduced.n) {
+      r.height = liftPendantTree(pendant, r.parent, parent);
+    } else {
+      r.height = g.n + 1;
+      parent.assign(static_cast<size_t>(g.n), 0);
+    }
+    r.parent.swap(parent);
+    r.counts.lowerBound = cheapLowerBound(g);
+  } else {
+    RunOutputs inner = io;
+    inner.spentTicks += processorClock() - t0;
+    r = searchAll(g, cfg, inner);
+  }
 
   bool printed = true;
   if (cfg.printResult)

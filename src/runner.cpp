@@ -159,8 +159,9 @@ RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io) {
 RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io) {
   RunReport r;
   const int64_t t0 = processorClock();
-  const PendantReduction pendant =
-      cfg.pendantTrees != 0 ? reducePendantTrees(g, wholeExactMaxVertices()) : PendantReduction{};
+  PendantReduction pendant;
+  if (cfg.pendantTrees != 0) pendant = reducePendantTrees(g, wholeExactMaxVertices());
+  if (!pendant.used) pendant = PendantReduction{};  // its tables are not needed
   if (pendant.used) {
     // The searches run on the reduced graph and count the reduction's time as
     // spent; the tree they found is lifted to g. Their lower bounds hold for

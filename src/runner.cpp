@@ -181,6 +181,7 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
       parent.assign(static_cast<size_t>(g.n), 0);
     }
     r.parent.swap(parent);
+    if (r.counts.hdec > reduced.n) r.counts.hdec = g.n + 1;
     r.counts.lowerBound = cheapLowerBound(g);
   } else {
     RunOutputs inner = io;

@@ -209,4 +209,14 @@ TEST(PendantTrees, RunOnTheReducedGraphWritesATreeOfTheGraph) {
     EXPECT_LE(rep.counts.lowerBound, rep.height);
     EXPECT_GE(rep.counts.lowerBound, 3);  // the cycle's bound at least
   }
+  // A run budget of 0 builds nothing: no tree, in the graph's terms.
+  Settings none;
+  none.nb_runs = 0;
+  std::FILE* out = std::tmpfile();
+  RunOutputs io;
+  io.out = out;
+  const RunReport rep = runSearches(g, none, io);
+  std::fclose(out);
+  EXPECT_EQ(rep.height, g.n + 1);
+  EXPECT_EQ(rep.counts.hdec, g.n + 1);
 }

@@ -182,6 +182,11 @@ Node* greedyDecompose(Search& s, int depth, int bound, int fresh) {
   Heap& heap = ch.conHeap;
   s.nbCallsDecompose++;
   if (depth > s.cfg.maxDepthGreedy) return nullptr;
+  // A greedy run with an end (see testDecompose) fails there. On large sets a
+  // level costs more than reading the clock, on small ones it is read one in 16 times.
+  if (s.greedyRunEnd != kNoEnd && (heap.n >= 1024 || s.nbCallsDecompose % 16 == 0) &&
+      processorClock() >= s.greedyRunEnd)
+    return nullptr;
   if (s.cfg.trace)
     std::fprintf(s.out, "[%d] call %d  n=%d  max=%d ", depth, s.nbCallsDecompose, heap.n, ch.maxNbN4Con);
   if (s.stopped() || bound == 0 || heap.n == 0) return nullptr;
@@ -605,6 +610,9 @@ int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks
   return static_cast<int>(std::clamp<int64_t>(r, 1, full));
 }
 
+// A greedy run of the hybrid method before any tree ends at this share of the time limit.
+constexpr int64_t kGreedyFirstShare = 4;
+
 // Exact search, measured on the shared small instances: the whole graph is solved
 // exactly up to this many vertices, within this share of the processor time in
 // slices of at least this many microseconds; subtrees of at most this many vertices
@@ -809,7 +817,18 @@ void testDecompose(Search& s) {
                     ? clampToInt(static_cast<int64_t>(methodHdec) + 1)
                     : clampToInt((100 + static_cast<int64_t>(cfg.depthThreshold)) * methodHdec / 100);
     s.forestRestHeight = 0;
+    // While no tree exists, a greedy run of the hybrid method ends, failed, once
+    // the search has taken 1 / kGreedyFirstShare of the time limit, so that the
+    // separator method's first tree comes in time. A greedy run fails at a
+    // depth of 777 levels, and each level searches the components of what is
+    // left: on large graphs whose trees are deeper (random sparse ones of
+    // 1,000,000 and 3,000,000 vertices) a greedy run takes 61 and 215 s to fail.
+    // On the shared graphs the longest greedy run takes 4.7 s.
+    s.greedyRunEnd = method == 1 && cfg.algo == 2 && cfg.hurryFirstTree != 0 && s.bestHeight > n
+                         ? s.startTime + static_cast<int64_t>(cfg.time_limit) * 1000000 / kGreedyFirstShare
+                         : kNoEnd;
     Node* root = method == 0 ? decompose(s, list.data(), n, marks.data(), 0, bound) : greedyRun(s, bound, all);
+    s.greedyRunEnd = kNoEnd;
     runsMade++;
     if (s.stopped()) break;
     decompositionTicks += processorClock() - t0;

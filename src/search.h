@@ -21,6 +21,9 @@
 
 class BestRecord;
 
+// A processor-clock deadline that never comes.
+constexpr int64_t kNoEnd = INT64_MAX;
+
 // What one call of testDecompose did, for the summary line.
 struct RunCounts {
   int runsMade = 0;
@@ -111,6 +114,10 @@ struct Search {
   // has taken its share of the time (see overdue).
   int hurrySetSize = 0;
   int64_t hurrySetStart = 0;
+  // Processor clock at which the greedy run under way fails, kNoEnd for never
+  // (see testDecompose). A clock value, which may be negative: a search on a
+  // thread of its own starts its clock below 0 by the time the graph took to read.
+  int64_t greedyRunEnd = kNoEnd;
 
   int nbCallsDecompose = 0;
   int nbCallsDecomposeComponents = 0;

@@ -177,6 +177,29 @@ TEST(Hybrid, DropsGreedyRunsThatCannotSucceed) {
   expectValidSolution(g, r);
 }
 
+TEST(Hybrid, GreedyRunBeforeAnyTreeEndsAtAQuarterOfTheLimit) {
+  // The search has taken 40 of its 100 s when its runs start: the first run,
+  // greedy, fails at once, the separator run makes the first tree, and the next
+  // greedy run, with a tree recorded, goes on to its end. With -no_hurry every
+  // run succeeds (greedy runs succeed on this grid).
+  Graph g = makeGraph(100, gridEdges(10, 10));
+  for (int hurry : {1, 0}) {
+    Settings cfg = quick(2, 4);
+    cfg.time_limit = 100;
+    cfg.useExact = 0;
+    cfg.hurryFirstTree = hurry;
+    std::FILE* out = std::tmpfile();
+    Search s(g, cfg);
+    s.out = out;
+    s.startTime = processorClock() - 40 * 1000000LL;
+    testDecompose(s);
+    std::fclose(out);
+    EXPECT_EQ(s.counts.runsMade, 4) << hurry;
+    EXPECT_EQ(s.counts.successfulRuns, hurry != 0 ? 3 : 4) << hurry;
+    EXPECT_LE(s.bestHeight, g.n) << hurry;
+  }
+}
+
 TEST(Hybrid, TimeLimitZeroStartsNoRun) {
   // Greedy runs fail here (depth limit 2 on a 12-vertex grid). Past the time limit
   // with no tree the hybrid method starts separator runs once a first run was made;

@@ -90,6 +90,7 @@ const char* const helpText =
     "  -flow_eval <mode>           how the flow engine scores its candidates: 1 height estimate, 0 ratio (default 1)\n"
     "  -flow_full_cap              the flow engine gives up only past its whole cap, however unbalanced its cuts\n"
     "  -no_hurry                   a first tree late at half the time limit keeps its full flushes\n"
+    "  -no_top_chain               the exact search of small graphs does not re-solve below the best tree's top chain\n"
     "  -no_exact                   no exact search of small graphs and subtrees, no stop at a proven optimum\n"
     "  --help, -help, -h           print this listing and exit\n";
 
@@ -305,6 +306,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       s.flowEarlyGiveUp = 0;
     } else if (std::strcmp(w, "-no_hurry") == 0) {
       s.hurryFirstTree = 0;
+    } else if (std::strcmp(w, "-no_top_chain") == 0) {
+      s.topChainExact = 0;
     } else if (std::strcmp(w, "-flow_eval") == 0) {
       if (!numberWithin(w, s.flowEval, 0, 1, "the mode must be 0 or 1")) return cl;
     } else {

@@ -625,8 +625,8 @@ constexpr int64_t kChainMemoBytes = 64LL << 20;
 
 // The whole-graph exact search while the graph is small: in turns with the runs,
 // within its share of the time so far, in slices of the credit left. Its slices
-// go to two searches that both go on from where they stopped: five of six to the
-// bottom-up decision of "depth at most k?" for k rising from the lower bound (a
+// go to searches that go on from where they stopped: five of six (four while
+// the top-chain search below has work) to the bottom-up decision of "depth at most k?" for k rising from the lower bound (a
 // no raises the bound, a yes is an optimal forest), which proves bounds far
 // faster on the shared small instances, and one to the root-first search, which
 // decides the best height minus one from the bound proven so far: on dense
@@ -635,22 +635,12 @@ constexpr int64_t kChainMemoBytes = 64LL << 20;
 // two dense graphs lost their proof in 10 s, with one of three two sparse ones
 // did not get theirs). Records a lower tree and raises lowerBound.
 //
-// The top-chain search, with one slice of six while the option is on, looks for
-// a tree one lower than the best near the best tree: the best tree starts with a
-// chain, levels 1 to c of a single vertex each. For a prefix of t of those
-// vertices, every component of the graph minus the prefix hangs in the old tree
-// below it and has neighbours only in it, so a forest of the rest of height at
-// most best - 1 - t, hung below the prefix's last vertex, is a tree of height at
-// most best - 1. The rest is decided by its own bottom-up decision, t falling
-// from c: the long prefixes leave small decisions of low height, which answer
-// within milliseconds, and the shorter ones come after. Measured on the shared
-// small instances whose best tree stayed one above the known depth: four of
-// eight got a lower tree this way within 0.6 s, where neither the bottom-up
-// decision of the whole graph at that height (3.9 s to over 60 s) nor the
-// root-first search (2 of 8 in 30 s) got it. In all four the yes came from the
-// first prefix that was not refuted within 0.15 s, so each prefix is decided to
-// the end (or until its memory runs out) before the next: a decision goes on
-// from where it stopped, but switching between prefixes would start them anew.
+// While the option is on, the slice before the root-first one goes to the
+// top-chain search (TopChainSearch) on the best tree, until it has no prefix left
+// for that tree. Measured on the shared small instances whose best tree stayed
+// one above the known depth: four of eight got a lower tree this way within
+// 0.6 s, where neither the bottom-up decision of the whole graph at that height
+// (3.9 s to over 60 s) nor the root-first search (2 of 8 in 30 s) got it.
 struct WholeExact {
   bool on = false, loaded = false, done = false, chainOn = false;
   int turn = 0;
@@ -660,17 +650,16 @@ struct WholeExact {
   std::vector<int> depth, stack;
   int rankedHeight = -1;
 
-  // The top-chain search: its decision, the chain of the best tree of height
-  // chainHeight, the vertices below the prefix being decided (chainRest) and the
-  // tree built from a yes. chainT is the prefix under way, 0 once every prefix
-  // is refuted or out of memory.
-  BottomUpDepth chainDecider{kChainMemoBytes};
-  std::vector<int> chain, chainRest, chainTree, levelCount;
-  int chainHeight = -1, chainT = 0;
-  bool chainLoaded = false;
+  // The top-chain search and the best height it was started on.
+  TopChainSearch chain{kChainMemoBytes};
+  int chainHeight = -1;
 
-  // Depths of the vertices in the best tree, once per best height.
-  void refreshDepths(Search& s) {
+  // The root-first search tries first, in every set, the vertices that are
+  // highest in the best tree: the separators the heuristic found are the likely
+  // top of a tree one lower, so a yes can come after far fewer nodes (measured
+  // on a graph of 50 vertices: from one tree a forest one lower within 2 s
+  // instead of none in 20 s; from two other trees of that height none in 10 s).
+  void rankByBestTree(Search& s) {
     if (rankedHeight == s.bestHeight) return;
     rankedHeight = s.bestHeight;
     const int n = s.g.n;
@@ -685,89 +674,20 @@ struct WholeExact {
       int d = x >= 0 ? depth[x] : 0;
       while (top > 0) depth[stack[--top]] = ++d;
     }
-  }
-
-  // The chain of the best tree, every prefix of it still to try.
-  void startChain(Search& s) {
-    refreshDepths(s);
-    chainHeight = s.bestHeight;
-    const int n = s.g.n;
-    levelCount.assign(static_cast<size_t>(n) + 2, 0);
-    for (int v = 0; v < n; v++) levelCount[depth[v]]++;
-    int c = 0;
-    while (c < n && levelCount[c + 1] == 1) c++;
-    // The rest must get a height of at least 1: t <= best - 2.
-    c = std::max(0, std::min(c, s.bestHeight - 2));
-    chain.assign(static_cast<size_t>(c), -1);
-    for (int v = 0; v < n; v++)
-      if (depth[v] <= c) chain[depth[v] - 1] = v;
-    chainT = c;
-    chainLoaded = false;
-  }
-
-  // One slice of the top-chain search, until sliceEnd; false when it has no
-  // prefix left to try for the best tree, so that the slice goes elsewhere.
-  bool chainStep(Search& s, int64_t sliceEnd) {
-    if (chainHeight != s.bestHeight) startChain(s);
-    while (chainT > 0) {
-      const int t = chainT;
-      if (!chainLoaded) {
-        chainRest.clear();
-        for (int v = 0; v < s.g.n; v++)
-          if (depth[v] > t) chainRest.push_back(v);
-        chainDecider.load(s.g, chainRest.data(), static_cast<int>(chainRest.size()));
-        chainLoaded = true;
-      }
-      const int64_t now = processorClock();
-      if (now >= sliceEnd) return true;
-      const int r = chainDecider.decide(s.bestHeight - 1 - t, sliceEnd);
-      if (r == BottomUpDepth::Yes) {
-        recordChainTree(s, t);
-        return true;
-      }
-      if (r != BottomUpDepth::No && !chainDecider.outOfMemory()) return true;
-      chainT--;
-      chainLoaded = false;
-    }
-    return false;
-  }
-
-  // The prefix of t chain vertices on top, the forest of the rest below its last.
-  void recordChainTree(Search& s, int t) {
-    const int n = s.g.n;
-    chainTree.assign(static_cast<size_t>(n), -1);
-    for (int i = 1; i < t; i++) chainTree[chain[i]] = chain[i - 1];
-    const std::vector<int>& p = chainDecider.parents();
-    for (size_t j = 0; j < chainRest.size(); j++) chainTree[chainRest[j]] = p[j] >= 0 ? chainRest[p[j]] : chain[t - 1];
-    // Its height, by depths walked down from the top.
-    std::vector<int>& d = levelCount;
-    std::fill(d.begin(), d.end(), 0);
-    int height = 0;
-    for (int v = 0; v < n; v++) {
-      int top = 0, x = v;
-      while (x >= 0 && d[x] == 0) {
-        stack[top++] = x;
-        x = chainTree[x];
-      }
-      int dx = x >= 0 ? d[x] : 0;
-      while (top > 0) d[stack[--top]] = ++dx;
-      height = std::max(height, d[v]);
-    }
-    record(s, chainTree, height);
-  }
-
-  // The root-first search tries first, in every set, the vertices that are
-  // highest in the best tree: the separators the heuristic found are the likely
-  // top of a tree one lower, so a yes can come after far fewer nodes (measured
-  // on a graph of 50 vertices: from one tree a forest one lower within 2 s
-  // instead of none in 20 s; from two other trees of that height none in 10 s).
-  void rankByBestTree(Search& s) {
-    if (rankedForRoots == s.bestHeight) return;
-    rankedForRoots = s.bestHeight;
-    refreshDepths(s);
     s.exactWhole.setRootRanks(depth);
   }
-  int rankedForRoots = -1;
+
+  // One slice of the top-chain search, until sliceEnd; false when it has nothing
+  // left to try on the best tree, so that the slice goes elsewhere.
+  bool chainStep(Search& s, int64_t sliceEnd) {
+    if (chainHeight != s.bestHeight) {
+      chainHeight = s.bestHeight;
+      chain.start(s.g, s.bestTree);
+    }
+    const int r = chain.step(sliceEnd);
+    if (r == TopChainSearch::Yes) record(s, chain.tree(), chain.height());
+    return r != TopChainSearch::No;
+  }
 
   void record(Search& s, const std::vector<int>& p, int height) {
     if (height >= s.bestHeight) return;

@@ -616,17 +616,18 @@ constexpr int64_t kWholeExactSlice = 20000;
 constexpr int kSubtreeMaxVertices = 64;
 constexpr int64_t kSubtreeTicks = 5000;
 constexpr int kWindowMaxVertices = 64;
-// Of this many slices of the whole-graph search, the last goes to the root-first
-// search, the one before it to the top-chain search while that has prefixes
-// left, and the others to the bottom-up decision (see WholeExact).
+// Of this many slices of the whole-graph search, all but one go to the
+// bottom-up decision (see WholeExact).
 constexpr int kWholeExactTurns = 6;
-// The memory of the top-chain search's bottom-up decisions.
+// The top-chain search of the whole graph: its share of the processor time, on
+// top of the whole-graph share, and the memory of its bottom-up decisions.
+constexpr double kTopChainShare = 0.1;
 constexpr int64_t kChainMemoBytes = 64LL << 20;
 
 // The whole-graph exact search while the graph is small: in turns with the runs,
 // within its share of the time so far, in slices of the credit left. Its slices
-// go to searches that go on from where they stopped: five of six (four while
-// the top-chain search below has work) to the bottom-up decision of "depth at most k?" for k rising from the lower bound (a
+// go to two searches that both go on from where they stopped: five of six to the
+// bottom-up decision of "depth at most k?" for k rising from the lower bound (a
 // no raises the bound, a yes is an optimal forest), which proves bounds far
 // faster on the shared small instances, and one to the root-first search, which
 // decides the best height minus one from the bound proven so far: on dense
@@ -635,12 +636,15 @@ constexpr int64_t kChainMemoBytes = 64LL << 20;
 // two dense graphs lost their proof in 10 s, with one of three two sparse ones
 // did not get theirs). Records a lower tree and raises lowerBound.
 //
-// While the option is on, the slice before the root-first one goes to the
-// top-chain search (TopChainSearch) on the best tree, until it has no prefix left
-// for that tree. Measured on the shared small instances whose best tree stayed
-// one above the known depth: four of eight got a lower tree this way within
-// 0.6 s, where neither the bottom-up decision of the whole graph at that height
-// (3.9 s to over 60 s) nor the root-first search (2 of 8 in 30 s) got it.
+// While the option is on, the top-chain search (TopChainSearch) on the best tree
+// has slices of its own, within a share of its own taken from the runs, until
+// it has no prefix left for that tree. Measured on the shared small instances
+// whose best tree stayed one above the known depth: four of eight got a lower
+// tree this way within 0.6 s, where neither the bottom-up decision of the whole
+// graph at that height (3.9 s to over 60 s) nor the root-first search (2 of 8 in
+// 30 s) got it. Its time comes from the runs, not from the two searches above:
+// taking one of their slices cost a proof that came at 9.4 s of 10 s; the runs
+// settle within half a second on the graphs of the exact set.
 struct WholeExact {
   bool on = false, loaded = false, done = false, chainOn = false;
   int turn = 0;
@@ -650,9 +654,12 @@ struct WholeExact {
   std::vector<int> depth, stack;
   int rankedHeight = -1;
 
-  // The top-chain search and the best height it was started on.
+  // The top-chain search, the best height it was started on, whether it has
+  // prefixes left to try there, and its processor time.
   TopChainSearch chain{kChainMemoBytes};
   int chainHeight = -1;
+  bool chainBusy = false;
+  int64_t chainTicks = 0;
 
   // The root-first search tries first, in every set, the vertices that are
   // highest in the best tree: the separators the heuristic found are the likely
@@ -677,16 +684,20 @@ struct WholeExact {
     s.exactWhole.setRootRanks(depth);
   }
 
-  // One slice of the top-chain search, until sliceEnd; false when it has nothing
-  // left to try on the best tree, so that the slice goes elsewhere.
-  bool chainStep(Search& s, int64_t sliceEnd) {
+  // A slice of the top-chain search when its share allows, until it has no
+  // prefix left to try on the best tree.
+  void chainStep(Search& s, int64_t now, int64_t end) {
     if (chainHeight != s.bestHeight) {
       chainHeight = s.bestHeight;
       chain.start(s.g, s.bestTree);
+      chainBusy = true;
     }
-    const int r = chain.step(sliceEnd);
+    const int64_t credit = static_cast<int64_t>(kTopChainShare * static_cast<double>(now - s.startTime)) - chainTicks;
+    if (!chainBusy || credit < 0) return;
+    const int r = chain.step(std::min(end, now + std::max(credit, kWholeExactSlice)));
     if (r == TopChainSearch::Yes) record(s, chain.tree(), chain.height());
-    return r != TopChainSearch::No;
+    chainBusy = r == TopChainSearch::Aborted;
+    chainTicks += processorClock() - now;
   }
 
   void record(Search& s, const std::vector<int>& p, int height) {
@@ -697,8 +708,12 @@ struct WholeExact {
 
   void step(Search& s, const std::vector<int>& all, int& lowerBound) {
     if (!on || done) return;
-    const int64_t now = processorClock();
     const int64_t end = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
+    if (chainOn && processorClock() < end) {
+      chainStep(s, processorClock(), end);
+      if (lowerBound >= s.bestHeight) return;
+    }
+    const int64_t now = processorClock();
     const int64_t credit = static_cast<int64_t>(kWholeExactShare * static_cast<double>(now - s.startTime)) - ticks;
     if (credit < 0 || now >= end) return;
     if (!loaded) {
@@ -708,10 +723,7 @@ struct WholeExact {
       loaded = true;
     }
     const int64_t sliceEnd = std::min(end, now + std::max(credit, kWholeExactSlice));
-    const int slot = turn++ % kWholeExactTurns;
-    if (slot == kWholeExactTurns - 2 && chainOn && chainStep(s, sliceEnd)) {
-      // The slice went to the top-chain search.
-    } else if (slot != kWholeExactTurns - 1) {
+    if (turn++ % kWholeExactTurns != kWholeExactTurns - 1) {
       while (lowerBound < s.bestHeight) {
         const int k = lowerBound;
         const int r = s.bottomUp.decide(k, sliceEnd);

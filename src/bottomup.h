@@ -36,6 +36,7 @@ class BottomUpDepth {
   int64_t sets() const { return static_cast<int64_t>(depth_.size()); }
   // Whether the last decision was aborted by the memory allowed: it never goes on.
   bool outOfMemory() const { return memoryOut_; }
+  int64_t memoBytes() const { return memoBytes_; }
 
  private:
   using Word = uint64_t;

@@ -620,9 +620,10 @@ constexpr int kWindowMaxVertices = 64;
 // bottom-up decision (see WholeExact).
 constexpr int kWholeExactTurns = 6;
 // The top-chain search of the whole graph: its share of the processor time, on
-// top of the whole-graph share, and the memory of its bottom-up decisions.
+// top of the whole-graph share, and the part of the memory allowed to the
+// whole-graph bottom-up decision that its own decisions may take besides.
 constexpr double kTopChainShare = 0.1;
-constexpr int64_t kChainMemoBytes = 64LL << 20;
+constexpr int64_t kChainMemoDivisor = 4;
 
 // The whole-graph exact search while the graph is small: in turns with the runs,
 // within its share of the time so far, in slices of the credit left. Its slices
@@ -646,6 +647,8 @@ constexpr int64_t kChainMemoBytes = 64LL << 20;
 // taking one of their slices cost a proof that came at 9.4 s of 10 s; the runs
 // settle within half a second on the graphs of the exact set.
 struct WholeExact {
+  explicit WholeExact(int64_t chainMemoBytes) : chain(chainMemoBytes) {}
+
   bool on = false, loaded = false, done = false, chainOn = false;
   int turn = 0;
   int64_t ticks = 0;
@@ -656,7 +659,7 @@ struct WholeExact {
 
   // The top-chain search, the best height it was started on, whether it has
   // prefixes left to try there, and its processor time.
-  TopChainSearch chain{kChainMemoBytes};
+  TopChainSearch chain;
   int chainHeight = -1;
   bool chainBusy = false;
   int64_t chainTicks = 0;
@@ -792,7 +795,7 @@ void testDecompose(Search& s) {
   // once the best tree reaches it.
   int lowerBound = cheapLowerBound(g);
   const bool exactOn = cfg.useExact != 0;
-  WholeExact whole;
+  WholeExact whole(s.bottomUp.memoBytes() / kChainMemoDivisor);
   whole.on = exactOn && n >= 1 && n <= kWholeExactMaxVertices;
   whole.chainOn = cfg.topChainExact != 0;
   // The vertices in ascending order, read only by the whole-graph exact search

@@ -1,4 +1,4 @@
-// Subtree re-solve: exact forests for the small subtrees on the deepest branch of a tree.
+// Subtree re-solve and top-chain search: exact forests for parts of a tree, and lower trees near it.
 //
 // Top windows: a subtree cut below its top levels, each subtree hanging under the
 // cut replaced by a gadget that keeps every forest of the window convertible back.

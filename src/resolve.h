@@ -1,4 +1,4 @@
-// Subtree re-solve: exact forests for the small subtrees on the deepest branch of a tree.
+// Subtree re-solve and top-chain search: exact forests for parts of a tree, and lower trees near it.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +54,9 @@ void releaseResolveTables(ResolveState& st);
 int resolveSubtrees(const Graph& g, ExactSolver& solver, ResolveState& st, std::vector<int>& parent, int maxSize,
                     int64_t subtreeTicks, int64_t deadline, int maxWindow = 0);
 
-// A forest one lower than a given one, near it: the given forest starts with a
-// chain, levels 1 to c of a single vertex each. For a prefix of t of those
-// vertices, every component of the graph minus the prefix lies in the old
+// A forest one lower than a given one of height h, near it: the given forest
+// starts with a chain, levels 1 to c of a single vertex each. For a prefix of t
+// of those vertices, every component of the graph minus the prefix lies in the old
 // forest below it and has neighbours only in it, so a forest of the rest of
 // height at most h - 1 - t, hung below the prefix's last vertex, is a tree of
 // height at most h - 1. The rest is decided by the bottom-up decision, t

@@ -34,6 +34,9 @@ class BottomUpDepth {
   const std::vector<int>& parents() const { return parent_; }
   // Sets built for the component being decided.
   int64_t sets() const { return static_cast<int64_t>(depth_.size()); }
+  // Whether the last decision was aborted by the memory allowed: it never goes on.
+  bool outOfMemory() const { return memoryOut_; }
+  int64_t memoBytes() const { return memoBytes_; }
 
  private:
   using Word = uint64_t;

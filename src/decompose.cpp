@@ -627,6 +627,11 @@ constexpr int kWindowMaxVertices = 64;
 // Of this many slices of the whole-graph search, all but one go to the
 // bottom-up decision (see WholeExact).
 constexpr int kWholeExactTurns = 6;
+// The top-chain search of the whole graph: its share of the processor time, on
+// top of the whole-graph share, and the part of the memory allowed to the
+// whole-graph bottom-up decision that its own decisions may take besides.
+constexpr double kTopChainShare = 0.1;
+constexpr int64_t kChainMemoDivisor = 4;
 
 // The whole-graph exact search while the graph is small: in turns with the runs,
 // within its share of the time so far, in slices of the credit left. Its slices
@@ -639,14 +644,33 @@ constexpr int kWholeExactTurns = 6;
 // answers within a fraction of a second (measured: with no root-first slices
 // two dense graphs lost their proof in 10 s, with one of three two sparse ones
 // did not get theirs). Records a lower tree and raises lowerBound.
+//
+// While the option is on, the top-chain search (TopChainSearch) on the best tree
+// has slices of its own, within a share of its own taken from the runs, until
+// it has no prefix left for that tree. Measured on the shared small instances
+// whose best tree stayed one above the known depth: four of eight got a lower
+// tree this way within 0.6 s, where neither the bottom-up decision of the whole
+// graph at that height (3.9 s to over 60 s) nor the root-first search (2 of 8 in
+// 30 s) got it. Its time comes from the runs, not from the two searches above:
+// taking one of their slices cost a proof that came at 9.4 s of 10 s; the runs
+// settle within half a second on the graphs of the exact set.
 struct WholeExact {
-  bool on = false, loaded = false, done = false;
+  explicit WholeExact(int64_t chainMemoBytes) : chain(chainMemoBytes) {}
+
+  bool on = false, loaded = false, done = false, chainOn = false;
   int turn = 0;
   int64_t ticks = 0;
   // Depth of each vertex in the best tree, the ranks of the root-first search:
   // refreshed whenever the best height has changed since (rankedHeight).
   std::vector<int> depth, stack;
   int rankedHeight = -1;
+
+  // The top-chain search, the best height it was started on, whether it has
+  // prefixes left to try there, and its processor time.
+  TopChainSearch chain;
+  int chainHeight = -1;
+  bool chainBusy = false;
+  int64_t chainTicks = 0;
 
   // The root-first search tries first, in every set, the vertices that are
   // highest in the best tree: the separators the heuristic found are the likely
@@ -671,6 +695,22 @@ struct WholeExact {
     s.exactWhole.setRootRanks(depth);
   }
 
+  // A slice of the top-chain search when its share allows, until it has no
+  // prefix left to try on the best tree.
+  void chainStep(Search& s, int64_t now, int64_t end) {
+    if (chainHeight != s.bestHeight) {
+      chainHeight = s.bestHeight;
+      chain.start(s.g, s.bestTree);
+      chainBusy = true;
+    }
+    const int64_t credit = static_cast<int64_t>(kTopChainShare * static_cast<double>(now - s.startTime)) - chainTicks;
+    if (!chainBusy || credit < 0) return;
+    const int r = chain.step(std::min(end, now + std::max(credit, kWholeExactSlice)));
+    if (r == TopChainSearch::Yes) record(s, chain.tree(), chain.height());
+    chainBusy = r == TopChainSearch::Aborted;
+    chainTicks += processorClock() - now;
+  }
+
   void record(Search& s, const std::vector<int>& p, int height) {
     if (height >= s.bestHeight) return;
     for (int v = 0; v < s.g.n; v++) s.bestTree[v] = p[v] + 1;
@@ -679,8 +719,12 @@ struct WholeExact {
 
   void step(Search& s, const std::vector<int>& all, int& lowerBound) {
     if (!on || done) return;
-    const int64_t now = processorClock();
     const int64_t end = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
+    if (chainOn && processorClock() < end) {
+      chainStep(s, processorClock(), end);
+      if (lowerBound >= s.bestHeight) return;
+    }
+    const int64_t now = processorClock();
     const int64_t credit = static_cast<int64_t>(kWholeExactShare * static_cast<double>(now - s.startTime)) - ticks;
     if (credit < 0 || now >= end) return;
     if (!loaded) {
@@ -759,8 +803,9 @@ void testDecompose(Search& s) {
   // once the best tree reaches it.
   int lowerBound = cheapLowerBound(g);
   const bool exactOn = cfg.useExact != 0;
-  WholeExact whole;
+  WholeExact whole(s.bottomUp.memoBytes() / kChainMemoDivisor);
   whole.on = exactOn && n >= 1 && n <= kWholeExactMaxVertices;
+  whole.chainOn = cfg.topChainExact != 0;
   // The vertices in ascending order, read only by the whole-graph exact search
   // and by the greedy runs of a disconnected graph (its component split).
   std::vector<int> all(whole.on || !s.graphConnected ? static_cast<size_t>(n) : 0);

@@ -89,8 +89,9 @@ const char* const helpText =
     "  -no_flow                    separators from the flush search only\n"
     "  -flow_eval <mode>           how the flow engine scores its candidates: 1 height estimate, 0 ratio (default 1)\n"
     "  -flow_full_cap              the flow engine gives up only past its whole cap, however unbalanced its cuts\n"
-    "  -no_hurry                   a first tree late at half the time limit keeps its full flushes\n"
+    "  -no_hurry                   a late first tree is not hurried (full flushes, greedy runs to their end)\n"
     "  -no_pendant                 search the whole graph, not its 2-core with its pendant trees' heights\n"
+    "  -no_top_chain               the exact search of small graphs does not re-solve below the best tree's top chain\n"
     "  -no_exact                   no exact search of small graphs and subtrees, no stop at a proven optimum\n"
     "  --help, -help, -h           print this listing and exit\n";
 
@@ -308,6 +309,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       s.hurryFirstTree = 0;
     } else if (std::strcmp(w, "-no_pendant") == 0) {
       s.pendantTrees = 0;
+    } else if (std::strcmp(w, "-no_top_chain") == 0) {
+      s.topChainExact = 0;
     } else if (std::strcmp(w, "-flow_eval") == 0) {
       if (!numberWithin(w, s.flowEval, 0, 1, "the mode must be 0 or 1")) return cl;
     } else {

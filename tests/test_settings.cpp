@@ -205,11 +205,12 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
          EXPECT_EQ(s.useFlow, 0);
        }},
       {{"-flow_eval", "0"}, [](const Settings& s) { EXPECT_EQ(s.flowEval, 0); }},
-      {{"-flow_full_cap", "-no_hurry", "-no_pendant"},
+      {{"-flow_full_cap", "-no_hurry", "-no_pendant", "-no_top_chain"},
        [](const Settings& s) {
          EXPECT_EQ(s.flowEarlyGiveUp, 0);
          EXPECT_EQ(s.hurryFirstTree, 0);
          EXPECT_EQ(s.pendantTrees, 0);
+         EXPECT_EQ(s.topChainExact, 0);
        }},
   };
   for (const auto& c : cases) {

@@ -349,10 +349,14 @@ TEST(Driver, TwoPhaseSearchImprovesOnlyAfterTheSwitch) {
   EXPECT_NE(r.summary.find("s + 0.00s "), std::string::npos) << r.summary;  // nothing improved
   expectValidSolution(g, r);
   // With a one-second limit the first phase lasts 0 s: the switch comes at the
-  // first successful run and raises the budget, so more than 20 runs are made.
+  // first successful run and raises the budget, so more runs than the budget of
+  // 2 are made (a run here takes a few milliseconds, tens under the sanitizers).
   cfg.time_limit = 1;
+  cfg.nb_runs = 2;
   r = run(g, cfg);
-  EXPECT_EQ(r.summary.find("/20 "), std::string::npos) << r.summary;
+  const size_t slash = r.summary.find('/', r.summary.find("runs="));
+  ASSERT_NE(slash, std::string::npos) << r.summary;
+  EXPECT_GT(std::stoi(r.summary.substr(slash + 1)), 2) << r.summary;
   expectValidSolution(g, r);
 }
 

@@ -380,10 +380,15 @@ int flushesForSet(const Search& s, int k) {
    nearly always gains, the rule rarely ends a search. Smaller sets, which get
    at most a few tens of flushes on a large graph, and graphs that small keep
    their schedule.
-   Both rules cost height (on the shared graphs of 40,000 and 200,000 vertices
-   whose 30 s result is the first tree improved, 2% and 0.5%), so they only
-   apply once the first tree is late: from the first set searched after the
-   search has taken half the time limit (see Search::hurryDue). A later
+   The stop applies to every first tree (unless -no_hurry): it cost height on
+   the shared graphs of 40,000 and 200,000 vertices whose 30 s result is the
+   first tree improved (2% and 0.5% with the weighed flushes below), but on the
+   55 shared graphs of at least 1024 vertices at 60 s the score was the same
+   (53.36 against 53.35, 14 lower and 17 higher, the spread of two runs), and
+   the first tree of a grid-like graph of 1,000,000 vertices took 20.1 s
+   instead of 23.6 s. The weighed flushes (flushesForSet) only apply once the
+   first tree is late: from the first set searched after the search has taken
+   half the time limit (see Search::hurryDue). A later
    run costs at least as much as the first tree, so a first tree not done by
    then is the answer at the limit, and at full schedule it may come past the
    limit; one that comes before leaves the rest of the time to improving it
@@ -392,7 +397,7 @@ int flushesForSet(const Search& s, int k) {
    every set's search also ends once it has taken its share of the time left
    (see Search::setOverdue). */
 int flushStallPairs(const Search& s, int k) {
-  return s.firstSeparatorTree && s.hurriedFirstTree && k >= kSearchRulesMinSet ? kFirstTreeStallPairs : 0;
+  return s.firstSeparatorTree && s.cfg.hurryFirstTree != 0 && k >= kSearchRulesMinSet ? kFirstTreeStallPairs : 0;
 }
 
 Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) {

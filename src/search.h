@@ -105,8 +105,8 @@ struct Search {
   int parentSeparator = 0;
   // The search reached half the time limit before its first tree: the
   // first tree's sets of at least 1024 vertices searched from then on get
-  // weighed flushes and end after quiet flush pairs (set by decompose, see
-  // flushStallPairs in src/decompose.cpp).
+  // weighed flushes and their share of the time left (set by decompose and
+  // overdue, see flushesForSet in src/decompose.cpp).
   bool hurriedFirstTree = false;
   // The first tree's set of at least 1024 vertices being searched (its size, 0
   // for none) and the processor clock at the start of its search: once the

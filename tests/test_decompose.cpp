@@ -477,20 +477,25 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
     EXPECT_EQ(flushesForSet(s, c.k), c.expected) << c.nbFlushes << " " << c.k << " " << c.first << " "
                                                  << c.hurried << " " << c.parent << "/" << c.largest;
   }
-  // Only a hurried first tree's searches on sets of at least 1024 vertices end
-  // after quiet flush pairs.
+  // Only the first tree's searches on sets of at least 1024 vertices end after
+  // quiet flush pairs, hurried or not, and none with -no_hurry.
   const struct {
     int k;
     bool first, hurried;
     int expected;
   } stalls[] = {{25600, true, true, 12}, {1024, true, true, 12},  {1023, true, true, 0},
-                {25600, false, true, 0}, {25600, true, false, 0}, {0, true, true, 0}};
+                {25600, false, true, 0}, {25600, true, false, 12}, {0, true, true, 0}};
   for (const auto& c : stalls) {
     Search s(g, Settings{});
     s.firstSeparatorTree = c.first;
     s.hurriedFirstTree = c.hurried;
     EXPECT_EQ(flushStallPairs(s, c.k), c.expected) << c.k << " " << c.first << " " << c.hurried;
   }
+  Settings noHurry;
+  noHurry.hurryFirstTree = 0;
+  Search calm(g, noHurry);
+  calm.firstSeparatorTree = true;
+  EXPECT_EQ(flushStallPairs(calm, 25600), 0);
   // The run driver: the first run of the separator method is the first tree's,
   // the second is not (its sizing counts the flushes the first one spared).
   Graph grid = makeGraph(400, gridEdges(20, 20));

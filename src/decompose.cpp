@@ -685,18 +685,7 @@ struct WholeExact {
   void rankByBestTree(Search& s) {
     if (rankedHeight == s.bestHeight) return;
     rankedHeight = s.bestHeight;
-    const int n = s.g.n;
-    depth.assign(static_cast<size_t>(n), 0);
-    stack.resize(static_cast<size_t>(n));
-    for (int v = 0; v < n; v++) {
-      int top = 0, x = v;
-      while (x >= 0 && depth[x] == 0) {
-        stack[top++] = x;
-        x = s.bestTree[x] - 1;
-      }
-      int d = x >= 0 ? depth[x] : 0;
-      while (top > 0) depth[stack[--top]] = ++d;
-    }
+    forestDepths(s.bestTree, 1, depth, stack);
     s.exactWhole.setRootRanks(depth);
   }
 

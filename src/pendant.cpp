@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "lists.h"
+#include "tree.h"
 
 namespace {
 
@@ -233,18 +234,6 @@ int liftPendantTree(const PendantReduction& r, const std::vector<int>& reducedPa
   for (int v = 0; v < n; v++)
     if (r.reducedOf[v] < 0) parent[v] = r.pendantParent[v] + 1;
 
-  std::vector<int> depth(static_cast<size_t>(n), 0);
-  int height = 0;
-  for (int v = 0; v < n; v++) {
-    int x = v;
-    path.clear();
-    while (x >= 0 && depth[x] == 0) {
-      path.push_back(x);
-      x = parent[x] - 1;
-    }
-    int d = x >= 0 ? depth[x] : 0;
-    for (size_t i = path.size(); i-- > 0;) depth[path[i]] = ++d;
-    height = std::max(height, d);
-  }
-  return height;
+  std::vector<int> depth;
+  return forestDepths(parent, 1, depth, path);
 }

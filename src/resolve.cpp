@@ -24,6 +24,7 @@
 #include <numeric>
 
 #include "settings.h"
+#include "tree.h"
 
 namespace {
 
@@ -398,31 +399,6 @@ void releaseResolveTables(ResolveState& st) {
   kept.windowGrowth = st.windowGrowth;
   st = std::move(kept);
 }
-
-namespace {
-
-// Depths (1 for a root) of the forest of 0-based parents (-1 for a root) or of
-// 1-based ones (0 for a root, with offset 1), walked up to a known ancestor;
-// returns the height.
-int forestDepths(const std::vector<int>& parent, int offset, std::vector<int>& depth, std::vector<int>& stack) {
-  const int n = static_cast<int>(parent.size());
-  depth.assign(static_cast<size_t>(n), 0);
-  stack.resize(static_cast<size_t>(n));
-  int height = 0;
-  for (int v = 0; v < n; v++) {
-    int top = 0, x = v;
-    while (x >= 0 && depth[x] == 0) {
-      stack[top++] = x;
-      x = parent[x] - offset;
-    }
-    int d = x >= 0 ? depth[x] : 0;
-    while (top > 0) depth[stack[--top]] = ++d;
-    height = std::max(height, depth[v]);
-  }
-  return height;
-}
-
-}  // namespace
 
 void TopChainSearch::start(const Graph& g, const std::vector<int>& parent) {
   g_ = &g;

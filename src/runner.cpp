@@ -162,16 +162,16 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
   PendantReduction pendant;
   if (cfg.pendantTrees != 0) pendant = reducePendantTrees(g, wholeExactMaxVertices());
   if (!pendant.used) pendant = PendantReduction{};  // its tables are not needed
+  // The searches count the reduction's time as spent, as they count the reading's.
+  RunOutputs inner = io;
+  inner.spentTicks += processorClock() - t0;
   if (pendant.used) {
-    // The searches run on the reduced graph and count the reduction's time as
-    // spent; the tree they found is lifted to g. Their lower bounds hold for
-    // the reduced graph only: the one printed is g's own.
+    // The searches run on the reduced graph; the tree they found is lifted to
+    // g. Their lower bounds hold for the reduced graph only: the one printed is g's own.
     const Graph reduced = pendantReducedGraph(pendant, cfg.algo != 1, cfg.maxMemory);
     if (cfg.trace)
       std::fprintf(io.out, "pendant trees: 2-core %d, reduced graph %d of %d vertices\n", pendant.coreCount, reduced.n,
                    g.n);
-    RunOutputs inner = io;
-    inner.spentTicks += processorClock() - t0;
     r = searchAll(reduced, cfg, inner);
     std::vector<int> parent;
     if (r.height <= reduced.n) {
@@ -184,8 +184,6 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
     if (r.counts.hdec > reduced.n) r.counts.hdec = g.n + 1;
     r.counts.lowerBound = cheapLowerBound(g);
   } else {
-    RunOutputs inner = io;
-    inner.spentTicks += processorClock() - t0;
     r = searchAll(g, cfg, inner);
   }
 

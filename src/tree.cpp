@@ -153,3 +153,21 @@ void freeSubtreeSets(Set* sets, int count) {
     sets[i] = nullptr;
   }
 }
+
+int forestDepths(const std::vector<int>& parent, int offset, std::vector<int>& depth, std::vector<int>& stack) {
+  const int n = static_cast<int>(parent.size());
+  depth.assign(static_cast<size_t>(n), 0);
+  stack.resize(static_cast<size_t>(n));
+  int height = 0;
+  for (int v = 0; v < n; v++) {
+    int top = 0, x = v;
+    while (x >= 0 && depth[x] == 0) {
+      stack[top++] = x;
+      x = parent[x] - offset;
+    }
+    int d = x >= 0 ? depth[x] : 0;
+    while (top > 0) depth[stack[--top]] = ++d;
+    height = height > depth[v] ? height : depth[v];
+  }
+  return height;
+}

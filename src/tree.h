@@ -1,6 +1,8 @@
 // Elimination-tree nodes: linking, heights and depths, chains, walks and subtree sets.
 #pragma once
 
+#include <vector>
+
 #include "sets.h"
 
 // 48 bytes: one per vertex in every search. What only the improvement reads
@@ -36,3 +38,9 @@ Node* criticalAncestor(Node* node, const int* marks, int stamp);
 void exploreAndBuildSetOfNodes(Node* node, Set set);
 // Frees the subtree sets sets[0 .. count-1] and leaves null in their place.
 void freeSubtreeSets(Set* sets, int count);
+
+// Depths (1 for a root) of the forest given by parent: 0-based parents (-1 for
+// a root) with offset 0, 1-based ones (0 for a root) with offset 1. Each vertex
+// is walked up to an ancestor of known depth, on an explicit stack; returns the
+// height (0 for no vertex).
+int forestDepths(const std::vector<int>& parent, int offset, std::vector<int>& depth, std::vector<int>& stack);

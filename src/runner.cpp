@@ -172,6 +172,7 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
     if (cfg.trace)
       std::fprintf(io.out, "pendant trees: 2-core %d, reduced graph %d of %d vertices\n", pendant.coreCount, reduced.n,
                    g.n);
+    inner.spentTicks = io.spentTicks + (processorClock() - t0);  // the reduced graph's making too
     r = searchAll(reduced, cfg, inner);
     std::vector<int> parent;
     if (r.height <= reduced.n) {

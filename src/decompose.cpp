@@ -464,8 +464,8 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
   }
   Separator& sepr = s.ss.bestSep;
   // Large sets get the flow engine (one terminal pair per flush-search run),
-  // and so does every set of a quick tree; should it find nothing, the flush
-  // search answers.
+  // and so does every set of a quick tree and of a small graph's flow run (see
+  // testDecompose); should it find nothing, the flush search answers.
   // A set the engine gives up on (its flow passed the cap) hands the flow
   // engine's turn to the flush search for its whole subtree.
   int found = 0;
@@ -473,8 +473,8 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
   const bool hurryable = s.cfg.hurryFirstTree != 0 && s.firstSeparatorTree && k >= kSearchRulesMinSet;
   s.hurrySetSize = hurryable ? k : 0;
   s.hurrySetStart = hurryable ? processorClock() : 0;
-  if (s.cfg.useFlow && !s.flowSkipped && (k >= s.cfg.flowMin || s.quickTree)) {
-    if (k < s.cfg.flowMin) s.quickFlowSets++;
+  if (s.cfg.useFlow && !s.flowSkipped && (k >= s.cfg.flowMin || s.quickTree || s.flowAllSets)) {
+    if (k < s.cfg.flowMin && s.quickTree) s.quickFlowSets++;
     found = flowCutSeparator(s, list, k, sepr, nbRuns, depth);
     gaveUp = s.flow.lastGaveUp;
   }
@@ -814,6 +814,7 @@ void testDecompose(Search& s) {
     s.bestEvalMode = cfg.modeEvalSeparator;
   }
   int runsMade = 0, successfulRuns = 0;
+  int separatorRuns = 0;
   int budget = cfg.nb_runs;
   int64_t decompositionTicks = 0, improvementTicks = 0;
   int64_t firstTreeTicks = 0;  // processor time of the separator method's first tree
@@ -848,6 +849,17 @@ void testDecompose(Search& s) {
       s.hurriedFirstTree = false;
       s.quickTree = quickTreePending;
       s.quickFlowSets = 0;
+      // A graph too small for the flow engine on its top sets gets both engines in
+      // turn: every other separator run gives every set to the flow engine. The
+      // two build different trees and each finds lower ones than the other on
+      // some graphs. Measured at 10 s on the shared exact graphs (all below 500
+      // vertices): 75 -> 79 at the known depth, lower on 12, higher on 2; with
+      // the flow engine in every run 77. Above -flow_min, where every run's top
+      // sets already get the flow engine, giving it the small sets of every run
+      // too made some road networks of 20,000-50,000 vertices 4-16 % higher.
+      s.flowAllSets = cfg.useFlow != 0 && n < cfg.flowMin &&
+                      (cfg.flowSmall == 1 || (cfg.flowSmall == 2 && separatorRuns % 2 == 1));
+      separatorRuns++;
       initializePriorities(s);
       for (int v = 0; v < n; v++) list[v] = marks[v] = v;
     }

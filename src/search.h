@@ -90,6 +90,7 @@ struct Search {
   // small sets costs more than all the rest of a first tree).
   bool quickTree = false;
   int quickFlowSets = 0;  // sets below -flow_min that the current quick tree gave to the flow engine
+  bool flowAllSets = false;  // the current run gives sets of every size to the flow engine (-flow_small)
   // Until the separator method's first tree exists, the flush searches of its
   // sets below a share of the graph make fewer flushes (see flushesForSet in
   // src/decompose.cpp). flushNanosSpared: the processor time in nanoseconds

@@ -86,6 +86,8 @@ const char* const helpText =
     "  -eval <mode>                how a separator is scored (default 2)\n"
     "  -tree_height_eval <x>       score separators by mode 1 with coefficient x / 100\n"
     "  -flow_min <n>               sets of at least n vertices get separators from the flow engine (default 1000)\n"
+    "  -flow_small <mode>          a graph below -flow_min vertices: separator runs whose every set gets the flow engine,\n"
+    "                              0 none, 1 all, 2 every other one (default 2)\n"
     "  -no_flow                    separators from the flush search only\n"
     "  -flow_eval <mode>           how the flow engine scores its candidates: 1 height estimate, 0 ratio (default 1)\n"
     "  -flow_full_cap              the flow engine gives up only past its whole cap, however unbalanced its cuts\n"
@@ -299,6 +301,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       s.algo = 2;
     } else if (std::strcmp(w, "-no_exact") == 0) {
       s.useExact = 0;
+    } else if (std::strcmp(w, "-flow_small") == 0) {
+      if (!numberWithin(w, s.flowSmall, 0, 2, "the mode must be 0, 1 or 2")) return cl;
     } else if (std::strcmp(w, "-flow_min") == 0) {
       if (!numberWithin(w, s.flowMin, 0, INT_MAX, "the threshold must not be negative")) return cl;
     } else if (std::strcmp(w, "-no_flow") == 0) {

@@ -46,6 +46,9 @@ struct Settings {
   int progress = 0;    // a line on standard error for every lower tree found
   int useFlow = 1;   // whether large sets get the flow engine instead of the flush search
   int flowMin = 1000;  // sets of at least this many vertices get the flow engine
+  // On a graph below flowMin vertices, the separator runs that give every set to
+  // the flow engine: 0 none, 1 all, 2 every other one.
+  int flowSmall = 2;
   int flowEval = 1;  // flowScore mode of the flow engine
   int flowEarlyGiveUp = 1;  // a flow pair gives up at a quarter of its cap while its cuts stay unbalanced
   int hurryFirstTree = 1;   // a first tree still under way at half the time limit makes fewer flushes

@@ -404,6 +404,40 @@ TEST(Separator, QuickFirstTreeGivesEverySetToTheFlowEngine) {
   expectValidSolution(g1, a);
 }
 
+TEST(Separator, SmallGraphsGiveEveryOtherSeparatorRunToTheFlowEngine) {
+  // Below -flow_min vertices no run's top sets get the flow engine: with
+  // -flow_small 2 every other separator run gives it every set, with 1 every
+  // run, with 0 none. Each mode still builds valid trees.
+  Graph g = makeGraph(400, gridEdges(20, 20));
+  struct Case {
+    int flowSmall, runs;
+    bool flowUsed;
+  };
+  const std::vector<Case> cases = {{2, 1, false}, {2, 2, true}, {1, 1, true}, {0, 4, false}};
+  for (const Case& c : cases) {
+    Settings cfg = quick(0, c.runs);
+    cfg.flowSmall = c.flowSmall;
+    cfg.useExact = 0;
+    cfg.searchEjectionsInCriticalBranch = 0;
+    cfg.pullUpIndependentSubtrees = 0;
+    std::FILE* out = std::tmpfile();
+    Search s(g, cfg);
+    s.out = out;
+    testDecompose(s);
+    std::fclose(out);
+    EXPECT_LE(s.bestHeight, g.n) << "mode " << c.flowSmall;
+    if (c.flowUsed)
+      EXPECT_GT(s.flow.calls, 40) << "mode " << c.flowSmall << ", " << c.runs << " runs";
+    else
+      EXPECT_EQ(s.flow.calls, 0) << "mode " << c.flowSmall << ", " << c.runs << " runs";
+  }
+  // A flow run's tree written by the driver is a valid elimination tree.
+  Settings cfg = quick(0, 2);
+  cfg.flowSmall = 1;
+  Graph g1 = makeGraph(400, gridEdges(20, 20));
+  expectValidSolution(g1, run(g1, cfg));
+}
+
 TEST(Separator, FlowEngineSkipsTheSubtreeOfASetItGaveUpOn) {
   // A dense random graph: the root's flow passes the cap, so the flow engine
   // runs once and every set below goes to the flush search. On a grid the

@@ -205,6 +205,7 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
          EXPECT_EQ(s.useFlow, 0);
        }},
       {{"-flow_eval", "0"}, [](const Settings& s) { EXPECT_EQ(s.flowEval, 0); }},
+      {{"-flow_small", "0", "-flow_small", "1"}, [](const Settings& s) { EXPECT_EQ(s.flowSmall, 1); }},
       {{"-flow_full_cap", "-no_hurry", "-no_pendant", "-no_top_chain"},
        [](const Settings& s) {
          EXPECT_EQ(s.flowEarlyGiveUp, 0);
@@ -273,6 +274,7 @@ TEST(CommandLine, BadWordsPrintTheUsageAndEndWithStatusTwo) {
       {{"-flow_min"}, "-flow_min"},
       {{"-flow_min", "-1"}, "-flow_min"},
       {{"-flow_eval", "2"}, "-flow_eval"},
+      {{"-flow_small", "3"}, "-flow_small"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(join(c.words));

@@ -368,6 +368,25 @@ TEST(Driver, TraceLines) {
   EXPECT_EQ(r.summary.rfind("[0] call 1  n=5  max=2 remove ", 0), 0u) << r.summary;
 }
 
+namespace {
+
+// The flow engine's calls in a search of cfg's runs on g, with neither exact
+// search nor improvement; checks that a tree was recorded.
+int flowEngineCalls(const Graph& g, Settings cfg) {
+  cfg.useExact = 0;
+  cfg.searchEjectionsInCriticalBranch = 0;
+  cfg.pullUpIndependentSubtrees = 0;
+  std::FILE* out = std::tmpfile();
+  Search s(g, cfg);
+  s.out = out;
+  testDecompose(s);
+  std::fclose(out);
+  EXPECT_LE(s.bestHeight, g.n) << "a tree was recorded";
+  return s.flow.calls;
+}
+
+}  // namespace
+
 TEST(Separator, QuickFirstTreeGivesEverySetToTheFlowEngine) {
   // On a graph of at least -flow_min vertices the first tree takes the flow
   // engine for sets of every size, the next run only for the large ones; -no_flow
@@ -377,16 +396,7 @@ TEST(Separator, QuickFirstTreeGivesEverySetToTheFlowEngine) {
     Settings cfg = quick(0, runs);
     cfg.flowMin = flowMin;
     cfg.useFlow = useFlow;
-    cfg.useExact = 0;
-    cfg.searchEjectionsInCriticalBranch = 0;
-    cfg.pullUpIndependentSubtrees = 0;
-    std::FILE* out = std::tmpfile();
-    Search s(g, cfg);
-    s.out = out;
-    testDecompose(s);
-    std::fclose(out);
-    EXPECT_LE(s.bestHeight, g.n) << "a tree was recorded";
-    return s.flow.calls;
+    return flowEngineCalls(g, cfg);
   };
   const int quickTree = flowCalls(1, 100, 1), both = flowCalls(2, 100, 1);
   EXPECT_GT(quickTree, 40) << "the quick tree's small sets went to the flow engine";
@@ -415,21 +425,14 @@ TEST(Separator, SmallGraphsGiveEveryOtherSeparatorRunToTheFlowEngine) {
   };
   const std::vector<Case> cases = {{2, 1, false}, {2, 2, true}, {1, 1, true}, {0, 4, false}};
   for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.flowSmall) + ", " + std::to_string(c.runs) + " runs");
     Settings cfg = quick(0, c.runs);
     cfg.flowSmall = c.flowSmall;
-    cfg.useExact = 0;
-    cfg.searchEjectionsInCriticalBranch = 0;
-    cfg.pullUpIndependentSubtrees = 0;
-    std::FILE* out = std::tmpfile();
-    Search s(g, cfg);
-    s.out = out;
-    testDecompose(s);
-    std::fclose(out);
-    EXPECT_LE(s.bestHeight, g.n) << "mode " << c.flowSmall;
+    const int calls = flowEngineCalls(g, cfg);
     if (c.flowUsed)
-      EXPECT_GT(s.flow.calls, 40) << "mode " << c.flowSmall << ", " << c.runs << " runs";
+      EXPECT_GT(calls, 40);
     else
-      EXPECT_EQ(s.flow.calls, 0) << "mode " << c.flowSmall << ", " << c.runs << " runs";
+      EXPECT_EQ(calls, 0);
   }
   // A flow run's tree written by the driver is a valid elimination tree.
   Settings cfg = quick(0, 2);

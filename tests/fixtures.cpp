@@ -1,9 +1,11 @@
 // Small graph builders and a tree validator shared by the tests.
 #include "fixtures.h"
 
+#include <cstdio>
 #include <random>
 #include <sstream>
 
+#include "decompose.h"
 #include "lire.h"
 
 std::string graphText(int n, const EdgeList& edges) {
@@ -109,4 +111,12 @@ std::vector<int> parentsOf(const std::vector<Node>& nodes) {
   std::vector<int> p(nodes.size(), -1);
   for (size_t i = 0; i < nodes.size(); i++) p[i] = nodes[i].father ? nodes[i].father->vertex : -1;
   return p;
+}
+
+void runSearchQuietly(Search& s) {
+  std::FILE* out = std::tmpfile();
+  s.out = out;
+  testDecompose(s);
+  s.out = stdout;
+  std::fclose(out);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph.h"
+#include "search.h"
 #include "tree.h"
 
 using EdgeList = std::vector<std::pair<int, int>>;  // 0-based vertex pairs
@@ -22,6 +23,9 @@ EdgeList starEdges(int leaves);           // centre 0
 EdgeList gridEdges(int rows, int cols);   // vertex r * cols + c
 EdgeList completeBipartiteEdges(int a, int b);
 EdgeList randomEdges(int n, int m, unsigned seed);
+
+// Runs the search s to its end, its trace lines going to a scratch file.
+void runSearchQuietly(Search& s);
 
 // Checks a parent table (0-based parents, -1 for a root) against the graph: a
 // forest covering every vertex once, every edge ancestor-descendant. Returns ""

@@ -188,12 +188,9 @@ TEST(Hybrid, GreedyRunBeforeAnyTreeEndsAtAQuarterOfTheLimit) {
     cfg.time_limit = 100;
     cfg.useExact = 0;
     cfg.hurryFirstTree = hurry;
-    std::FILE* out = std::tmpfile();
     Search s(g, cfg);
-    s.out = out;
     s.startTime = processorClock() - 40 * 1000000LL;
-    testDecompose(s);
-    std::fclose(out);
+    runSearchQuietly(s);
     EXPECT_EQ(s.counts.runsMade, 4) << hurry;
     EXPECT_EQ(s.counts.successfulRuns, hurry != 0 ? 3 : 4) << hurry;
     EXPECT_LE(s.bestHeight, g.n) << hurry;
@@ -376,11 +373,8 @@ int flowEngineCalls(const Graph& g, Settings cfg) {
   cfg.useExact = 0;
   cfg.searchEjectionsInCriticalBranch = 0;
   cfg.pullUpIndependentSubtrees = 0;
-  std::FILE* out = std::tmpfile();
   Search s(g, cfg);
-  s.out = out;
-  testDecompose(s);
-  std::fclose(out);
+  runSearchQuietly(s);
   EXPECT_LE(s.bestHeight, g.n) << "a tree was recorded";
   return s.flow.calls;
 }
@@ -461,10 +455,8 @@ TEST(Separator, FlowEngineSkipsTheSubtreeOfASetItGaveUpOn) {
     cfg.flowMin = 0;
     cfg.searchEjectionsInCriticalBranch = 0;
     cfg.pullUpIndependentSubtrees = 0;
-    std::FILE* out = std::tmpfile();
     Search s(g, cfg);
-    s.out = out;
-    testDecompose(s);
+    runSearchQuietly(s);
     EXPECT_FALSE(s.flowSkipped) << c.name << ": the flag is restored";
     EXPECT_LE(s.bestHeight, c.n) << c.name << ": a tree was recorded";
     if (c.rootGivesUp) {
@@ -474,7 +466,6 @@ TEST(Separator, FlowEngineSkipsTheSubtreeOfASetItGaveUpOn) {
       EXPECT_EQ(s.flow.gaveUps, 0) << c.name;
       EXPECT_GT(s.flow.calls, 1) << c.name;
     }
-    std::fclose(out);
   }
 }
 
@@ -540,16 +531,13 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
   cfg.useExact = 0;
   cfg.useFlow = 0;
   cfg.nbFlushes = 31;
-  std::FILE* out = std::tmpfile();
   Search one(grid, cfg);
-  one.out = out;
-  testDecompose(one);
+  runSearchQuietly(one);
   EXPECT_TRUE(one.firstSeparatorTree);
   EXPECT_GT(one.flushNanosSpared, 0);
   cfg.nb_runs = 2;
   Search two(grid, cfg);
-  two.out = out;
-  testDecompose(two);
+  runSearchQuietly(two);
   EXPECT_FALSE(two.firstSeparatorTree);
   EXPECT_EQ(two.flushNanosSpared, 0);
   // On a graph with sets of at least 1024 vertices the parent's separator is
@@ -557,11 +545,9 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
   Graph large = makeGraph(1600, gridEdges(40, 40));
   cfg.nb_runs = 1;
   Search three(large, cfg);
-  three.out = out;
-  testDecompose(three);
+  runSearchQuietly(three);
   EXPECT_LE(three.bestHeight, 1600);
   EXPECT_GT(three.flushNanosSpared, 0);
   EXPECT_GT(three.runLargestSeparator, 0);
   EXPECT_EQ(three.parentSeparator, 0);
-  std::fclose(out);
 }

@@ -121,11 +121,8 @@ TEST(PendantTrees, EveryTreeOfTheReducedGraphLiftsToOneNoHigher) {
     cfg.nb_runs = 6;
     cfg.time_limit = 1000;
     cfg.useExact = 0;
-    std::FILE* out = std::tmpfile();
     Search s(h, cfg);
-    s.out = out;
-    testDecompose(s);
-    std::fclose(out);
+    runSearchQuietly(s);
     ASSERT_LE(s.bestHeight, h.n);
     for (const auto& [tree, height] : {std::pair{dfs, dfsHeight}, std::pair{s.bestTree, s.bestHeight}}) {
       std::vector<int> parent;

@@ -636,6 +636,17 @@ constexpr int kWholeExactTurns = 6;
 // top of the whole-graph share, and the part of the memory allowed to the
 // whole-graph bottom-up decision that its own decisions may take besides.
 constexpr double kTopChainShare = 0.1;
+// The annealing of elimination orders runs on graphs of at most this many
+// vertices, in slices of at least kWholeExactSlice, and only while its share of
+// the time limit holds at least kAnnealMinWalks walks at the rate of its moves
+// so far. Measured with a share of 25 % against none, side by side: at 10 s on
+// the shared exact graphs, those of 70-130 vertices lower (exact_083 23 -> 22,
+// exact_101 27 -> 22), those of 160-440 vertices as often higher as lower; at
+// 60 s on the shared heur graphs of 300-900 vertices 5 higher, 2 lower. From
+// the best tree of a run of 3 s, 3 s of annealing lowered 2 of 14 exact graphs
+// of 110-490 vertices: on those the runs' time is worth more.
+constexpr int kAnnealMaxVertices = 150;
+constexpr int kAnnealMinWalks = 4;
 constexpr int64_t kChainMemoDivisor = 4;
 
 // The whole-graph exact search while the graph is small: in turns with the runs,
@@ -755,6 +766,31 @@ struct WholeExact {
   }
 };
 
+// A slice of the annealing of elimination orders when its share of the
+// processor time allows; a lower forest becomes the best record.
+void annealStep(Search& s, int64_t& ticks, bool& on) {
+  const int64_t now = processorClock();
+  const int64_t end = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
+  const int64_t credit = static_cast<int64_t>(s.cfg.annealShare / 100.0 * static_cast<double>(now - s.startTime)) - ticks;
+  if (credit < 0 || now >= end) return;
+  if (ticks == 0) s.anneal.load(s.g);
+  const int h = s.anneal.run(s.bestTree, std::min(end, now + std::max(credit, kWholeExactSlice)), s.rng);
+  if (h < s.bestHeight) {
+    s.bestTree = s.anneal.parents();
+    recordOwnBest(s, h, s.cfg.modeEvalSeparator);
+  }
+  ticks += std::max<int64_t>(1, processorClock() - now);
+  const double shareTicks = s.cfg.annealShare / 100.0 * static_cast<double>(s.cfg.time_limit) * 1e6;
+  const double walks = static_cast<double>(s.anneal.moves()) / static_cast<double>(ticks) * shareTicks /
+                       (static_cast<double>(OrderAnnealing::kMovesPerVertex) * s.g.n);
+  if (walks < kAnnealMinWalks) {
+    on = false;
+    if (s.cfg.trace)
+      std::fprintf(s.out, "annealing stopped: %.1f walks of %d moves in its share\n", walks,
+                   OrderAnnealing::kMovesPerVertex * s.g.n);
+  }
+}
+
 // The subtree re-solve of the run's forest in theNodes when it is no higher than
 // the best record, within as much processor time as the run took to build it or
 // a sixteenth of the time left, whichever is more; a lower result becomes the
@@ -805,6 +841,10 @@ void testDecompose(Search& s) {
   std::vector<int> all(whole.on || !s.graphConnected ? static_cast<size_t>(n) : 0);
   for (size_t v = 0; v < all.size(); v++) all[v] = static_cast<int>(v);
   std::vector<int> runParent(exactOn ? static_cast<size_t>(n) : 0);
+  // Like the exact search, the annealing works in slices of processor time: off
+  // with it, so that runs within a budget stay reproducible.
+  bool annealOn = exactOn && cfg.annealShare > 0 && n >= 2 && n <= kAnnealMaxVertices;
+  int64_t annealTicks = 0;
 
   int hdec = n + 1;
   // The empty graph has the empty forest, of height 0, before any run; every run
@@ -832,6 +872,10 @@ void testDecompose(Search& s) {
     if (exactOn && s.bestHeight <= n) {
       if (lowerBound < s.bestHeight) whole.step(s, all, lowerBound);
       if (lowerBound >= s.bestHeight || s.stopped()) break;
+    }
+    if (annealOn && s.bestHeight <= n) {
+      annealStep(s, annealTicks, annealOn);
+      if ((exactOn && lowerBound >= s.bestHeight) || s.stopped()) break;
     }
     const int64_t t0 = processorClock();
     // Past the time limit no run starts, except in the hybrid method while no tree

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "anneal.h"
 #include "bottomup.h"
 #include "components.h"
 #include "exact.h"
@@ -67,6 +68,8 @@ struct Search {
   // The bottom-up decision of the whole graph, which proves its lower bounds.
   BottomUpDepth bottomUp{256LL << 20};
   ResolveState resolve;
+  // The annealing of elimination orders on small graphs (tables sized at its first turn).
+  OrderAnnealing anneal;
 
   // Own best record: the runs of this search are bounded by its own trees only.
   int bestHeight = 0;

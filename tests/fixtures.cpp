@@ -1,6 +1,10 @@
 // Small graph builders and a tree validator shared by the tests.
 #include "fixtures.h"
 
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -119,4 +123,36 @@ void runSearchQuietly(Search& s) {
   testDecompose(s);
   s.out = stdout;
   std::fclose(out);
+}
+
+// Tree depth of every vertex subset by dynamic programming over the subsets: a
+// connected set takes the best root, a disconnected one its deepest component.
+int bruteForceDepth(int n, const EdgeList& edges) {
+  std::vector<uint32_t> adj(static_cast<size_t>(n), 0);
+  for (auto [u, v] : edges)
+    if (u != v) {
+      adj[u] |= 1u << v;
+      adj[v] |= 1u << u;
+    }
+  const uint32_t full = n == 32 ? ~0u : (1u << n) - 1;
+  std::vector<int> td(static_cast<size_t>(full) + 1, 0);
+  for (uint32_t mask = 1; mask <= full && mask != 0; mask++) {
+    // Component of the lowest vertex.
+    uint32_t comp = mask & (~mask + 1), grow = comp;
+    while (grow != 0) {
+      const int v = std::countr_zero(grow);
+      grow &= grow - 1;
+      const uint32_t add = adj[v] & mask & ~comp;
+      comp |= add;
+      grow |= add;
+    }
+    if (comp != mask) {
+      td[mask] = std::max(td[comp], td[mask & ~comp]);
+      continue;
+    }
+    int best = INT_MAX;
+    for (uint32_t rest = mask; rest != 0; rest &= rest - 1) best = std::min(best, 1 + td[mask & ~(rest & (~rest + 1))]);
+    td[mask] = best;
+  }
+  return td[full];
 }

@@ -24,6 +24,11 @@ EdgeList gridEdges(int rows, int cols);   // vertex r * cols + c
 EdgeList completeBipartiteEdges(int a, int b);
 EdgeList randomEdges(int n, int m, unsigned seed);
 
+// Tree depth of a graph of at most 24 vertices by dynamic programming over the
+// vertex subsets: a connected set takes the best root, a disconnected one its
+// deepest component.
+int bruteForceDepth(int n, const EdgeList& edges);
+
 // Runs the search s to its end, its trace lines going to a scratch file.
 void runSearchQuietly(Search& s);
 

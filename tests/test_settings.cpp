@@ -206,6 +206,8 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
        }},
       {{"-flow_eval", "0"}, [](const Settings& s) { EXPECT_EQ(s.flowEval, 0); }},
       {{"-flow_small", "0", "-flow_small", "1"}, [](const Settings& s) { EXPECT_EQ(s.flowSmall, 1); }},
+      {{"-anneal", "0"}, [](const Settings& s) { EXPECT_EQ(s.annealShare, 0); }},
+      {{"-anneal", "90"}, [](const Settings& s) { EXPECT_EQ(s.annealShare, 90); }},
       {{"-flow_full_cap", "-no_hurry", "-no_pendant", "-no_top_chain"},
        [](const Settings& s) {
          EXPECT_EQ(s.flowEarlyGiveUp, 0);
@@ -275,6 +277,9 @@ TEST(CommandLine, BadWordsPrintTheUsageAndEndWithStatusTwo) {
       {{"-flow_min", "-1"}, "-flow_min"},
       {{"-flow_eval", "2"}, "-flow_eval"},
       {{"-flow_small", "3"}, "-flow_small"},
+      {{"-anneal", "91"}, "between 0 and 90"},
+      {{"-anneal", "-5"}, "-anneal"},
+      {{"-anneal"}, "-anneal"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(join(c.words));

@@ -1,0 +1,174 @@
+#include "anneal.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "settings.h"
+
+namespace {
+
+// Temperature at a walk's start and end, in vertices of the deepest level.
+constexpr double kStartTemperature = 3.0;
+constexpr double kEndTemperature = 0.01;
+// Moves between two readings of the processor clock.
+constexpr int kMovesPerClockRead = 64;
+
+double uniform(Rng& rng) { return static_cast<double>(rng.draw()) / 2147483648.0; }
+
+void shuffle(std::vector<int>& list, Rng& rng) {
+  for (size_t i = list.size(); i > 1; i--) std::swap(list[i - 1], list[static_cast<size_t>(rng.draw()) % i]);
+}
+
+}  // namespace
+
+void OrderAnnealing::load(const Graph& g) {
+  n_ = g.n;
+  start_.assign(static_cast<size_t>(n_) + 1, 0);
+  adj_.clear();
+  std::vector<int> row;
+  for (int v = 0; v < n_; v++) {
+    row.clear();
+    for (const int* p = g.neighbors[static_cast<size_t>(v)]; *p >= 0; p++)
+      if (*p != v) row.push_back(*p);
+    std::sort(row.begin(), row.end());
+    row.erase(std::unique(row.begin(), row.end()), row.end());
+    adj_.insert(adj_.end(), row.begin(), row.end());
+    start_[static_cast<size_t>(v) + 1] = static_cast<int>(adj_.size());
+  }
+  const size_t n = static_cast<size_t>(n_);
+  order_.assign(n, 0);
+  pos_.assign(n, 0);
+  uf_.assign(n, 0);
+  parent_.assign(n, 0);
+  depth_.assign(n, 0);
+  fresh_.assign(n, 0);
+  bestParent_.assign(n, 0);
+  bestHeight_ = n_ + 1;
+  moves_ = walkMoves_ = 0;
+  walkLength_ = static_cast<int64_t>(kMovesPerVertex) * n_;
+  walks_ = 0;
+  inWalk_ = false;
+}
+
+int OrderAnnealing::evaluate() {
+  // From the last vertex to the first: each one joins the components after it
+  // that it touches, as the parent of their tops (the roots of the union-find,
+  // kept at the top by linking under the new vertex).
+  for (int i = n_ - 1; i >= 0; i--) {
+    const int v = order_[static_cast<size_t>(i)];
+    uf_[static_cast<size_t>(v)] = v;
+    parent_[static_cast<size_t>(v)] = 0;
+    for (int e = start_[static_cast<size_t>(v)]; e < start_[static_cast<size_t>(v) + 1]; e++) {
+      const int u = adj_[static_cast<size_t>(e)];
+      if (pos_[static_cast<size_t>(u)] < i) continue;
+      int r = u;
+      while (uf_[static_cast<size_t>(r)] != r) {
+        uf_[static_cast<size_t>(r)] = uf_[static_cast<size_t>(uf_[static_cast<size_t>(r)])];
+        r = uf_[static_cast<size_t>(r)];
+      }
+      if (r == v) continue;
+      parent_[static_cast<size_t>(r)] = v + 1;
+      uf_[static_cast<size_t>(r)] = v;
+    }
+  }
+  int height = 0, deep = 0;
+  for (int i = 0; i < n_; i++) {
+    const int v = order_[static_cast<size_t>(i)];
+    const int p = parent_[static_cast<size_t>(v)];
+    const int d = p == 0 ? 1 : depth_[static_cast<size_t>(p - 1)] + 1;
+    depth_[static_cast<size_t>(v)] = d;
+    if (d > height) {
+      height = d;
+      deep = 0;
+    }
+    if (d == height) deep++;
+  }
+  deepCount_ = deep;
+  return height;
+}
+
+void OrderAnnealing::shift(int from, int to) {
+  const auto b = order_.begin();
+  const int lo = std::min(from, to), hi = std::max(from, to);
+  if (from < to)
+    std::rotate(b + from, b + from + 1, b + to + 1);
+  else
+    std::rotate(b + to, b + from, b + from + 1);
+  for (int i = lo; i <= hi; i++) pos_[static_cast<size_t>(order_[static_cast<size_t>(i)])] = i;
+}
+
+void OrderAnnealing::startWalk(const std::vector<int>& best, Rng& rng) {
+  for (int v = 0; v < n_; v++) fresh_[static_cast<size_t>(v)] = v;
+  shuffle(fresh_, rng);
+  if (walks_ % 2 == 0) {
+    // The best forest's vertices by depth, ties in random order: an order that
+    // keeps the forest. Depths through the parent links, each vertex once
+    // (pos_ serves as the stack of the vertices whose depth is still unknown).
+    std::fill(depth_.begin(), depth_.end(), 0);
+    for (int v = 0; v < n_; v++) {
+      int top = 0, x = v;
+      while (x >= 0 && depth_[static_cast<size_t>(x)] == 0) {
+        pos_[static_cast<size_t>(top++)] = x;
+        x = best[static_cast<size_t>(x)] - 1;
+      }
+      int d = x < 0 ? 0 : depth_[static_cast<size_t>(x)];
+      while (top > 0) depth_[static_cast<size_t>(pos_[static_cast<size_t>(--top)])] = ++d;
+    }
+    std::stable_sort(fresh_.begin(), fresh_.end(),
+                     [&](int a, int b) { return depth_[static_cast<size_t>(a)] < depth_[static_cast<size_t>(b)]; });
+  } else {
+    const auto degree = [&](int v) { return start_[static_cast<size_t>(v) + 1] - start_[static_cast<size_t>(v)]; };
+    std::stable_sort(fresh_.begin(), fresh_.end(), [&](int a, int b) { return degree(a) > degree(b); });
+  }
+  order_.swap(fresh_);
+  for (int i = 0; i < n_; i++) pos_[static_cast<size_t>(order_[static_cast<size_t>(i)])] = i;
+  walks_++;
+  walkMoves_ = 0;
+  inWalk_ = true;
+  height_ = evaluate();
+}
+
+void OrderAnnealing::keepIfLowest() {
+  if (height_ >= bestHeight_) return;
+  bestHeight_ = height_;
+  bestParent_ = parent_;
+}
+
+int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng, int64_t maxMoves) {
+  if (n_ < 2) {
+    // One vertex or none: the order is the forest.
+    if (bestHeight_ > n_) {
+      std::fill(bestParent_.begin(), bestParent_.end(), 0);
+      bestHeight_ = n_;
+    }
+    return bestHeight_;
+  }
+  const int64_t weight = static_cast<int64_t>(n_) + 1;
+  for (int64_t count = 0; count < maxMoves; count++) {
+    if (count % kMovesPerClockRead == 0 && (stopSignal.load() != 0 || processorClock() >= deadline)) break;
+    if (!inWalk_ || walkMoves_ >= walkLength_) {
+      startWalk(best, rng);
+      keepIfLowest();
+    }
+    const int from = rng.draw() % n_;
+    int to = rng.draw() % (n_ - 1);
+    if (to >= from) to++;
+    const int64_t cost = height_ * weight + deepCount_;
+    shift(from, to);
+    const int h = evaluate();
+    const int64_t delta = h * weight + deepCount_ - cost;
+    const double progress = static_cast<double>(walkMoves_) / static_cast<double>(walkLength_);
+    const double temperature = kStartTemperature * (1.0 - progress) + kEndTemperature;
+    walkMoves_++;
+    moves_++;
+    if (delta <= 0 || uniform(rng) < std::exp(-static_cast<double>(delta) / temperature)) {
+      height_ = h;
+      keepIfLowest();
+    } else {
+      shift(to, from);
+      // The kept order's level count (the height is back to height_).
+      deepCount_ = static_cast<int>(cost - height_ * weight);
+    }
+  }
+  return bestHeight_;
+}

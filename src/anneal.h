@@ -1,0 +1,64 @@
+// Simulated annealing over elimination orders: trees of small graphs from orders moved one vertex at a time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "graph.h"
+#include "utils.h"
+
+/* An order of the vertices, the first ones at the top, defines the lowest
+   elimination forest that keeps it: taking the vertices from the last to the
+   first, each one becomes the parent of the tops of the components of the
+   vertices after it that it touches (a union-find pass, linear time but for
+   the inverse Ackermann factor). Any forest is kept by the orders that list
+   every vertex after its ancestors, and each of them defines a forest at most
+   as high, so the orders reach every height a forest reaches.
+
+   The walk moves one vertex to another place of the order and keeps the move
+   by the annealing rule on the cost height * (n + 1) + the number of vertices
+   at the deepest level: a move that empties the deepest level lowers the
+   forest, and at the temperatures used (a few vertices) a move that raises it
+   is kept about never, so the walk spreads over the orders of its height,
+   thinning the deepest level. A walk lasts a number of moves per vertex, its
+   temperature falling linearly to nearly 0; walks start in turn from the
+   search's best forest and from a fresh order (random, highest degree first),
+   which reaches forests the best one's neighbourhood does not. */
+class OrderAnnealing {
+ public:
+  // Takes g (its neighbour arrays, self-loops and repeats skipped); every table
+  // is sized here. g need not outlive the call.
+  void load(const Graph& g);
+
+  // Goes on with the walk until the processor clock reaches deadline, the stop
+  // signal or maxMoves moves of this call: walks started on their turn from best (1-based parent per
+  // vertex, 0 for a root; a valid forest of the graph loaded). Returns the
+  // height of the lowest forest met since the last load, whose parents are
+  // then in parents().
+  int run(const std::vector<int>& best, int64_t deadline, Rng& rng, int64_t maxMoves = INT64_MAX);
+
+  int height() const { return bestHeight_; }
+  // 1-based parent per vertex, 0 for a root, of the lowest forest met.
+  const std::vector<int>& parents() const { return bestParent_; }
+  int64_t moves() const { return moves_; }
+
+  // Moves per vertex of one walk.
+  static constexpr int kMovesPerVertex = 1000;
+
+ private:
+  int evaluate();  // forest of order_ into parent_, depth_; returns the height, sets deepCount_
+  void startWalk(const std::vector<int>& best, Rng& rng);
+  void shift(int from, int to);
+  void keepIfLowest();  // the current order's forest (parent_) becomes the best when lower  // moves order_[from] to place to, the others in between by one
+
+  int n_ = 0;
+  std::vector<int> start_, adj_;  // neighbour arrays, start_[v] .. start_[v + 1]
+  std::vector<int> order_, pos_, uf_, parent_, depth_, fresh_;
+  std::vector<int> bestParent_;
+  int bestHeight_ = 0;
+  int height_ = 0, deepCount_ = 0;
+  int64_t moves_ = 0;
+  int64_t walkMoves_ = 0, walkLength_ = 0;
+  int walks_ = 0;
+  bool inWalk_ = false;
+};

@@ -7,8 +7,15 @@
 
 namespace {
 
-// Temperature at a walk's start and end, in vertices of the deepest level.
-constexpr double kStartTemperature = 3.0;
+// Temperature at a walk's start, as a share of a level's cost (n + 1), and at
+// its end, in vertices of the deepest level. At the start a move that raises
+// the forest by a level is kept about once in e^4 = 55 times, so that a walk
+// crosses heights before it settles on the lowest it reaches. Measured at 10 s
+// on the ten exact graphs of 64-128 vertices not proven at once, three seeds
+// each, summed heights: a start of 3 vertices 753, a quarter of a level 742,
+// no annealing 748 and 756 (exact_139 20 in 2 of 3 against none, exact_101 22
+// in every run against 24-26).
+constexpr double kStartLevelShare = 0.25;
 constexpr double kEndTemperature = 0.01;
 // Moves between two readings of the processor clock.
 constexpr int kMovesPerClockRead = 64;
@@ -144,6 +151,7 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
     return bestHeight_;
   }
   const int64_t weight = static_cast<int64_t>(n_) + 1;
+  const double startTemperature = kStartLevelShare * static_cast<double>(weight);
   for (int64_t count = 0; count < maxMoves; count++) {
     if (count % kMovesPerClockRead == 0 && (stopSignal.load() != 0 || processorClock() >= deadline)) break;
     if (!inWalk_ || walkMoves_ >= walkLength_) {
@@ -158,7 +166,7 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
     const int h = evaluate();
     const int64_t delta = h * weight + deepCount_ - cost;
     const double progress = static_cast<double>(walkMoves_) / static_cast<double>(walkLength_);
-    const double temperature = kStartTemperature * (1.0 - progress) + kEndTemperature;
+    const double temperature = startTemperature * (1.0 - progress) + kEndTemperature;
     walkMoves_++;
     moves_++;
     if (delta <= 0 || uniform(rng) < std::exp(-static_cast<double>(delta) / temperature)) {

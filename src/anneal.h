@@ -18,10 +18,10 @@
    The walk moves one vertex to another place of the order and keeps the move
    by the annealing rule on the cost height * (n + 1) + the number of vertices
    at the deepest level: a move that empties the deepest level lowers the
-   forest, and at the temperatures used (a few vertices) a move that raises it
-   is kept about never, so the walk spreads over the orders of its height,
-   thinning the deepest level. A walk lasts a number of moves per vertex, its
-   temperature falling linearly to nearly 0; walks start in turn from the
+   forest. A walk lasts a number of moves per vertex, its temperature falling
+   linearly from a quarter of a level to nearly 0: early on it crosses
+   heights, late it spreads over the orders of its height, thinning the
+   deepest level. Walks start in turn from the
    search's best forest and from a fresh order (random, highest degree first),
    which reaches forests the best one's neighbourhood does not. */
 class OrderAnnealing {

@@ -639,12 +639,11 @@ constexpr double kTopChainShare = 0.1;
 // The annealing of elimination orders runs on graphs of at most this many
 // vertices, in slices of at least kWholeExactSlice, and only while its share of
 // the time limit holds at least kAnnealMinWalks walks at the rate of its moves
-// so far. Measured with a share of 25 % against none, side by side: at 10 s on
-// the shared exact graphs, those of 70-130 vertices lower (exact_083 23 -> 22,
-// exact_101 27 -> 22), those of 160-440 vertices as often higher as lower; at
-// 60 s on the shared heur graphs of 300-900 vertices 5 higher, 2 lower. From
-// the best tree of a run of 3 s, 3 s of annealing lowered 2 of 14 exact graphs
-// of 110-490 vertices: on those the runs' time is worth more.
+// so far. Measured with a share of 25 % against none, side by side at 10 s on
+// the shared exact graphs: those of 70-130 vertices lower (exact_101 24 -> 22,
+// exact_111 and 119 at their known depth in most runs); with the limit at 1000
+// vertices, those of 160-490 vertices higher on 4 of 10 and lower on none (the
+// heur graphs of 250-900 vertices at 60 s: 3 lower, 2 higher).
 constexpr int kAnnealMaxVertices = 150;
 constexpr int kAnnealMinWalks = 4;
 constexpr int64_t kChainMemoDivisor = 4;

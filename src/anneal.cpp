@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "settings.h"
+#include "tree.h"
 
 namespace {
 
@@ -109,18 +110,8 @@ void OrderAnnealing::startWalk(const std::vector<int>& best, Rng& rng) {
   shuffle(fresh_, rng);
   if (walks_ % 2 == 0) {
     // The best forest's vertices by depth, ties in random order: an order that
-    // keeps the forest. Depths through the parent links, each vertex once
-    // (pos_ serves as the stack of the vertices whose depth is still unknown).
-    std::fill(depth_.begin(), depth_.end(), 0);
-    for (int v = 0; v < n_; v++) {
-      int top = 0, x = v;
-      while (x >= 0 && depth_[static_cast<size_t>(x)] == 0) {
-        pos_[static_cast<size_t>(top++)] = x;
-        x = best[static_cast<size_t>(x)] - 1;
-      }
-      int d = x < 0 ? 0 : depth_[static_cast<size_t>(x)];
-      while (top > 0) depth_[static_cast<size_t>(pos_[static_cast<size_t>(--top)])] = ++d;
-    }
+    // keeps the forest (pos_ serves as the walk's stack; it is set again below).
+    forestDepths(best, 1, depth_, pos_);
     std::stable_sort(fresh_.begin(), fresh_.end(),
                      [&](int a, int b) { return depth_[static_cast<size_t>(a)] < depth_[static_cast<size_t>(b)]; });
   } else {

@@ -21,9 +21,9 @@
    forest. A walk lasts a number of moves per vertex, its temperature falling
    linearly from a quarter of a level to nearly 0: early on it crosses
    heights, late it spreads over the orders of its height, thinning the
-   deepest level. Walks start in turn from the
-   search's best forest and from a fresh order (random, highest degree first),
-   which reaches forests the best one's neighbourhood does not. */
+   deepest level. Walks start in turn from the search's best forest and from a
+   fresh order (random, highest degree first), which reaches forests the best
+   one's neighbourhood does not. */
 class OrderAnnealing {
  public:
   // Takes g (its neighbour arrays, self-loops and repeats skipped); every table
@@ -31,10 +31,10 @@ class OrderAnnealing {
   void load(const Graph& g);
 
   // Goes on with the walk until the processor clock reaches deadline, the stop
-  // signal or maxMoves moves of this call: walks started on their turn from best (1-based parent per
-  // vertex, 0 for a root; a valid forest of the graph loaded). Returns the
-  // height of the lowest forest met since the last load, whose parents are
-  // then in parents().
+  // signal or maxMoves moves of this call, walks starting on their turn from
+  // best (1-based parent per vertex, 0 for a root; a valid forest of the graph
+  // loaded). Returns the height of the lowest forest met since the last load,
+  // whose parents are then in parents().
   int run(const std::vector<int>& best, int64_t deadline, Rng& rng, int64_t maxMoves = INT64_MAX);
 
   int height() const { return bestHeight_; }
@@ -48,8 +48,8 @@ class OrderAnnealing {
  private:
   int evaluate();  // forest of order_ into parent_, depth_; returns the height, sets deepCount_
   void startWalk(const std::vector<int>& best, Rng& rng);
-  void shift(int from, int to);
-  void keepIfLowest();  // the current order's forest (parent_) becomes the best when lower  // moves order_[from] to place to, the others in between by one
+  void shift(int from, int to);  // moves order_[from] to place to, the others in between by one
+  void keepIfLowest();           // the current order's forest (parent_) becomes the best when lower
 
   int n_ = 0;
   std::vector<int> start_, adj_;  // neighbour arrays, start_[v] .. start_[v + 1]

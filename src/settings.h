@@ -53,10 +53,10 @@ struct Settings {
   int flowEarlyGiveUp = 1;  // a flow pair gives up at a quarter of its cap while its cuts stay unbalanced
   int hurryFirstTree = 1;   // a first tree still under way at half the time limit makes fewer flushes
   int pendantTrees = 1;     // graphs made mostly of pendant trees are searched on their reduced graph
-  int topChainExact = 1;
+  int topChainExact = 1;    // the whole-graph exact search also decides the rest below the best tree's top chain
   // Percent of the processor time that the annealing of elimination orders takes
   // on graphs of at most 150 vertices; 0 turns it off.
-  int annealShare = 25;    // the whole-graph exact search also decides the rest below the best tree's top chain
+  int annealShare = 25;
   uint64_t seed = 0;   // random seed: the calendar time unless -s is given
 };
 

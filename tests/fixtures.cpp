@@ -125,8 +125,6 @@ void runSearchQuietly(Search& s) {
   std::fclose(out);
 }
 
-// Tree depth of every vertex subset by dynamic programming over the subsets: a
-// connected set takes the best root, a disconnected one its deepest component.
 int bruteForceDepth(int n, const EdgeList& edges) {
   std::vector<uint32_t> adj(static_cast<size_t>(n), 0);
   for (auto [u, v] : edges)

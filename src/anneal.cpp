@@ -49,6 +49,10 @@ void OrderAnnealing::load(const Graph& g) {
   uf_.assign(n, 0);
   parent_.assign(n, 0);
   depth_.assign(n, 0);
+  deepest_.assign(n, 0);
+  trialParent_.assign(n, 0);
+  trialDepth_.assign(n, 0);
+  trialDeepest_.assign(n, 0);
   fresh_.assign(n, 0);
   bestParent_.assign(n, 0);
   bestHeight_ = n_ + 1;
@@ -59,13 +63,15 @@ void OrderAnnealing::load(const Graph& g) {
 }
 
 int OrderAnnealing::evaluate() {
+  std::vector<int>& parent = trialParent_;
+  std::vector<int>& depth = trialDepth_;
   // From the last vertex to the first: each one joins the components after it
   // that it touches, as the parent of their tops (the roots of the union-find,
   // kept at the top by linking under the new vertex).
   for (int i = n_ - 1; i >= 0; i--) {
     const int v = order_[static_cast<size_t>(i)];
     uf_[static_cast<size_t>(v)] = v;
-    parent_[static_cast<size_t>(v)] = 0;
+    parent[static_cast<size_t>(v)] = 0;
     for (int e = start_[static_cast<size_t>(v)]; e < start_[static_cast<size_t>(v) + 1]; e++) {
       const int u = adj_[static_cast<size_t>(e)];
       if (pos_[static_cast<size_t>(u)] < i) continue;
@@ -75,23 +81,23 @@ int OrderAnnealing::evaluate() {
         r = uf_[static_cast<size_t>(r)];
       }
       if (r == v) continue;
-      parent_[static_cast<size_t>(r)] = v + 1;
+      parent[static_cast<size_t>(r)] = v + 1;
       uf_[static_cast<size_t>(r)] = v;
     }
   }
   int height = 0, deep = 0;
   for (int i = 0; i < n_; i++) {
     const int v = order_[static_cast<size_t>(i)];
-    const int p = parent_[static_cast<size_t>(v)];
-    const int d = p == 0 ? 1 : depth_[static_cast<size_t>(p - 1)] + 1;
-    depth_[static_cast<size_t>(v)] = d;
+    const int p = parent[static_cast<size_t>(v)];
+    const int d = p == 0 ? 1 : depth[static_cast<size_t>(p - 1)] + 1;
+    depth[static_cast<size_t>(v)] = d;
     if (d > height) {
       height = d;
       deep = 0;
     }
-    if (d == height) deep++;
+    if (d == height) trialDeepest_[static_cast<size_t>(deep++)] = v;
   }
-  deepCount_ = deep;
+  trialDeepCount_ = deep;
   return height;
 }
 
@@ -123,7 +129,15 @@ void OrderAnnealing::startWalk(const std::vector<int>& best, Rng& rng) {
   walks_++;
   walkMoves_ = 0;
   inWalk_ = true;
-  height_ = evaluate();
+  accept(evaluate());
+}
+
+void OrderAnnealing::accept(int height) {
+  height_ = height;
+  deepCount_ = trialDeepCount_;
+  parent_.swap(trialParent_);
+  depth_.swap(trialDepth_);
+  deepest_.swap(trialDeepest_);
 }
 
 void OrderAnnealing::keepIfLowest() {
@@ -149,24 +163,31 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
       startWalk(best, rng);
       keepIfLowest();
     }
-    const int from = rng.draw() % n_;
+    // The vertex moved lies on a deepest branch: a vertex of the deepest level
+    // or one of its ancestors, each of the branch's levels as likely. Only such
+    // a move can take a vertex off the deepest level; moves of the others
+    // mostly leave the cost as it is. Measured on the exact graphs of 40-150
+    // vertices, the annealing alone for 5 s from a path: summed heights 2575
+    // against 2590 with vertices drawn from the whole order; exact_139 20 in 27
+    // of 30 seeds against 5, exact_083 22 in 30 against 10.
+    int x = deepest_[static_cast<size_t>(rng.draw() % deepCount_)];
+    for (int up = rng.draw() % height_; up > 0; up--) x = parent_[static_cast<size_t>(x)] - 1;
+    const int from = pos_[static_cast<size_t>(x)];
     int to = rng.draw() % (n_ - 1);
     if (to >= from) to++;
     const int64_t cost = height_ * weight + deepCount_;
     shift(from, to);
     const int h = evaluate();
-    const int64_t delta = h * weight + deepCount_ - cost;
+    const int64_t delta = h * weight + trialDeepCount_ - cost;
     const double progress = static_cast<double>(walkMoves_) / static_cast<double>(walkLength_);
     const double temperature = startTemperature * (1.0 - progress) + kEndTemperature;
     walkMoves_++;
     moves_++;
     if (delta <= 0 || uniform(rng) < std::exp(-static_cast<double>(delta) / temperature)) {
-      height_ = h;
+      accept(h);
       keepIfLowest();
     } else {
       shift(to, from);
-      // The kept order's level count (the height is back to height_).
-      deepCount_ = static_cast<int>(cost - height_ * weight);
     }
   }
   return bestHeight_;

@@ -15,10 +15,11 @@
    every vertex after its ancestors, and each of them defines a forest at most
    as high, so the orders reach every height a forest reaches.
 
-   The walk moves one vertex to another place of the order and keeps the move
-   by the annealing rule on the cost height * (n + 1) + the number of vertices
-   at the deepest level: a move that empties the deepest level lowers the
-   forest. A walk lasts a number of moves per vertex, its temperature falling
+   The walk moves one vertex of a deepest branch (a vertex of the deepest
+   level or one of its ancestors) to another place of the order and keeps the
+   move by the annealing rule on the cost height * (n + 1) + the number of
+   vertices at the deepest level: a move that empties the deepest level
+   lowers the forest. A walk lasts a number of moves per vertex, its temperature falling
    linearly from a quarter of a level to nearly 0: early on it crosses
    heights, late it spreads over the orders of its height, thinning the
    deepest level. Walks start in turn from the search's best forest and from a
@@ -46,17 +47,24 @@ class OrderAnnealing {
   static constexpr int kMovesPerVertex = 1000;
 
  private:
-  int evaluate();  // forest of order_ into parent_, depth_; returns the height, sets deepCount_
+  // Forest of order_ into the trial tables (parents, depths, the vertices of
+  // the deepest level and their count); returns its height.
+  int evaluate();
+  void accept(int height);  // the trial forest becomes the walk's current one
   void startWalk(const std::vector<int>& best, Rng& rng);
   void shift(int from, int to);  // moves order_[from] to place to, the others in between by one
   void keepIfLowest();           // the current order's forest (parent_) becomes the best when lower
 
   int n_ = 0;
   std::vector<int> start_, adj_;  // neighbour arrays, start_[v] .. start_[v + 1]
-  std::vector<int> order_, pos_, uf_, parent_, depth_, fresh_;
+  std::vector<int> order_, pos_, uf_, fresh_;
+  // The current forest of the walk (1-based parents, depths, the vertices of
+  // its deepest level) and the trial one of the move being weighed.
+  std::vector<int> parent_, depth_, deepest_;
+  std::vector<int> trialParent_, trialDepth_, trialDeepest_;
   std::vector<int> bestParent_;
   int bestHeight_ = 0;
-  int height_ = 0, deepCount_ = 0;
+  int height_ = 0, deepCount_ = 0, trialDeepCount_ = 0;
   int64_t moves_ = 0;
   int64_t walkMoves_ = 0, walkLength_ = 0;
   int walks_ = 0;

@@ -639,12 +639,15 @@ constexpr double kTopChainShare = 0.1;
 // The annealing of elimination orders runs on graphs of at most this many
 // vertices, in slices of at least kWholeExactSlice, and only while its share of
 // the time limit holds at least kAnnealMinWalks walks at the rate of its moves
-// so far. Measured with a share of 25 % against none, side by side at 10 s on
-// the shared exact graphs: those of 70-130 vertices lower (exact_101 24 -> 22,
-// exact_111 and 119 at their known depth in most runs); with the limit at 1000
-// vertices, those of 160-490 vertices higher on 4 of 10 and lower on none (the
-// heur graphs of 250-900 vertices at 60 s: 3 lower, 2 higher).
-constexpr int kAnnealMaxVertices = 150;
+// so far: on larger graphs a walk of 1000 moves per vertex takes seconds, and
+// the rule stops it after its first slices within a 60 s limit. Measured side
+// by side, the limit at 1000 against 150 (the moves on a deepest branch): the
+// shared exact graphs of 160-500 vertices at 10 s 2 lower, none higher; the
+// heur graphs of 150-1000 vertices at 60 s, two runs, 24.44 -> 24.52 and
+// 24.47 -> 24.51 of 25 (4 lower, 5 higher, heur_043 at its best known depth
+// in both). With moves drawn from the whole order the limit of 1000 had left
+// the exact graphs of 160-490 vertices higher on 4 of 10, lower on none.
+constexpr int kAnnealMaxVertices = 1000;
 constexpr int kAnnealMinWalks = 4;
 constexpr int64_t kChainMemoDivisor = 4;
 

@@ -95,7 +95,7 @@ const char* const helpText =
     "  -no_pendant                 search the whole graph, not its 2-core with its pendant trees' heights\n"
     "  -no_top_chain               the exact search of small graphs does not re-solve below the best tree's top chain\n"
     "  -anneal <percent>           percent of the processor time for the annealing of elimination orders on graphs of at\n"
-    "                              most 150 vertices, 0 to 90 (default 25; 0 turns it off)\n"
+    "                              most 1000 vertices, 0 to 90 (default 25; 0 turns it off)\n"
     "  -no_exact                   no exact search of small graphs and subtrees, no annealing, no stop at a proven optimum\n"
     "  --help, -help, -h           print this listing and exit\n";
 

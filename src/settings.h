@@ -55,7 +55,7 @@ struct Settings {
   int pendantTrees = 1;     // graphs made mostly of pendant trees are searched on their reduced graph
   int topChainExact = 1;    // the whole-graph exact search also decides the rest below the best tree's top chain
   // Percent of the processor time that the annealing of elimination orders takes
-  // on graphs of at most 150 vertices; 0 turns it off.
+  // on graphs of at most 1000 vertices; 0 turns it off.
   int annealShare = 25;
   uint64_t seed = 0;   // random seed: the calendar time unless -s is given
 };

@@ -123,7 +123,7 @@ TEST(Annealing, SearchGivesItTurnsOnSmallGraphsOnly) {
   const std::vector<Case> cases = {
       {"grid 11x11", 121, 25, gridEdges(11, 11), true},
       {"grid 11x11, share 0", 121, 0, gridEdges(11, 11), false},
-      {"grid 13x13", 169, 25, gridEdges(13, 13), false},
+      {"grid 32x32", 1024, 25, gridEdges(32, 32), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

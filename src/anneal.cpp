@@ -62,13 +62,24 @@ void OrderAnnealing::load(const Graph& g) {
   inWalk_ = false;
 }
 
-int OrderAnnealing::evaluate() {
+int OrderAnnealing::evaluate(int last) {
   std::vector<int>& parent = trialParent_;
   std::vector<int>& depth = trialDepth_;
-  // From the last vertex to the first: each one joins the components after it
+  // The vertices after place last are in the current order's places and keep
+  // their forest among themselves: its parents there serve as the union-find
+  // (the tops of the components are its roots), and those whose parent comes
+  // at last or before are tops until the pass below reaches their parent.
+  for (int i = last + 1; i < n_; i++) {
+    const int v = order_[static_cast<size_t>(i)];
+    const int p = parent_[static_cast<size_t>(v)];
+    const bool inSuffix = p != 0 && pos_[static_cast<size_t>(p - 1)] > last;
+    parent[static_cast<size_t>(v)] = inSuffix ? p : 0;
+    uf_[static_cast<size_t>(v)] = inSuffix ? p - 1 : v;
+  }
+  // From place last to the first: each vertex joins the components after it
   // that it touches, as the parent of their tops (the roots of the union-find,
   // kept at the top by linking under the new vertex).
-  for (int i = n_ - 1; i >= 0; i--) {
+  for (int i = last; i >= 0; i--) {
     const int v = order_[static_cast<size_t>(i)];
     uf_[static_cast<size_t>(v)] = v;
     parent[static_cast<size_t>(v)] = 0;
@@ -129,7 +140,7 @@ void OrderAnnealing::startWalk(const std::vector<int>& best, Rng& rng) {
   walks_++;
   walkMoves_ = 0;
   inWalk_ = true;
-  accept(evaluate());
+  accept(evaluate(n_ - 1));
 }
 
 void OrderAnnealing::accept(int height) {
@@ -166,10 +177,11 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
     // The vertex moved lies on a deepest branch: a vertex of the deepest level
     // or one of its ancestors, each of the branch's levels as likely. Only such
     // a move can take a vertex off the deepest level; moves of the others
-    // mostly leave the cost as it is. Measured on the exact graphs of 40-150
-    // vertices, the annealing alone for 5 s from a path: summed heights 2575
-    // against 2590 with vertices drawn from the whole order; exact_139 20 in 27
-    // of 30 seeds against 5, exact_083 22 in 30 against 10.
+    // mostly leave the cost as it is. Measured with the annealing alone, from
+    // a path: on the 57 exact graphs of 40-150 vertices, 3 s and three seeds
+    // each, summed heights 2575 against 2590 with vertices drawn from the whole
+    // order; at 5 s exact_139 at 20 in 27 of 30 seeds against 5, exact_083 at
+    // 22 in 30 against 10.
     int x = deepest_[static_cast<size_t>(rng.draw() % deepCount_)];
     for (int up = rng.draw() % height_; up > 0; up--) x = parent_[static_cast<size_t>(x)] - 1;
     const int from = pos_[static_cast<size_t>(x)];
@@ -177,7 +189,7 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
     if (to >= from) to++;
     const int64_t cost = height_ * weight + deepCount_;
     shift(from, to);
-    const int h = evaluate();
+    const int h = evaluate(std::max(from, to));
     const int64_t delta = h * weight + trialDeepCount_ - cost;
     const double progress = static_cast<double>(walkMoves_) / static_cast<double>(walkLength_);
     const double temperature = startTemperature * (1.0 - progress) + kEndTemperature;

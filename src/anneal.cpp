@@ -175,9 +175,9 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
       keepIfLowest();
     }
     // The vertex moved lies on a deepest branch: a vertex of the deepest level
-    // or one of its ancestors, each of the branch's levels as likely. Only such
-    // a move can take a vertex off the deepest level; moves of the others
-    // mostly leave the cost as it is. Measured with the annealing alone, from
+    // or one of its ancestors, each of the branch's levels as likely. The
+    // depths of the deepest level hang on these vertices' places most
+    // directly; moves of the others mostly leave the cost as it is. Measured with the annealing alone, from
     // a path: on the 57 exact graphs of 40-150 vertices, 3 s and three seeds
     // each, summed heights 2575 against 2590 with vertices drawn from the whole
     // order; at 5 s exact_139 at 20 in 27 of 30 seeds against 5, exact_083 at

@@ -19,12 +19,12 @@
    level or one of its ancestors) to another place of the order and keeps the
    move by the annealing rule on the cost height * (n + 1) + the number of
    vertices at the deepest level: a move that empties the deepest level
-   lowers the forest. A walk lasts a number of moves per vertex, its temperature falling
-   linearly from a quarter of a level to nearly 0: early on it crosses
-   heights, late it spreads over the orders of its height, thinning the
-   deepest level. Walks start in turn from the search's best forest and from a
-   fresh order (random, highest degree first), which reaches forests the best
-   one's neighbourhood does not. */
+   lowers the forest. A walk lasts a number of moves per vertex, its
+   temperature falling linearly from a quarter of a level to nearly 0: early
+   on it crosses heights, late it spreads over the orders of its height,
+   thinning the deepest level. Walks start in turn from the search's best
+   forest and from a fresh order (random, highest degree first), which
+   reaches forests the best one's neighbourhood does not. */
 class OrderAnnealing {
  public:
   // Takes g (its neighbour arrays, self-loops and repeats skipped); every table

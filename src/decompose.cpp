@@ -672,6 +672,17 @@ constexpr int64_t kChainMemoDivisor = 4;
 // 30 s) got it. Its time comes from the runs, not from the two searches above:
 // taking one of their slices cost a proof that came at 9.4 s of 10 s; the runs
 // settle within half a second on the graphs of the exact set.
+// Processor time that an engine given share of the time used so far may still
+// take at now, having taken ticks: negative once it is spent.
+int64_t creditOf(const Search& s, double share, int64_t now, int64_t ticks) {
+  return static_cast<int64_t>(share * static_cast<double>(now - s.startTime)) - ticks;
+}
+
+// The end of a slice of that credit: at least kWholeExactSlice long, never past end.
+int64_t sliceEndOf(int64_t now, int64_t credit, int64_t end) {
+  return std::min(end, now + std::max(credit, kWholeExactSlice));
+}
+
 struct WholeExact {
   explicit WholeExact(int64_t chainMemoBytes) : chain(chainMemoBytes) {}
 
@@ -710,9 +721,9 @@ struct WholeExact {
       chain.start(s.g, s.bestTree);
       chainBusy = true;
     }
-    const int64_t credit = static_cast<int64_t>(kTopChainShare * static_cast<double>(now - s.startTime)) - chainTicks;
+    const int64_t credit = creditOf(s, kTopChainShare, now, chainTicks);
     if (!chainBusy || credit < 0) return;
-    const int r = chain.step(std::min(end, now + std::max(credit, kWholeExactSlice)));
+    const int r = chain.step(sliceEndOf(now, credit, end));
     if (r == TopChainSearch::Yes) record(s, chain.tree(), chain.height());
     chainBusy = r == TopChainSearch::Aborted;
     chainTicks += processorClock() - now;
@@ -726,13 +737,13 @@ struct WholeExact {
 
   void step(Search& s, const std::vector<int>& all, int& lowerBound) {
     if (!on || done) return;
-    const int64_t end = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
+    const int64_t end = s.limitEnd();
     if (chainOn && processorClock() < end) {
       chainStep(s, processorClock(), end);
       if (lowerBound >= s.bestHeight) return;
     }
     const int64_t now = processorClock();
-    const int64_t credit = static_cast<int64_t>(kWholeExactShare * static_cast<double>(now - s.startTime)) - ticks;
+    const int64_t credit = creditOf(s, kWholeExactShare, now, ticks);
     if (credit < 0 || now >= end) return;
     if (!loaded) {
       s.exactWhole.load(s.g, all.data(), s.g.n);
@@ -740,7 +751,7 @@ struct WholeExact {
       s.bottomUp.load(s.g, all.data(), s.g.n);
       loaded = true;
     }
-    const int64_t sliceEnd = std::min(end, now + std::max(credit, kWholeExactSlice));
+    const int64_t sliceEnd = sliceEndOf(now, credit, end);
     if (turn++ % kWholeExactTurns != kWholeExactTurns - 1) {
       while (lowerBound < s.bestHeight) {
         const int k = lowerBound;
@@ -772,11 +783,11 @@ struct WholeExact {
 // processor time allows; a lower forest becomes the best record.
 void annealStep(Search& s, int64_t& ticks, bool& on) {
   const int64_t now = processorClock();
-  const int64_t end = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
-  const int64_t credit = static_cast<int64_t>(s.cfg.annealShare / 100.0 * static_cast<double>(now - s.startTime)) - ticks;
+  const int64_t end = s.limitEnd();
+  const int64_t credit = creditOf(s, s.cfg.annealShare / 100.0, now, ticks);
   if (credit < 0 || now >= end) return;
   if (ticks == 0) s.anneal.load(s.g);
-  const int h = s.anneal.run(s.bestTree, std::min(end, now + std::max(credit, kWholeExactSlice)), s.rng);
+  const int h = s.anneal.run(s.bestTree, sliceEndOf(now, credit, end), s.rng);
   if (h < s.bestHeight) {
     s.bestTree = s.anneal.parents();
     recordOwnBest(s, h, s.cfg.modeEvalSeparator);
@@ -800,7 +811,7 @@ void annealStep(Search& s, int64_t& ticks, bool& on) {
 void resolveRunTree(Search& s, int runHeight, std::vector<int>& parent, int64_t runTicks) {
   if (runHeight > s.bestHeight) return;
   nodeParents(s, parent);
-  const int64_t limit = s.startTime + static_cast<int64_t>(s.cfg.time_limit) * 1000000;
+  const int64_t limit = s.limitEnd();
   const int64_t now = processorClock();
   const int64_t end = std::min(limit, now + std::max(runTicks, (limit - now) / 16));
   const int h = resolveSubtrees(s.g, s.exactPart, s.resolve, parent, kSubtreeMaxVertices, kSubtreeTicks, end,

@@ -146,6 +146,8 @@ struct Search {
   int rnd(int k) { return rng.draw() % k; }
   // Whole seconds of processor time since startTime.
   int64_t elapsedSeconds() const { return (processorClock() - startTime) / 1000000; }
+  // The processor clock's reading at the end of the time limit.
+  int64_t limitEnd() const { return startTime + static_cast<int64_t>(cfg.time_limit) * 1000000; }
   // Whether the search has taken the share of the time limit after which a
   // first tree still under way is hurried.
   bool hurryDue(int64_t now) const;

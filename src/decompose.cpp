@@ -650,6 +650,13 @@ constexpr double kTopChainShare = 0.1;
 constexpr int kAnnealMaxVertices = 1000;
 constexpr int kAnnealMinWalks = 4;
 constexpr int64_t kChainMemoDivisor = 4;
+// The bottom-up decisions' part of the whole-graph share (all slices but one of
+// kWholeExactTurns), and the processor time a decision must have taken for the
+// growth from it to the next to be read: the decisions of a few milliseconds
+// grow faster than the later ones (exact_073: 6 times from 2 to 12 ms, then 4,
+// 3.5 and 3.3 times up to 2.4 s).
+constexpr double kBottomUpShare = kWholeExactShare * (kWholeExactTurns - 1) / kWholeExactTurns;
+constexpr int64_t kDecisionMeasurable = kWholeExactSlice;
 
 // The whole-graph exact search while the graph is small: in turns with the runs,
 // within its share of the time so far, in slices of the credit left. Its slices
@@ -735,6 +742,50 @@ struct WholeExact {
     recordOwnBest(s, height, s.cfg.modeEvalSeparator);
   }
 
+  // Whether the bottom-up decisions still to make, of k = lowerBound up to the
+  // best height minus one (those that settle the graph: a yes is a lower tree, a
+  // no at the last proves the best tree optimal), would take more processor time
+  // than their share of the time left holds. Each decision costs a few times the
+  // one before (on the shared small instances 2.3 to 10 times), so the cost of
+  // the next ones is read from the last two, once both took long enough to be
+  // measured. A lower best height or a raised bound can make them worth it again.
+  bool bottomUpHopeless(const Search& s, int lowerBound, int64_t now, int64_t credit) const {
+    if (decided < 2 || lowerBound >= s.bestHeight) return false;
+    const double total = predictedDecisionTicks(costs[0], costs[1], lowerBound == decidingK ? decidingTicks : 0,
+                                                s.bestHeight - lowerBound);
+    const double budget = kBottomUpShare * static_cast<double>(s.limitEnd() - now) +
+                          static_cast<double>(std::max<int64_t>(credit, 0));
+    return total >= 0 && total > budget;
+  }
+
+  // A bottom-up slice: decisions of k rising from lowerBound until the slice
+  // ends; the cost of each one ended is kept for bottomUpHopeless.
+  void bottomUpSlice(Search& s, int& lowerBound, int64_t sliceEnd) {
+    while (lowerBound < s.bestHeight) {
+      const int k = lowerBound;
+      if (k != decidingK) {
+        decidingK = k;
+        decidingTicks = 0;
+      }
+      const int64_t t0 = processorClock();
+      const int r = s.bottomUp.decide(k, sliceEnd);
+      decidingTicks += processorClock() - t0;
+      if (r == BottomUpDepth::No) {
+        costs[0] = costs[1];
+        costs[1] = decidingTicks;
+        decided++;
+        lowerBound = k + 1;
+        continue;
+      }
+      if (r == BottomUpDepth::Yes) {
+        // A forest of height at most k while k is a proven lower bound: of height k.
+        record(s, s.bottomUp.parents(), k);
+        lowerBound = std::max(lowerBound, s.bestHeight);
+      }
+      break;
+    }
+  }
+
   void step(Search& s, const std::vector<int>& all, int& lowerBound) {
     if (!on || done) return;
     const int64_t end = s.limitEnd();
@@ -743,8 +794,19 @@ struct WholeExact {
       if (lowerBound >= s.bestHeight) return;
     }
     const int64_t now = processorClock();
-    const int64_t credit = creditOf(s, kWholeExactShare, now, ticks);
-    if (credit < 0 || now >= end) return;
+    if (now >= end) return;
+    // While the bottom-up decisions cannot settle the graph in time, only the
+    // root-first search goes on, within its own part of the share; the bottom-up
+    // part goes to the annealing (see bottomUpShareFreed) or to the runs.
+    const bool wasIdle = idle;
+    idle = yields && bottomUpHopeless(s, lowerBound, now, creditOf(s, kBottomUpShare, now, bottomUpTicks));
+    if (s.cfg.trace && idle != wasIdle)
+      std::fprintf(s.out, "bottom-up decisions %s at k = %d, best height %d, %.2f s: last two %.3f and %.3f s\n",
+                   idle ? "idle" : "resumed", lowerBound, s.bestHeight, static_cast<double>(now - s.startTime) / 1e6,
+                   static_cast<double>(costs[0]) / 1e6, static_cast<double>(costs[1]) / 1e6);
+    const int64_t credit = idle ? creditOf(s, kWholeExactShare - kBottomUpShare, now, ticks - bottomUpTicks)
+                                : creditOf(s, kWholeExactShare, now, ticks);
+    if (credit < 0) return;
     if (!loaded) {
       s.exactWhole.load(s.g, all.data(), s.g.n);
       s.exactWhole.setFromUpper(true);
@@ -752,21 +814,9 @@ struct WholeExact {
       loaded = true;
     }
     const int64_t sliceEnd = sliceEndOf(now, credit, end);
-    if (turn++ % kWholeExactTurns != kWholeExactTurns - 1) {
-      while (lowerBound < s.bestHeight) {
-        const int k = lowerBound;
-        const int r = s.bottomUp.decide(k, sliceEnd);
-        if (r == BottomUpDepth::No) {
-          lowerBound = k + 1;
-          continue;
-        }
-        if (r == BottomUpDepth::Yes) {
-          // A forest of height at most k while k is a proven lower bound: of height k.
-          record(s, s.bottomUp.parents(), k);
-          lowerBound = std::max(lowerBound, s.bestHeight);
-        }
-        break;
-      }
+    if (!idle && turn++ % kWholeExactTurns != kWholeExactTurns - 1) {
+      bottomUpSlice(s, lowerBound, sliceEnd);
+      bottomUpTicks += processorClock() - now;
     } else {
       rankByBestTree(s);
       s.exactWhole.raiseLowerBound(lowerBound);
@@ -777,14 +827,29 @@ struct WholeExact {
     }
     ticks += processorClock() - now;
   }
+
+  // The share of the processor time the bottom-up decisions leave while they cannot settle the graph.
+  double bottomUpShareFreed() const { return on && !done && idle ? kBottomUpShare : 0.0; }
+
+  // Whether the bottom-up decisions yield their share while they cannot settle the graph.
+  bool yields = true;
+  bool idle = false;
+  int64_t bottomUpTicks = 0;
+  // The k of the decision under way and its processor time so far; the costs of
+  // the last two decisions ended (costs[1] the later) and how many have ended.
+  int decidingK = -1;
+  int64_t decidingTicks = 0;
+  int64_t costs[2] = {0, 0};
+  int decided = 0;
 };
 
 // A slice of the annealing of elimination orders when its share of the
-// processor time allows; a lower forest becomes the best record.
-void annealStep(Search& s, int64_t& ticks, bool& on) {
+// processor time allows, with freedShare on top (the part the bottom-up
+// decisions leave); a lower forest becomes the best record.
+void annealStep(Search& s, int64_t& ticks, bool& on, double freedShare) {
   const int64_t now = processorClock();
   const int64_t end = s.limitEnd();
-  const int64_t credit = creditOf(s, s.cfg.annealShare / 100.0, now, ticks);
+  const int64_t credit = creditOf(s, s.cfg.annealShare / 100.0 + freedShare, now, ticks);
   if (credit < 0 || now >= end) return;
   if (ticks == 0) s.anneal.load(s.g);
   const int h = s.anneal.run(s.bestTree, sliceEndOf(now, credit, end), s.rng);
@@ -825,6 +890,24 @@ void resolveRunTree(Search& s, int runHeight, std::vector<int>& parent, int64_t 
   }
 }
 
+}  // namespace
+
+double predictedDecisionTicks(int64_t before, int64_t last, int64_t spent, int decisions) {
+  if (before < kDecisionMeasurable) return -1;
+  const double growth = std::max(2.0, static_cast<double>(last) / static_cast<double>(before));
+  // The decision under way: what the growth predicts, and at least what it has
+  // taken once it has outrun that (then the ones after it grow from there).
+  double next = std::max(static_cast<double>(last) * growth, static_cast<double>(spent));
+  double total = next - static_cast<double>(spent);
+  for (int i = 1; i < decisions; i++) {
+    next *= growth;
+    total += next;
+  }
+  return total;
+}
+
+namespace {
+
 int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
 
 }  // namespace
@@ -849,6 +932,7 @@ void testDecompose(Search& s) {
   WholeExact whole(s.bottomUp.memoBytes() / kChainMemoDivisor);
   whole.on = exactOn && n >= 1 && n <= kWholeExactMaxVertices;
   whole.chainOn = cfg.topChainExact != 0;
+  whole.yields = cfg.bottomUpYields != 0;
   // The vertices in ascending order, read only by the whole-graph exact search
   // and by the greedy runs of a disconnected graph (its component split).
   std::vector<int> all(whole.on || !s.graphConnected ? static_cast<size_t>(n) : 0);
@@ -887,7 +971,7 @@ void testDecompose(Search& s) {
       if (lowerBound >= s.bestHeight || s.stopped()) break;
     }
     if (annealOn && s.bestHeight <= n) {
-      annealStep(s, annealTicks, annealOn);
+      annealStep(s, annealTicks, annealOn, whole.bottomUpShareFreed());
       if ((exactOn && lowerBound >= s.bestHeight) || s.stopped()) break;
     }
     const int64_t t0 = processorClock();

@@ -15,6 +15,13 @@ int forestHeight(const Node* root);
 // Graphs of at most this many vertices get the whole-graph exact search.
 int wholeExactMaxVertices();
 
+// Processor time that `decisions` more bottom-up decisions take, predicted from
+// the costs of the last two ended (before, then last) and the time already spent
+// on the first of them: each costs the last one's times the growth from before to
+// last, at least 2; the one under way at least what it has taken. -1 when
+// `before` is too short to measure a growth.
+double predictedDecisionTicks(int64_t before, int64_t last, int64_t spent, int decisions);
+
 // Runs the whole search on the calling thread and leaves its counters in s.counts;
 // the run module prints the summary line and writes the solution.
 void testDecompose(Search& s);

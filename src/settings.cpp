@@ -94,6 +94,7 @@ const char* const helpText =
     "  -no_hurry                   a late first tree is not hurried (full flushes, greedy runs to their end)\n"
     "  -no_pendant                 search the whole graph, not its 2-core with its pendant trees' heights\n"
     "  -no_top_chain               the exact search of small graphs does not re-solve below the best tree's top chain\n"
+    "  -exact_keep_share           the exact search of small graphs keeps its whole share even while it cannot end in time\n"
     "  -anneal <percent>           percent of the processor time for the annealing of elimination orders on graphs of at\n"
     "                              most 1000 vertices, 0 to 90 (default 25; 0 turns it off)\n"
     "  -no_exact                   no exact search of small graphs and subtrees, no annealing, no stop at a proven optimum\n"
@@ -319,6 +320,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       if (!numberWithin(w, s.annealShare, 0, 90, "the share must be between 0 and 90")) return cl;
     } else if (std::strcmp(w, "-no_top_chain") == 0) {
       s.topChainExact = 0;
+    } else if (std::strcmp(w, "-exact_keep_share") == 0) {
+      s.bottomUpYields = 0;
     } else if (std::strcmp(w, "-flow_eval") == 0) {
       if (!numberWithin(w, s.flowEval, 0, 1, "the mode must be 0 or 1")) return cl;
     } else {

@@ -54,6 +54,9 @@ struct Settings {
   int hurryFirstTree = 1;   // a first tree still under way at half the time limit makes fewer flushes
   int pendantTrees = 1;     // graphs made mostly of pendant trees are searched on their reduced graph
   int topChainExact = 1;    // the whole-graph exact search also decides the rest below the best tree's top chain
+  // The whole-graph bottom-up decisions yield their share while the decisions
+  // left could not end within the time left.
+  int bottomUpYields = 1;
   // Percent of the processor time that the annealing of elimination orders takes
   // on graphs of at most 1000 vertices; 0 turns it off.
   int annealShare = 25;

@@ -551,3 +551,25 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
   EXPECT_GT(three.runLargestSeparator, 0);
   EXPECT_EQ(three.parentSeparator, 0);
 }
+
+TEST(Driver, BottomUpDecisionCostPrediction) {
+  // Processor times in milliseconds (the clock counts microseconds).
+  struct Case {
+    int64_t before, last, spent;
+    int decisions;
+    double expected;
+  };
+  const Case cases[] = {
+      {20, 80, 0, 1, 320},  // growth 4 from the last two
+      {20, 80, 0, 3, 320 + 1280 + 5120},
+      {40, 60, 0, 2, 120 + 240},   // growth at least 2
+      {20, 80, 120, 1, 200},       // 120 of 320 spent
+      {20, 80, 400, 2, 1600},      // outran its prediction: the next grows from its time
+      {19, 80, 0, 1, -1},          // too short to read a growth from
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    const double t = predictedDecisionTicks(c.before * 1000, c.last * 1000, c.spent * 1000, c.decisions);
+    EXPECT_DOUBLE_EQ(t, c.expected < 0 ? -1 : c.expected * 1000);
+  }
+}

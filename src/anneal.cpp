@@ -62,7 +62,7 @@ void OrderAnnealing::load(const Graph& g) {
   inWalk_ = false;
 }
 
-int OrderAnnealing::evaluate(int last) {
+int OrderAnnealing::evaluate(int first, int last) {
   std::vector<int>& parent = trialParent_;
   std::vector<int>& depth = trialDepth_;
   // The vertices after place last are in the current order's places and keep
@@ -76,10 +76,10 @@ int OrderAnnealing::evaluate(int last) {
     parent[static_cast<size_t>(v)] = inSuffix ? p : 0;
     uf_[static_cast<size_t>(v)] = inSuffix ? p - 1 : v;
   }
-  // From place last to the first: each vertex joins the components after it
+  // From place last to place first: each vertex joins the components after it
   // that it touches, as the parent of their tops (the roots of the union-find,
   // kept at the top by linking under the new vertex).
-  for (int i = last; i >= 0; i--) {
+  for (int i = last; i >= first; i--) {
     const int v = order_[static_cast<size_t>(i)];
     uf_[static_cast<size_t>(v)] = v;
     parent[static_cast<size_t>(v)] = 0;
@@ -96,9 +96,27 @@ int OrderAnnealing::evaluate(int last) {
       uf_[static_cast<size_t>(r)] = v;
     }
   }
+  // The places before first hold the vertices they held, and the places from
+  // first on hold the same set: its components are the same sets, so each
+  // vertex before first keeps its parent, and the top of each component takes
+  // the parent of the component's top in the current forest (the first vertex
+  // before it to touch the set). That top is the highest ancestor of any of the
+  // component's vertices still at place first or later; the walks up from the
+  // tops cross disjoint components.
+  for (int i = 0; i < first; i++) {
+    const int v = order_[static_cast<size_t>(i)];
+    parent[static_cast<size_t>(v)] = parent_[static_cast<size_t>(v)];
+  }
   int height = 0, deep = 0;
   for (int i = 0; i < n_; i++) {
     const int v = order_[static_cast<size_t>(i)];
+    if (i >= first && first > 0 && parent[static_cast<size_t>(v)] == 0) {
+      int top = v;
+      for (int p = parent_[static_cast<size_t>(top)]; p != 0 && pos_[static_cast<size_t>(p - 1)] >= first;
+           p = parent_[static_cast<size_t>(top)])
+        top = p - 1;
+      parent[static_cast<size_t>(v)] = parent_[static_cast<size_t>(top)];
+    }
     const int p = parent[static_cast<size_t>(v)];
     const int d = p == 0 ? 1 : depth[static_cast<size_t>(p - 1)] + 1;
     depth[static_cast<size_t>(v)] = d;
@@ -140,7 +158,7 @@ void OrderAnnealing::startWalk(const std::vector<int>& best, Rng& rng) {
   walks_++;
   walkMoves_ = 0;
   inWalk_ = true;
-  accept(evaluate(n_ - 1));
+  accept(evaluate(0, n_ - 1));
 }
 
 void OrderAnnealing::accept(int height) {
@@ -189,7 +207,7 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
     if (to >= from) to++;
     const int64_t cost = height_ * weight + deepCount_;
     shift(from, to);
-    const int h = evaluate(std::max(from, to));
+    const int h = evaluate(std::min(from, to), std::max(from, to));
     const int64_t delta = h * weight + trialDeepCount_ - cost;
     const double progress = static_cast<double>(walkMoves_) / static_cast<double>(walkLength_);
     const double temperature = startTemperature * (1.0 - progress) + kEndTemperature;

@@ -48,9 +48,10 @@ class OrderAnnealing {
 
  private:
   // Forest of order_ into the trial tables (parents, depths, the vertices of
-  // the deepest level and their count); returns its height. The places after
-  // last must hold the vertices they held in the current forest's order.
-  int evaluate(int last);
+  // the deepest level and their count); returns its height. The places before
+  // first and after last must hold the vertices they held in the current
+  // forest's order.
+  int evaluate(int first, int last);
   void accept(int height);  // the trial forest becomes the walk's current one
   void startWalk(const std::vector<int>& best, Rng& rng);
   void shift(int from, int to);  // moves order_[from] to place to, the others in between by one

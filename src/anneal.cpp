@@ -57,7 +57,7 @@ void OrderAnnealing::load(const Graph& g) {
   bestParent_.assign(n, 0);
   bestHeight_ = n_ + 1;
   moves_ = walkMoves_ = 0;
-  walkLength_ = static_cast<int64_t>(kMovesPerVertex) * n_;
+  walkLength_ = nextWalkLength_ = static_cast<int64_t>(kMovesPerVertex) * n_;
   walks_ = 0;
   inWalk_ = false;
 }
@@ -157,6 +157,7 @@ void OrderAnnealing::startWalk(const std::vector<int>& best, Rng& rng) {
   for (int i = 0; i < n_; i++) pos_[static_cast<size_t>(order_[static_cast<size_t>(i)])] = i;
   walks_++;
   walkMoves_ = 0;
+  walkLength_ = nextWalkLength_;
   inWalk_ = true;
   accept(evaluate(0, n_ - 1));
 }

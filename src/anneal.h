@@ -19,7 +19,8 @@
    level or one of its ancestors) to another place of the order and keeps the
    move by the annealing rule on the cost height * (n + 1) + the number of
    vertices at the deepest level: a move that empties the deepest level
-   lowers the forest. A walk lasts a number of moves per vertex, its
+   lowers the forest. A walk lasts a number of moves per vertex (1000 unless
+   the caller asks for fewer), its
    temperature falling linearly from a quarter of a level to nearly 0: early
    on it crosses heights, late it spreads over the orders of its height,
    thinning the deepest level. Walks start in turn from the search's best
@@ -42,6 +43,8 @@ class OrderAnnealing {
   // 1-based parent per vertex, 0 for a root, of the lowest forest met.
   const std::vector<int>& parents() const { return bestParent_; }
   int64_t moves() const { return moves_; }
+  // Moves per vertex of the walks started from now on (kMovesPerVertex after load).
+  void setMovesPerVertex(int64_t m) { nextWalkLength_ = m * n_; }
 
   // Moves per vertex of one walk.
   static constexpr int kMovesPerVertex = 1000;
@@ -68,7 +71,7 @@ class OrderAnnealing {
   int bestHeight_ = 0;
   int height_ = 0, deepCount_ = 0, trialDeepCount_ = 0;
   int64_t moves_ = 0;
-  int64_t walkMoves_ = 0, walkLength_ = 0;
+  int64_t walkMoves_ = 0, walkLength_ = 0, nextWalkLength_ = 0;
   int walks_ = 0;
   bool inWalk_ = false;
 };

@@ -637,10 +637,13 @@ constexpr int kWholeExactTurns = 6;
 // whole-graph bottom-up decision that its own decisions may take besides.
 constexpr double kTopChainShare = 0.1;
 // The annealing of elimination orders runs on graphs of at most this many
-// vertices, in slices of at least kWholeExactSlice, and only while its share of
-// the time limit holds at least kAnnealMinWalks walks at the rate of its moves
-// so far: on larger graphs a walk of 1000 moves per vertex takes seconds, and
-// the rule stops it after its first slices within a 60 s limit. Measured side
+// vertices, in slices of at least kWholeExactSlice, with walks short enough for
+// its share of the time limit to hold kAnnealMinWalks of them at the rate of its
+// moves so far, at most OrderAnnealing::kMovesPerVertex moves per vertex; it
+// stops once that would leave fewer than kAnnealMinMovesPerVertex. Measured side
+// by side against stopping below 4 walks of 1000 moves per vertex (the exact
+// graphs of 160-500 vertices at 10 s and the heur graphs of 150-1000 vertices
+// at 60 s, whose walks are shortened): see the README's Results. Measured side
 // by side, the limit at 1000 against 150 (the moves on a deepest branch): the
 // shared exact graphs of 160-500 vertices at 10 s 2 lower, none higher; the
 // heur graphs of 150-1000 vertices at 60 s, two runs, 24.44 -> 24.52 and
@@ -649,6 +652,7 @@ constexpr double kTopChainShare = 0.1;
 // the exact graphs of 160-490 vertices higher on 4 of 10, lower on none.
 constexpr int kAnnealMaxVertices = 1000;
 constexpr int kAnnealMinWalks = 4;
+constexpr int kAnnealMinMovesPerVertex = 100;
 constexpr int64_t kChainMemoDivisor = 4;
 // The bottom-up decisions' part of the whole-graph share (all slices but one of
 // kWholeExactTurns), and the processor time a decision must have taken for the
@@ -859,13 +863,16 @@ void annealStep(Search& s, int64_t& ticks, bool& on, double freedShare) {
   }
   ticks += std::max<int64_t>(1, processorClock() - now);
   const double shareTicks = s.cfg.annealShare / 100.0 * static_cast<double>(s.cfg.time_limit) * 1e6;
-  const double walks = static_cast<double>(s.anneal.moves()) / static_cast<double>(ticks) * shareTicks /
-                       (static_cast<double>(OrderAnnealing::kMovesPerVertex) * s.g.n);
-  if (walks < kAnnealMinWalks) {
+  // Moves per vertex of kAnnealMinWalks walks that fill the share at the rate so far.
+  const double perVertex = static_cast<double>(s.anneal.moves()) / static_cast<double>(ticks) * shareTicks /
+                           (static_cast<double>(kAnnealMinWalks) * s.g.n);
+  if (perVertex >= kAnnealMinMovesPerVertex) {
+    s.anneal.setMovesPerVertex(std::min<int64_t>(OrderAnnealing::kMovesPerVertex, static_cast<int64_t>(perVertex)));
+  } else {
     on = false;
     if (s.cfg.trace)
-      std::fprintf(s.out, "annealing stopped: %.1f walks of %d moves in its share\n", walks,
-                   OrderAnnealing::kMovesPerVertex * s.g.n);
+      std::fprintf(s.out, "annealing stopped: %d walks in its share would have %.0f moves per vertex\n",
+                   kAnnealMinWalks, perVertex);
   }
 }
 

@@ -661,6 +661,12 @@ constexpr int64_t kChainMemoDivisor = 4;
 // 3.5 and 3.3 times up to 2.4 s).
 constexpr double kBottomUpShare = kWholeExactShare * (kWholeExactTurns - 1) / kWholeExactTurns;
 constexpr int64_t kDecisionMeasurable = kWholeExactSlice;
+// The growth read from two decisions is that of the next one to within about
+// this factor either way (exact_073 in a search: 3.9 from 0.20 to 0.79 s, then
+// 3.0 to 2.4 s), so the decisions yield only when predicted to take this many
+// times their share of the time left; the ones that cannot end are predicted
+// far above it (exact_075 at 0.64 s of 10: about 3,000 s against 3.9 s).
+constexpr double kHopelessFactor = 2.0;
 
 // The whole-graph exact search while the graph is small: in turns with the runs,
 // within its share of the time so far, in slices of the credit left. Its slices
@@ -749,17 +755,18 @@ struct WholeExact {
   // Whether the bottom-up decisions still to make, of k = lowerBound up to the
   // best height minus one (those that settle the graph: a yes is a lower tree, a
   // no at the last proves the best tree optimal), would take more processor time
-  // than their share of the time left holds. Each decision costs a few times the
-  // one before (on the shared small instances 2.3 to 10 times), so the cost of
-  // the next ones is read from the last two, once both took long enough to be
-  // measured. A lower best height or a raised bound can make them worth it again.
+  // than kHopelessFactor times what their share of the time left holds. Each
+  // decision costs a few times the one before (on the shared small instances 2.3
+  // to 10 times), so the cost of the next ones is read from the last two, once
+  // both took long enough to be measured. A lower best height or a raised bound
+  // can make them worth it again.
   bool bottomUpHopeless(const Search& s, int lowerBound, int64_t now, int64_t credit) const {
     if (decided < 2 || lowerBound >= s.bestHeight) return false;
     const double total = predictedDecisionTicks(costs[0], costs[1], lowerBound == decidingK ? decidingTicks : 0,
                                                 s.bestHeight - lowerBound);
     const double budget = kBottomUpShare * static_cast<double>(s.limitEnd() - now) +
                           static_cast<double>(std::max<int64_t>(credit, 0));
-    return total >= 0 && total > budget;
+    return total >= 0 && total > kHopelessFactor * budget;
   }
 
   // A bottom-up slice: decisions of k rising from lowerBound until the slice

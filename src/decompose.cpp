@@ -641,10 +641,11 @@ constexpr double kTopChainShare = 0.1;
 // its share of the time limit to hold kAnnealMinWalks of them at the rate of its
 // moves so far, at most OrderAnnealing::kMovesPerVertex moves per vertex; it
 // stops once that would leave fewer than kAnnealMinMovesPerVertex. Measured side
-// by side against stopping below 4 walks of 1000 moves per vertex (the exact
-// graphs of 160-500 vertices at 10 s and the heur graphs of 150-1000 vertices
-// at 60 s, whose walks are shortened): see the README's Results. Measured side
-// by side, the limit at 1000 against 150 (the moves on a deepest branch): the
+// by side against stopping below 4 walks of 1000 moves per vertex, two runs
+// each: the shared exact graphs of 160-500 vertices at 10 s 10 -> 12 and 12 ->
+// 12 of 12 at the known depth; the heur graphs of 150-1000 vertices at 60 s
+// 24.68 -> 24.76 and 24.74 -> 24.70 of 25 (heur_057 and heur_067 lower in
+// both). Measured side by side, the limit at 1000 against 150 (the moves on a deepest branch): the
 // shared exact graphs of 160-500 vertices at 10 s 2 lower, none higher; the
 // heur graphs of 150-1000 vertices at 60 s, two runs, 24.44 -> 24.52 and
 // 24.47 -> 24.51 of 25 (4 lower, 5 higher, heur_043 at its best known depth
@@ -706,6 +707,16 @@ struct WholeExact {
   bool on = false, loaded = false, done = false, chainOn = false;
   int turn = 0;
   int64_t ticks = 0;
+  // Whether the bottom-up decisions yield their share while they cannot settle
+  // the graph, whether they do now, and their processor time.
+  bool yields = true, idle = false;
+  int64_t bottomUpTicks = 0;
+  // The k of the decision under way and its processor time so far; the costs of
+  // the last two decisions ended (costs[1] the later) and how many have ended.
+  int decidingK = -1;
+  int64_t decidingTicks = 0;
+  int64_t costs[2] = {0, 0};
+  int decided = 0;
   // Depth of each vertex in the best tree, the ranks of the root-first search:
   // refreshed whenever the best height has changed since (rankedHeight).
   std::vector<int> depth, stack;
@@ -841,17 +852,6 @@ struct WholeExact {
 
   // The share of the processor time the bottom-up decisions leave while they cannot settle the graph.
   double bottomUpShareFreed() const { return on && !done && idle ? kBottomUpShare : 0.0; }
-
-  // Whether the bottom-up decisions yield their share while they cannot settle the graph.
-  bool yields = true;
-  bool idle = false;
-  int64_t bottomUpTicks = 0;
-  // The k of the decision under way and its processor time so far; the costs of
-  // the last two decisions ended (costs[1] the later) and how many have ended.
-  int decidingK = -1;
-  int64_t decidingTicks = 0;
-  int64_t costs[2] = {0, 0};
-  int decided = 0;
 };
 
 // A slice of the annealing of elimination orders when its share of the

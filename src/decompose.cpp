@@ -873,7 +873,8 @@ void annealStep(Search& s, int64_t& ticks, bool& on, double freedShare) {
   // Moves per vertex of kAnnealMinWalks walks that fill the share at the rate so far.
   const double perVertex = static_cast<double>(s.anneal.moves()) / static_cast<double>(ticks) * shareTicks /
                            (static_cast<double>(kAnnealMinWalks) * s.g.n);
-  if (perVertex >= kAnnealMinMovesPerVertex) {
+  const int fewest = s.cfg.annealShortWalks != 0 ? kAnnealMinMovesPerVertex : OrderAnnealing::kMovesPerVertex;
+  if (perVertex >= fewest) {
     s.anneal.setMovesPerVertex(std::min<int64_t>(OrderAnnealing::kMovesPerVertex, static_cast<int64_t>(perVertex)));
   } else {
     on = false;

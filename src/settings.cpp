@@ -97,6 +97,8 @@ const char* const helpText =
     "  -exact_keep_share           the exact search of small graphs keeps its whole share even while it cannot end in time\n"
     "  -anneal <percent>           percent of the processor time for the annealing of elimination orders on graphs of at\n"
     "                              most 1000 vertices, 0 to 90 (default 25; 0 turns it off)\n"
+    "  -anneal_full_walks          the annealing's walks keep 1000 moves per vertex; it stops when its share does not\n"
+    "                              hold 4 of them\n"
     "  -no_exact                   no exact search of small graphs and subtrees, no annealing, no stop at a proven optimum\n"
     "  --help, -help, -h           print this listing and exit\n";
 
@@ -322,6 +324,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       s.topChainExact = 0;
     } else if (std::strcmp(w, "-exact_keep_share") == 0) {
       s.bottomUpYields = 0;
+    } else if (std::strcmp(w, "-anneal_full_walks") == 0) {
+      s.annealShortWalks = 0;
     } else if (std::strcmp(w, "-flow_eval") == 0) {
       if (!numberWithin(w, s.flowEval, 0, 1, "the mode must be 0 or 1")) return cl;
     } else {

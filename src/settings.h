@@ -60,6 +60,9 @@ struct Settings {
   // Percent of the processor time that the annealing of elimination orders takes
   // on graphs of at most 1000 vertices; 0 turns it off.
   int annealShare = 25;
+  // The annealing's walks are shortened to fit 4 in its share (down to 100 moves
+  // per vertex); 0 keeps 1000 and stops the annealing when 4 do not fit.
+  int annealShortWalks = 1;
   uint64_t seed = 0;   // random seed: the calendar time unless -s is given
 };
 

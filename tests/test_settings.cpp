@@ -208,13 +208,14 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
       {{"-flow_small", "0", "-flow_small", "1"}, [](const Settings& s) { EXPECT_EQ(s.flowSmall, 1); }},
       {{"-anneal", "0"}, [](const Settings& s) { EXPECT_EQ(s.annealShare, 0); }},
       {{"-anneal", "90"}, [](const Settings& s) { EXPECT_EQ(s.annealShare, 90); }},
-      {{"-flow_full_cap", "-no_hurry", "-no_pendant", "-no_top_chain", "-exact_keep_share"},
+      {{"-flow_full_cap", "-no_hurry", "-no_pendant", "-no_top_chain", "-exact_keep_share", "-anneal_full_walks"},
        [](const Settings& s) {
          EXPECT_EQ(s.flowEarlyGiveUp, 0);
          EXPECT_EQ(s.hurryFirstTree, 0);
          EXPECT_EQ(s.pendantTrees, 0);
          EXPECT_EQ(s.topChainExact, 0);
          EXPECT_EQ(s.bottomUpYields, 0);
+         EXPECT_EQ(s.annealShortWalks, 0);
        }},
   };
   for (const auto& c : cases) {

@@ -1098,6 +1098,11 @@ void testDecompose(Search& s) {
     recordOwnBest(s, h, s.bestEvalMode);
   }
 
+  if (cfg.trace)
+    std::fprintf(s.out, "processor time: runs %.2f s, whole-graph exact %.2f s (bottom-up %.2f s), top chain %.2f s, "
+                 "annealing %.2f s\n", static_cast<double>(decompositionTicks + improvementTicks) / 1e6,
+                 static_cast<double>(whole.ticks) / 1e6, static_cast<double>(whole.bottomUpTicks) / 1e6,
+                 static_cast<double>(whole.chainTicks) / 1e6, static_cast<double>(annealTicks) / 1e6);
   s.counts = RunCounts{runsMade, successfulRuns, decompositionTicks, improvementTicks, hdec, lowerBound};
 }
 

@@ -650,8 +650,14 @@ constexpr double kTopChainShare = 0.1;
 // heur graphs of 150-1000 vertices at 60 s, two runs, 24.44 -> 24.52 and
 // 24.47 -> 24.51 of 25 (4 lower, 5 higher, heur_043 at its best known depth
 // in both). With moves drawn from the whole order the limit of 1000 had left
-// the exact graphs of 160-490 vertices higher on 4 of 10, lower on none.
-constexpr int kAnnealMaxVertices = 1000;
+// the exact graphs of 160-490 vertices higher on 4 of 10, lower on none. With
+// the shortened walks, 8000 against 1000 on the 26 heur graphs of 1000-8000
+// vertices at 60 s, three runs: 25.21 -> 25.25, 25.12 -> 25.24 and, with the
+// first slice held short, 25.17 -> 25.23 of 26 (heur_073 lower in the three,
+// heur_075 and heur_077 at their best known depth in all three, against two
+// and one); above about 1500
+// vertices the rule stops the annealing after its first slice within 60 s.
+constexpr int kAnnealMaxVertices = 8000;
 constexpr int kAnnealMinWalks = 4;
 constexpr int kAnnealMinMovesPerVertex = 100;
 constexpr int64_t kChainMemoDivisor = 4;
@@ -862,8 +868,12 @@ void annealStep(Search& s, int64_t& ticks, bool& on, double freedShare) {
   const int64_t end = s.limitEnd();
   const int64_t credit = creditOf(s, s.cfg.annealShare / 100.0 + freedShare, now, ticks);
   if (credit < 0 || now >= end) return;
+  // The first slice is a short one whatever the credit (which is a share of the
+  // time the first tree took, seconds on large graphs): the rule below needs the
+  // rate of the moves before the annealing takes more.
+  const int64_t sliceEnd = ticks == 0 ? std::min(end, now + kWholeExactSlice) : sliceEndOf(now, credit, end);
   if (ticks == 0) s.anneal.load(s.g);
-  const int h = s.anneal.run(s.bestTree, sliceEndOf(now, credit, end), s.rng);
+  const int h = s.anneal.run(s.bestTree, sliceEnd, s.rng);
   if (h < s.bestHeight) {
     s.bestTree = s.anneal.parents();
     recordOwnBest(s, h, s.cfg.modeEvalSeparator);

@@ -96,7 +96,7 @@ const char* const helpText =
     "  -no_top_chain               the exact search of small graphs does not re-solve below the best tree's top chain\n"
     "  -exact_keep_share           the exact search of small graphs keeps its whole share even while it cannot end in time\n"
     "  -anneal <percent>           percent of the processor time for the annealing of elimination orders on graphs of at\n"
-    "                              most 1000 vertices, 0 to 90 (default 25; 0 turns it off)\n"
+    "                              most 8000 vertices, 0 to 90 (default 25; 0 turns it off)\n"
     "  -anneal_full_walks          the annealing's walks keep 1000 moves per vertex; it stops when its share does not\n"
     "                              hold 4 of them\n"
     "  -no_exact                   no exact search of small graphs and subtrees, no annealing, no stop at a proven optimum\n"

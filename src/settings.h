@@ -58,7 +58,7 @@ struct Settings {
   // left could not end within the time left.
   int bottomUpYields = 1;
   // Percent of the processor time that the annealing of elimination orders takes
-  // on graphs of at most 1000 vertices; 0 turns it off.
+  // on graphs of at most 8000 vertices; 0 turns it off.
   int annealShare = 25;
   // The annealing's walks are shortened to fit 4 in its share (down to 100 moves
   // per vertex); 0 keeps 1000 and stops the annealing when 4 do not fit.

@@ -119,11 +119,11 @@ TEST(Annealing, SearchGivesItTurnsOnSmallGraphsOnly) {
     EdgeList edges;
     bool used;
   };
-  // Grids: their optimality is not proven before the annealing's first turn.
+  // Grids and cycles: their optimality is not proven before the annealing's first turn.
   const std::vector<Case> cases = {
       {"grid 11x11", 121, 25, gridEdges(11, 11), true},
       {"grid 11x11, share 0", 121, 0, gridEdges(11, 11), false},
-      {"grid 32x32", 1024, 25, gridEdges(32, 32), false},
+      {"cycle of 8200", 8200, 25, cycleEdges(8200), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -636,28 +636,17 @@ constexpr int kWholeExactTurns = 6;
 // top of the whole-graph share, and the part of the memory allowed to the
 // whole-graph bottom-up decision that its own decisions may take besides.
 constexpr double kTopChainShare = 0.1;
-// The annealing of elimination orders runs on graphs of at most this many
-// vertices, in slices of at least kWholeExactSlice, with walks short enough for
-// its share of the time limit to hold kAnnealMinWalks of them at the rate of its
-// moves so far, at most OrderAnnealing::kMovesPerVertex moves per vertex; it
-// stops once that would leave fewer than kAnnealMinMovesPerVertex. Measured side
-// by side against stopping below 4 walks of 1000 moves per vertex, two runs
-// each: the shared exact graphs of 160-500 vertices at 10 s 10 -> 12 and 12 ->
-// 12 of 12 at the known depth; the heur graphs of 150-1000 vertices at 60 s
-// 24.68 -> 24.76 and 24.74 -> 24.70 of 25 (heur_057 and heur_067 lower in
-// both). Measured side by side, the limit at 1000 against 150 (the moves on a deepest branch): the
-// shared exact graphs of 160-500 vertices at 10 s 2 lower, none higher; the
-// heur graphs of 150-1000 vertices at 60 s, two runs, 24.44 -> 24.52 and
-// 24.47 -> 24.51 of 25 (4 lower, 5 higher, heur_043 at its best known depth
-// in both). With moves drawn from the whole order the limit of 1000 had left
-// the exact graphs of 160-490 vertices higher on 4 of 10, lower on none. With
-// the shortened walks, 8000 against 1000 on the 26 heur graphs of 1000-8000
-// vertices at 60 s, three runs: 25.21 -> 25.25, 25.12 -> 25.24 and, with the
-// first slice held short, 25.17 -> 25.23 of 26 (heur_073 lower in the three,
-// heur_075 and heur_077 at their best known depth in all three, against two
-// and one); above about 1500
-// vertices the rule stops the annealing after its first slice within 60 s.
-constexpr int kAnnealMaxVertices = 8000;
+// The annealing of elimination orders runs on graphs of at most
+// Settings::annealMaxVertices vertices, in slices of at least kWholeExactSlice
+// (the first one that long whatever its credit), with walks short enough for
+// its share of the time limit to hold kAnnealMinWalks of them at the rate of
+// its moves so far, at most OrderAnnealing::kMovesPerVertex moves per vertex;
+// it stops once that would leave fewer than kAnnealMinMovesPerVertex. Measured
+// side by side against stopping below 4 walks of 1000 moves per vertex, two
+// runs each: the shared exact graphs of 160-500 vertices at 10 s 10 -> 12 and
+// 12 -> 12 of 12 at the known depth; the heur graphs of 150-1000 vertices at
+// 60 s 24.68 -> 24.76 and 24.74 -> 24.70 of 25 (heur_057 and heur_067 lower in
+// both). The size limit: see Settings::annealMaxVertices.
 constexpr int kAnnealMinWalks = 4;
 constexpr int kAnnealMinMovesPerVertex = 100;
 constexpr int64_t kChainMemoDivisor = 4;
@@ -965,7 +954,7 @@ void testDecompose(Search& s) {
   std::vector<int> runParent(exactOn ? static_cast<size_t>(n) : 0);
   // Like the exact search, the annealing works in slices of processor time: off
   // with it, so that runs within a budget stay reproducible.
-  bool annealOn = exactOn && cfg.annealShare > 0 && n >= 2 && n <= kAnnealMaxVertices;
+  bool annealOn = exactOn && cfg.annealShare > 0 && n >= 2 && n <= cfg.annealMaxVertices;
   int64_t annealTicks = 0;
 
   int hdec = n + 1;

@@ -60,6 +60,17 @@ struct Settings {
   // Percent of the processor time that the annealing of elimination orders takes
   // on graphs of at most 8000 vertices; 0 turns it off.
   int annealShare = 25;
+  // Graphs of at most this many vertices get the annealing. Measured side by
+  // side with the shortened walks, 8000 against 1000 on the 26 heur graphs of
+  // 1000-8000 vertices at 60 s, three runs: 25.21 -> 25.25, 25.12 -> 25.24 and,
+  // with the first slice held to 20 ms, 25.17 -> 25.23 of 26 (heur_073 lower in
+  // the three; heur_075 and heur_077 at their best known depth in all three,
+  // against two and one); above about 1500 vertices the walk rule stops the
+  // annealing after its first slice within 60 s. Against 150 (up to 1000, the
+  // moves on a deepest branch, walks of 1000 moves per vertex): the exact graphs
+  // of 160-500 vertices at 10 s 2 lower, none higher; the heur graphs of
+  // 150-1000 vertices at 60 s, two runs, 24.44 -> 24.52 and 24.47 -> 24.51.
+  int annealMaxVertices = 8000;
   // The annealing's walks are shortened to fit 4 in its share (down to 100 moves
   // per vertex); 0 keeps 1000 and stops the annealing when 4 do not fit.
   int annealShortWalks = 1;

@@ -208,6 +208,7 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
       {{"-flow_small", "0", "-flow_small", "1"}, [](const Settings& s) { EXPECT_EQ(s.flowSmall, 1); }},
       {{"-anneal", "0"}, [](const Settings& s) { EXPECT_EQ(s.annealShare, 0); }},
       {{"-anneal", "90"}, [](const Settings& s) { EXPECT_EQ(s.annealShare, 90); }},
+      {{"-anneal_max", "1000"}, [](const Settings& s) { EXPECT_EQ(s.annealMaxVertices, 1000); }},
       {{"-flow_full_cap", "-no_hurry", "-no_pendant", "-no_top_chain", "-exact_keep_share", "-anneal_full_walks"},
        [](const Settings& s) {
          EXPECT_EQ(s.flowEarlyGiveUp, 0);
@@ -282,6 +283,7 @@ TEST(CommandLine, BadWordsPrintTheUsageAndEndWithStatusTwo) {
       {{"-anneal", "91"}, "between 0 and 90"},
       {{"-anneal", "-5"}, "-anneal"},
       {{"-anneal"}, "-anneal"},
+      {{"-anneal_max", "-1"}, "must not be negative"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(join(c.words));

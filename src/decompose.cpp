@@ -657,12 +657,16 @@ constexpr int64_t kChainMemoDivisor = 4;
 // 3.5 and 3.3 times up to 2.4 s).
 constexpr double kBottomUpShare = kWholeExactShare * (kWholeExactTurns - 1) / kWholeExactTurns;
 constexpr int64_t kDecisionMeasurable = kWholeExactSlice;
-// The growth read from two decisions is that of the next one to within about
-// this factor either way (exact_073 in a search: 3.9 from 0.20 to 0.79 s, then
-// 3.0 to 2.4 s), so the decisions yield only when predicted to take this many
-// times their share of the time left; the ones that cannot end are predicted
-// far above it (exact_075 at 0.64 s of 10: about 3,000 s against 3.9 s).
-constexpr double kHopelessFactor = 2.0;
+// The growth read from two decisions misses that of the next ones by up to a
+// third, which over the three or four decisions that settle a graph compounds
+// to about this factor (exact_073 on a loaded machine: 4.4 from 22 to 96 ms,
+// predicting 10.4 s for its decisions of k = 13 to 15, which take 3.3 s at
+// growths of 3.5, 4.1 and 3.3). So the decisions yield only when predicted to
+// take this many times their share of the time left; the ones that cannot end
+// are predicted far above it (exact_075 at 0.64 s of 10: about 3,000 s against
+// 3.9 s). Measured side by side against twice the share, the whole exact set
+// at 10 s, two runs: 82 -> 83 and 82 -> 82 at the known depth.
+constexpr double kHopelessFactor = 4.0;
 
 // The whole-graph exact search while the graph is small: in turns with the runs,
 // within its share of the time so far, in slices of the credit left. Its slices

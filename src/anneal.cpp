@@ -196,11 +196,11 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
     // The vertex moved lies on a deepest branch: a vertex of the deepest level
     // or one of its ancestors, each of the branch's levels as likely. The
     // depths of the deepest level hang on these vertices' places most
-    // directly; moves of the others mostly leave the cost as it is. Measured with the annealing alone, from
-    // a path: on the 57 exact graphs of 40-150 vertices, 3 s and three seeds
-    // each, summed heights 2575 against 2590 with vertices drawn from the whole
-    // order; at 5 s exact_139 at 20 in 27 of 30 seeds against 5, exact_083 at
-    // 22 in 30 against 10.
+    // directly; moves of the others mostly leave the cost as it is. Measured
+    // with the annealing alone, from a path: on the 57 exact graphs of 40-150
+    // vertices, 3 s and three seeds each, summed heights 2575 against 2590 with
+    // vertices drawn from the whole order; at 5 s exact_139 at 20 in 27 of 30
+    // seeds against 5, exact_083 at 22 in 30 against 10.
     int x = deepest_[static_cast<size_t>(rng.draw() % deepCount_)];
     for (int up = rng.draw() % height_; up > 0; up--) x = parent_[static_cast<size_t>(x)] - 1;
     const int from = pos_[static_cast<size_t>(x)];

@@ -668,6 +668,17 @@ constexpr int64_t kDecisionMeasurable = kWholeExactSlice;
 // at 10 s, two runs: 82 -> 83 and 82 -> 82 at the known depth.
 constexpr double kHopelessFactor = 4.0;
 
+// Processor time that an engine given share of the time used so far may still
+// take at now, having taken ticks: negative once it is spent.
+int64_t creditOf(const Search& s, double share, int64_t now, int64_t ticks) {
+  return static_cast<int64_t>(share * static_cast<double>(now - s.startTime)) - ticks;
+}
+
+// The end of a slice of that credit: at least kWholeExactSlice long, never past end.
+int64_t sliceEndOf(int64_t now, int64_t credit, int64_t end) {
+  return std::min(end, now + std::max(credit, kWholeExactSlice));
+}
+
 // The whole-graph exact search while the graph is small: in turns with the runs,
 // within its share of the time so far, in slices of the credit left. Its slices
 // go to two searches that both go on from where they stopped: five of six to the
@@ -689,17 +700,10 @@ constexpr double kHopelessFactor = 4.0;
 // 30 s) got it. Its time comes from the runs, not from the two searches above:
 // taking one of their slices cost a proof that came at 9.4 s of 10 s; the runs
 // settle within half a second on the graphs of the exact set.
-// Processor time that an engine given share of the time used so far may still
-// take at now, having taken ticks: negative once it is spent.
-int64_t creditOf(const Search& s, double share, int64_t now, int64_t ticks) {
-  return static_cast<int64_t>(share * static_cast<double>(now - s.startTime)) - ticks;
-}
-
-// The end of a slice of that credit: at least kWholeExactSlice long, never past end.
-int64_t sliceEndOf(int64_t now, int64_t credit, int64_t end) {
-  return std::min(end, now + std::max(credit, kWholeExactSlice));
-}
-
+//
+// While their option is on, the bottom-up decisions pause when they cannot
+// settle the graph in time (bottomUpHopeless), and their share goes to the
+// annealing.
 struct WholeExact {
   explicit WholeExact(int64_t chainMemoBytes) : chain(chainMemoBytes) {}
 
@@ -864,8 +868,9 @@ void annealStep(Search& s, int64_t& ticks, bool& on, double freedShare) {
   // The first slice is a short one whatever the credit (which is a share of the
   // time the first tree took, seconds on large graphs): the rule below needs the
   // rate of the moves before the annealing takes more.
-  const int64_t sliceEnd = ticks == 0 ? std::min(end, now + kWholeExactSlice) : sliceEndOf(now, credit, end);
-  if (ticks == 0) s.anneal.load(s.g);
+  const bool firstSlice = ticks == 0;
+  const int64_t sliceEnd = firstSlice ? std::min(end, now + kWholeExactSlice) : sliceEndOf(now, credit, end);
+  if (firstSlice) s.anneal.load(s.g);
   const int h = s.anneal.run(s.bestTree, sliceEnd, s.rng);
   if (h < s.bestHeight) {
     s.bestTree = s.anneal.parents();

@@ -58,7 +58,7 @@ struct Settings {
   // left could not end within the time left.
   int bottomUpYields = 1;
   // Percent of the processor time that the annealing of elimination orders takes
-  // on graphs of at most 8000 vertices; 0 turns it off.
+  // on graphs of at most annealMaxVertices vertices; 0 turns it off.
   int annealShare = 25;
   // Graphs of at most this many vertices get the annealing. Measured side by
   // side with the shortened walks, 8000 against 1000 on the 26 heur graphs of

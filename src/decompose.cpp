@@ -640,8 +640,8 @@ constexpr double kTopChainShare = 0.1;
 // Settings::annealMaxVertices vertices, in slices of at least kWholeExactSlice
 // (the first one that long whatever its credit), with walks short enough for
 // its share of the time limit to hold kAnnealMinWalks of them at the rate of
-// its moves so far, at most OrderAnnealing::kMovesPerVertex moves per vertex;
-// it stops once that would leave fewer than kAnnealMinMovesPerVertex. Measured
+// its moves so far; it waits while that would leave fewer than
+// kAnnealMinMovesPerVertex (see Annealing). Measured
 // side by side against stopping below 4 walks of 1000 moves per vertex, two
 // runs each: the shared exact graphs of 160-500 vertices at 10 s 10 -> 12 and
 // 12 -> 12 of 12 at the known depth; the heur graphs of 150-1000 vertices at
@@ -857,40 +857,71 @@ struct WholeExact {
   double bottomUpShareFreed() const { return on && !done && idle ? kBottomUpShare : 0.0; }
 };
 
-// A slice of the annealing of elimination orders when its share of the
-// processor time allows, with freedShare on top (the part the bottom-up
-// decisions leave); a lower forest becomes the best record.
-void annealStep(Search& s, int64_t& ticks, bool& on, double freedShare) {
-  const int64_t now = processorClock();
-  const int64_t end = s.limitEnd();
-  const int64_t credit = creditOf(s, s.cfg.annealShare / 100.0 + freedShare, now, ticks);
-  if (credit < 0 || now >= end) return;
-  // The first slice is a short one whatever the credit (which is a share of the
-  // time the first tree took, seconds on large graphs): the rule below needs the
-  // rate of the moves before the annealing takes more.
-  const bool firstSlice = ticks == 0;
-  const int64_t sliceEnd = firstSlice ? std::min(end, now + kWholeExactSlice) : sliceEndOf(now, credit, end);
-  if (firstSlice) s.anneal.load(s.g);
-  const int h = s.anneal.run(s.bestTree, sliceEnd, s.rng);
-  if (h < s.bestHeight) {
-    s.bestTree = s.anneal.parents();
-    recordOwnBest(s, h, s.cfg.modeEvalSeparator);
+// The annealing of elimination orders, in slices of processor time when its
+// share allows: its own share with freedShare on top (the part the bottom-up
+// decisions leave while they idle); a lower forest becomes the best record.
+// After its first slice, the walks are made short enough for the share it has
+// to hold kAnnealMinWalks of them at the rate of its moves so far (at most
+// Settings::annealWalkMax moves per vertex), and it waits while that would
+// leave fewer than kAnnealMinMovesPerVertex: a freed share can make them fit
+// again. With Settings::annealShortWalks off, walks of
+// OrderAnnealing::kMovesPerVertex and a stop for good once its own share does
+// not hold kAnnealMinWalks of them.
+struct Annealing {
+  bool on = false, waiting = false;
+  int64_t ticks = 0;
+
+  // Moves per vertex of kAnnealMinWalks walks that fill share of the time limit at the rate so far.
+  double movesPerVertexIn(const Search& s, double share) const {
+    const double shareTicks = share * static_cast<double>(s.cfg.time_limit) * 1e6;
+    return static_cast<double>(s.anneal.moves()) / static_cast<double>(ticks) * shareTicks /
+           (static_cast<double>(kAnnealMinWalks) * s.g.n);
   }
-  ticks += std::max<int64_t>(1, processorClock() - now);
-  const double shareTicks = s.cfg.annealShare / 100.0 * static_cast<double>(s.cfg.time_limit) * 1e6;
-  // Moves per vertex of kAnnealMinWalks walks that fill the share at the rate so far.
-  const double perVertex = static_cast<double>(s.anneal.moves()) / static_cast<double>(ticks) * shareTicks /
-                           (static_cast<double>(kAnnealMinWalks) * s.g.n);
-  const int fewest = s.cfg.annealShortWalks != 0 ? kAnnealMinMovesPerVertex : OrderAnnealing::kMovesPerVertex;
-  if (perVertex >= fewest) {
-    s.anneal.setMovesPerVertex(std::min<int64_t>(OrderAnnealing::kMovesPerVertex, static_cast<int64_t>(perVertex)));
-  } else {
-    on = false;
-    if (s.cfg.trace)
-      std::fprintf(s.out, "annealing stopped: %d walks in its share would have %.0f moves per vertex\n",
-                   kAnnealMinWalks, perVertex);
+
+  // Fits the next walks to share; false (waiting) when they would be too short.
+  bool fitWalks(Search& s, double share) {
+    const double perVertex = movesPerVertexIn(s, share);
+    const bool fits = perVertex >= kAnnealMinMovesPerVertex;
+    if (fits) s.anneal.setMovesPerVertex(std::min<int64_t>(s.cfg.annealWalkMax, static_cast<int64_t>(perVertex)));
+    if (s.cfg.trace && fits == waiting)
+      std::fprintf(s.out, "annealing %s at %.2f s: %d walks in its share of %.0f %% would have %.0f moves per vertex\n",
+                   fits ? "resumed" : "waits", static_cast<double>(processorClock() - s.startTime) / 1e6,
+                   kAnnealMinWalks, share * 100.0, perVertex);
+    waiting = !fits;
+    return fits;
   }
-}
+
+  void step(Search& s, double freedShare) {
+    const int64_t now = processorClock();
+    const int64_t end = s.limitEnd();
+    const bool shortWalks = s.cfg.annealShortWalks != 0;
+    const double share = s.cfg.annealShare / 100.0 + freedShare;
+    const int64_t credit = creditOf(s, share, now, ticks);
+    if (credit < 0 || now >= end) return;
+    if (waiting && !fitWalks(s, share)) return;
+    // The first slice is a short one whatever the credit (which is a share of the
+    // time the first tree took, seconds on large graphs): the walks are fitted
+    // to the rate of its moves.
+    const bool firstSlice = ticks == 0;
+    const int64_t sliceEnd = firstSlice ? std::min(end, now + kWholeExactSlice) : sliceEndOf(now, credit, end);
+    if (firstSlice) s.anneal.load(s.g);
+    const int h = s.anneal.run(s.bestTree, sliceEnd, s.rng);
+    if (h < s.bestHeight) {
+      s.bestTree = s.anneal.parents();
+      recordOwnBest(s, h, s.cfg.modeEvalSeparator);
+    }
+    ticks += std::max<int64_t>(1, processorClock() - now);
+    if (shortWalks) {
+      fitWalks(s, share);
+    } else if (const double perVertex = movesPerVertexIn(s, s.cfg.annealShare / 100.0);
+               perVertex < OrderAnnealing::kMovesPerVertex) {
+      on = false;
+      if (s.cfg.trace)
+        std::fprintf(s.out, "annealing stopped: %d walks in its share would have %.0f moves per vertex\n",
+                     kAnnealMinWalks, perVertex);
+    }
+  }
+};
 
 // The subtree re-solve of the run's forest in theNodes when it is no higher than
 // the best record, within as much processor time as the run took to build it or
@@ -963,8 +994,8 @@ void testDecompose(Search& s) {
   std::vector<int> runParent(exactOn ? static_cast<size_t>(n) : 0);
   // Like the exact search, the annealing works in slices of processor time: off
   // with it, so that runs within a budget stay reproducible.
-  bool annealOn = exactOn && cfg.annealShare > 0 && n >= 2 && n <= cfg.annealMaxVertices;
-  int64_t annealTicks = 0;
+  Annealing anneal;
+  anneal.on = exactOn && cfg.annealShare > 0 && n >= 2 && n <= cfg.annealMaxVertices;
 
   int hdec = n + 1;
   // The empty graph has the empty forest, of height 0, before any run; every run
@@ -993,8 +1024,8 @@ void testDecompose(Search& s) {
       if (lowerBound < s.bestHeight) whole.step(s, all, lowerBound);
       if (lowerBound >= s.bestHeight || s.stopped()) break;
     }
-    if (annealOn && s.bestHeight <= n) {
-      annealStep(s, annealTicks, annealOn, whole.bottomUpShareFreed());
+    if (anneal.on && s.bestHeight <= n) {
+      anneal.step(s, whole.bottomUpShareFreed());
       if ((exactOn && lowerBound >= s.bestHeight) || s.stopped()) break;
     }
     const int64_t t0 = processorClock();
@@ -1110,7 +1141,7 @@ void testDecompose(Search& s) {
     std::fprintf(s.out, "processor time: runs %.2f s, whole-graph exact %.2f s (bottom-up %.2f s), top chain %.2f s, "
                  "annealing %.2f s\n", static_cast<double>(decompositionTicks + improvementTicks) / 1e6,
                  static_cast<double>(whole.ticks) / 1e6, static_cast<double>(whole.bottomUpTicks) / 1e6,
-                 static_cast<double>(whole.chainTicks) / 1e6, static_cast<double>(annealTicks) / 1e6);
+                 static_cast<double>(whole.chainTicks) / 1e6, static_cast<double>(anneal.ticks) / 1e6);
   s.counts = RunCounts{runsMade, successfulRuns, decompositionTicks, improvementTicks, hdec, lowerBound};
 }
 

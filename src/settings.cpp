@@ -98,6 +98,8 @@ const char* const helpText =
     "  -anneal <percent>           percent of the processor time for the annealing of elimination orders on graphs of at\n"
     "                              most -anneal_max vertices, 0 to 90 (default 25; 0 turns it off)\n"
     "  -anneal_max <n>             the annealing runs on graphs of at most n vertices (default 8000)\n"
+    "  -anneal_walk <moves>        the annealing's walks last at most this many moves per vertex, 1 to 1000000\n"
+    "                              (default 10000)\n"
     "  -anneal_full_walks          the annealing's walks keep 1000 moves per vertex; it stops when its share does not\n"
     "                              hold 4 of them\n"
     "  -no_exact                   no exact search of small graphs and subtrees, no annealing, no stop at a proven optimum\n"
@@ -327,6 +329,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       s.bottomUpYields = 0;
     } else if (std::strcmp(w, "-anneal_max") == 0) {
       if (!numberWithin(w, s.annealMaxVertices, 0, INT_MAX, "the vertex count must not be negative")) return cl;
+    } else if (std::strcmp(w, "-anneal_walk") == 0) {
+      if (!numberWithin(w, s.annealWalkMax, 1, 1000000, "the walk length must be between 1 and 1000000")) return cl;
     } else if (std::strcmp(w, "-anneal_full_walks") == 0) {
       s.annealShortWalks = 0;
     } else if (std::strcmp(w, "-flow_eval") == 0) {

@@ -74,6 +74,8 @@ struct Settings {
   // The annealing's walks are shortened to fit 4 in its share (down to 100 moves
   // per vertex); 0 keeps 1000 and stops the annealing when 4 do not fit.
   int annealShortWalks = 1;
+  // The longest walk of the annealing, in moves per vertex.
+  int annealWalkMax = 10000;
   uint64_t seed = 0;   // random seed: the calendar time unless -s is given
 };
 

@@ -209,6 +209,7 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
       {{"-anneal", "0"}, [](const Settings& s) { EXPECT_EQ(s.annealShare, 0); }},
       {{"-anneal", "90"}, [](const Settings& s) { EXPECT_EQ(s.annealShare, 90); }},
       {{"-anneal_max", "1000"}, [](const Settings& s) { EXPECT_EQ(s.annealMaxVertices, 1000); }},
+      {{"-anneal_walk", "1000"}, [](const Settings& s) { EXPECT_EQ(s.annealWalkMax, 1000); }},
       {{"-flow_full_cap", "-no_hurry", "-no_pendant", "-no_top_chain", "-exact_keep_share", "-anneal_full_walks"},
        [](const Settings& s) {
          EXPECT_EQ(s.flowEarlyGiveUp, 0);
@@ -284,6 +285,7 @@ TEST(CommandLine, BadWordsPrintTheUsageAndEndWithStatusTwo) {
       {{"-anneal", "-5"}, "-anneal"},
       {{"-anneal"}, "-anneal"},
       {{"-anneal_max", "-1"}, "must not be negative"},
+      {{"-anneal_walk", "0"}, "between 1 and 1000000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(join(c.words));

@@ -20,7 +20,7 @@
    move by the annealing rule on the cost height * (n + 1) + the number of
    vertices at the deepest level: a move that empties the deepest level
    lowers the forest. A walk lasts a number of moves per vertex (1000 unless
-   the caller asks for fewer), its temperature falling linearly from a quarter
+   the caller sets another), its temperature falling linearly from a quarter
    of a level to nearly 0: early on it crosses heights, late it spreads over
    the orders of its height, thinning the deepest level. Walks start in turn from the search's best
    forest and from a fresh order (random, highest degree first), which

@@ -22,9 +22,9 @@
    lowers the forest. A walk lasts a number of moves per vertex (1000 unless
    the caller sets another), its temperature falling linearly from a quarter
    of a level to nearly 0: early on it crosses heights, late it spreads over
-   the orders of its height, thinning the deepest level. Walks start in turn from the search's best
-   forest and from a fresh order (random, highest degree first), which
-   reaches forests the best one's neighbourhood does not. */
+   the orders of its height, thinning the deepest level. Walks start in turn
+   from the search's best forest and from a fresh order (random, highest
+   degree first), which reaches forests the best one's neighbourhood does not. */
 class OrderAnnealing {
  public:
   // Takes g (its neighbour arrays, self-loops and repeats skipped); every table

@@ -71,8 +71,9 @@ struct Settings {
   // of 160-500 vertices at 10 s 2 lower, none higher; the heur graphs of
   // 150-1000 vertices at 60 s, two runs, 24.44 -> 24.52 and 24.47 -> 24.51.
   int annealMaxVertices = 8000;
-  // The annealing's walks are shortened to fit 4 in its share (down to 100 moves
-  // per vertex); 0 keeps 1000 and stops the annealing when 4 do not fit.
+  // The annealing's walks are fitted to hold 4 in the share it has (at most
+  // annealWalkMax, at least 100 moves per vertex, waiting below); 0 keeps 1000
+  // and stops the annealing once its own share does not hold 4 of them.
   int annealShortWalks = 1;
   // The longest walk of the annealing, in moves per vertex. Measured side by
   // side against 1000 at 10 s: exact_075 at its optimum 21 in 13 of 14 seeds

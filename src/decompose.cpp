@@ -703,7 +703,15 @@ int64_t sliceEndOf(int64_t now, int64_t credit, int64_t end) {
 //
 // While their option is on, the bottom-up decisions pause when they cannot
 // settle the graph in time (bottomUpHopeless), and their share goes to the
-// annealing.
+// annealing. The other way round, while the decisions left are predicted to
+// settle the graph within what the two shares together hold until the time
+// limit (onCourse), the annealing lends its share to them: a yes from them is an
+// optimal tree, so the annealing's walks could only find it earlier by chance.
+// Measured side by side at 10 s on the shared exact set, three runs: proven
+// optimal 72 -> 73, 71 -> 73 and 71 -> 73, all 83 at the known depth in each;
+// exact_111 and exact_147 proven where they were not, exact_073, 103, 123 and
+// 161 proven 1.5-2.5 s sooner. On the heur graphs of at most 1000 vertices the
+// decisions are hardly ever on course.
 struct WholeExact {
   explicit WholeExact(int64_t chainMemoBytes) : chain(chainMemoBytes) {}
 
@@ -714,6 +722,10 @@ struct WholeExact {
   // the graph, whether they do now, and their processor time.
   bool yields = true, idle = false;
   int64_t bottomUpTicks = 0;
+  // The annealing's share of the processor time when it lends it (0 when it
+  // does not), and the processor time it has lent so far.
+  double lendShare = 0.0;
+  int64_t borrowed = 0, lastStep = -1;
   // The k of the decision under way and its processor time so far; the costs of
   // the last two decisions ended (costs[1] the later) and how many have ended.
   int decidingK = -1;
@@ -783,6 +795,15 @@ struct WholeExact {
     return total >= 0 && total > kHopelessFactor * budget;
   }
 
+  // Whether the bottom-up decisions still to make are predicted to end within
+  // what their share and the annealing's hold until the time limit.
+  bool onCourse(const Search& s, int lowerBound, int64_t now) const {
+    if (lendShare <= 0.0 || idle || decided < 2 || lowerBound >= s.bestHeight) return false;
+    const double total = predictedDecisionTicks(costs[0], costs[1], lowerBound == decidingK ? decidingTicks : 0,
+                                                s.bestHeight - lowerBound);
+    return total >= 0 && total <= (kBottomUpShare + lendShare) * static_cast<double>(s.limitEnd() - now);
+  }
+
   // A bottom-up slice: decisions of k rising from lowerBound until the slice
   // ends; the cost of each one ended is kept for bottomUpHopeless.
   void bottomUpSlice(Search& s, int& lowerBound, int64_t sliceEnd) {
@@ -829,8 +850,12 @@ struct WholeExact {
       std::fprintf(s.out, "bottom-up decisions %s at k = %d, best height %d, %.2f s: last two %.3f and %.3f s\n",
                    idle ? "idle" : "resumed", lowerBound, s.bestHeight, static_cast<double>(now - s.startTime) / 1e6,
                    static_cast<double>(costs[0]) / 1e6, static_cast<double>(costs[1]) / 1e6);
+    // The annealing's share of the time since the last step, lent while on course.
+    if (lastStep >= 0 && onCourse(s, lowerBound, now))
+      borrowed += static_cast<int64_t>(lendShare * static_cast<double>(now - lastStep));
+    lastStep = now;
     const int64_t credit = idle ? creditOf(s, kWholeExactShare - kBottomUpShare, now, ticks - bottomUpTicks)
-                                : creditOf(s, kWholeExactShare, now, ticks);
+                                : creditOf(s, kWholeExactShare, now, ticks) + borrowed;
     if (credit < 0) return;
     if (!loaded) {
       s.exactWhole.load(s.g, all.data(), s.g.n);
@@ -853,13 +878,17 @@ struct WholeExact {
     ticks += processorClock() - now;
   }
 
+  // The processor time the annealing has lent to the bottom-up decisions.
+  int64_t lent() const { return borrowed; }
+
   // The share of the processor time the bottom-up decisions leave while they cannot settle the graph.
   double bottomUpShareFreed() const { return on && !done && idle ? kBottomUpShare : 0.0; }
 };
 
 // The annealing of elimination orders, in slices of processor time when its
 // share allows: its own share with freedShare on top (the part the bottom-up
-// decisions leave while they idle); a lower forest becomes the best record.
+// decisions leave while they idle), less the time it has lent to them while they
+// were on course; a lower forest becomes the best record.
 // After its first slice, the walks are made short enough for the share it has
 // to hold kAnnealMinWalks of them at the rate of its moves so far (at most
 // Settings::annealWalkMax moves per vertex), and it waits while that would
@@ -891,12 +920,12 @@ struct Annealing {
     return fits;
   }
 
-  void step(Search& s, double freedShare) {
+  void step(Search& s, double freedShare, int64_t lent) {
     const int64_t now = processorClock();
     const int64_t end = s.limitEnd();
     const bool shortWalks = s.cfg.annealShortWalks != 0;
     const double share = s.cfg.annealShare / 100.0 + freedShare;
-    const int64_t credit = creditOf(s, share, now, ticks);
+    const int64_t credit = creditOf(s, share, now, ticks) - lent;
     if (credit < 0 || now >= end) return;
     if (waiting && !fitWalks(s, share)) return;
     // The first slice is a short one whatever the credit (which is a share of the
@@ -996,6 +1025,7 @@ void testDecompose(Search& s) {
   // with it, so that runs within a budget stay reproducible.
   Annealing anneal;
   anneal.on = exactOn && cfg.annealShare > 0 && n >= 2 && n <= cfg.annealMaxVertices;
+  whole.lendShare = anneal.on && cfg.annealLends != 0 ? cfg.annealShare / 100.0 : 0.0;
 
   int hdec = n + 1;
   // The empty graph has the empty forest, of height 0, before any run; every run
@@ -1025,7 +1055,7 @@ void testDecompose(Search& s) {
       if (lowerBound >= s.bestHeight || s.stopped()) break;
     }
     if (anneal.on && s.bestHeight <= n) {
-      anneal.step(s, whole.bottomUpShareFreed());
+      anneal.step(s, whole.bottomUpShareFreed(), whole.lent());
       if ((exactOn && lowerBound >= s.bestHeight) || s.stopped()) break;
     }
     const int64_t t0 = processorClock();

@@ -102,6 +102,8 @@ const char* const helpText =
     "                              (default 10000)\n"
     "  -anneal_full_walks          the annealing's walks keep 1000 moves per vertex; it stops when its share does not\n"
     "                              hold 4 of them\n"
+    "  -anneal_keep_share          the annealing keeps its share while the exact search of small graphs is predicted to\n"
+    "                              settle the graph in time\n"
     "  -no_exact                   no exact search of small graphs and subtrees, no annealing, no stop at a proven optimum\n"
     "  --help, -help, -h           print this listing and exit\n";
 
@@ -333,6 +335,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       if (!numberWithin(w, s.annealWalkMax, 1, 1000000, "the walk length must be between 1 and 1000000")) return cl;
     } else if (std::strcmp(w, "-anneal_full_walks") == 0) {
       s.annealShortWalks = 0;
+    } else if (std::strcmp(w, "-anneal_keep_share") == 0) {
+      s.annealLends = 0;
     } else if (std::strcmp(w, "-flow_eval") == 0) {
       if (!numberWithin(w, s.flowEval, 0, 1, "the mode must be 0 or 1")) return cl;
     } else {

@@ -75,6 +75,9 @@ struct Settings {
   // annealWalkMax, at least 100 moves per vertex, waiting below); 0 keeps 1000
   // and stops the annealing once its own share does not hold 4 of them.
   int annealShortWalks = 1;
+  // The annealing lends its share to the whole-graph bottom-up decisions while
+  // they are predicted to settle the graph within the time left.
+  int annealLends = 1;
   // The longest walk of the annealing, in moves per vertex. Measured side by
   // side against 1000 at 10 s: exact_075 at its optimum 21 in 13 of 14 seeds
   // against 10, and in 6 of 7 against 3; the annealing alone on exact_075

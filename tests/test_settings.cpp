@@ -210,7 +210,8 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
       {{"-anneal", "90"}, [](const Settings& s) { EXPECT_EQ(s.annealShare, 90); }},
       {{"-anneal_max", "1000"}, [](const Settings& s) { EXPECT_EQ(s.annealMaxVertices, 1000); }},
       {{"-anneal_walk", "1000"}, [](const Settings& s) { EXPECT_EQ(s.annealWalkMax, 1000); }},
-      {{"-flow_full_cap", "-no_hurry", "-no_pendant", "-no_top_chain", "-exact_keep_share", "-anneal_full_walks"},
+      {{"-flow_full_cap", "-no_hurry", "-no_pendant", "-no_top_chain", "-exact_keep_share", "-anneal_full_walks",
+        "-anneal_keep_share"},
        [](const Settings& s) {
          EXPECT_EQ(s.flowEarlyGiveUp, 0);
          EXPECT_EQ(s.hurryFirstTree, 0);
@@ -218,6 +219,7 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
          EXPECT_EQ(s.topChainExact, 0);
          EXPECT_EQ(s.bottomUpYields, 0);
          EXPECT_EQ(s.annealShortWalks, 0);
+         EXPECT_EQ(s.annealLends, 0);
        }},
   };
   for (const auto& c : cases) {

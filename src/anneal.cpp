@@ -62,19 +62,21 @@ void OrderAnnealing::load(const Graph& g) {
   inWalk_ = false;
 }
 
-int OrderAnnealing::evaluate(int first, int last) {
+int OrderAnnealing::evaluate(int first, int last, int heightCap) {
   std::vector<int>& parent = trialParent_;
   std::vector<int>& depth = trialDepth_;
   // The vertices after place last are in the current order's places and keep
-  // their forest among themselves: its parents there serve as the union-find
-  // (the tops of the components are its roots), and those whose parent comes
-  // at last or before are tops until the pass below reaches their parent.
+  // their forest among themselves: each one's union-find link goes straight to
+  // the top of its tree there (its parent comes before it, so its link is set),
+  // and those whose parent comes at last or before are tops until the pass
+  // below reaches their parent. Links to the parents instead made the finds
+  // below climb whole branches, on every move.
   for (int i = last + 1; i < n_; i++) {
     const int v = order_[static_cast<size_t>(i)];
     const int p = parent_[static_cast<size_t>(v)];
     const bool inSuffix = p != 0 && pos_[static_cast<size_t>(p - 1)] > last;
     parent[static_cast<size_t>(v)] = inSuffix ? p : 0;
-    uf_[static_cast<size_t>(v)] = inSuffix ? p - 1 : v;
+    uf_[static_cast<size_t>(v)] = inSuffix ? uf_[static_cast<size_t>(p - 1)] : v;
   }
   // From place last to place first: each vertex joins the components after it
   // that it touches, as the parent of their tops (the roots of the union-find,
@@ -120,6 +122,8 @@ int OrderAnnealing::evaluate(int first, int last) {
     const int p = parent[static_cast<size_t>(v)];
     const int d = p == 0 ? 1 : depth[static_cast<size_t>(p - 1)] + 1;
     depth[static_cast<size_t>(v)] = d;
+    // Past the cap the move is refused whatever the rest: no need to finish.
+    if (d > heightCap) return d;
     if (d > height) {
       height = d;
       deep = 0;
@@ -159,7 +163,7 @@ void OrderAnnealing::startWalk(const std::vector<int>& best, Rng& rng) {
   walkMoves_ = 0;
   walkLength_ = nextWalkLength_;
   inWalk_ = true;
-  accept(evaluate(0, n_ - 1));
+  accept(evaluate(0, n_ - 1, n_));
 }
 
 void OrderAnnealing::accept(int height) {
@@ -207,14 +211,23 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
     int to = rng.draw() % (n_ - 1);
     if (to >= from) to++;
     const int64_t cost = height_ * weight + deepCount_;
-    shift(from, to);
-    const int h = evaluate(std::min(from, to), std::max(from, to));
-    const int64_t delta = h * weight + trialDeepCount_ - cost;
     const double progress = static_cast<double>(walkMoves_) / static_cast<double>(walkLength_);
     const double temperature = startTemperature * (1.0 - progress) + kEndTemperature;
+    // The annealing rule keeps a move of cost rise delta when delta <= 0 or
+    // u < exp(-delta / temperature), that is delta < reach: a forest whose
+    // height alone takes the cost past the current one plus reach is refused,
+    // so its evaluation stops at the first vertex that deep (moves that raise
+    // the forest are most of those refused late in a walk).
+    const double u = uniform(rng);
+    const double reach = u > 0.0 ? -temperature * std::log(u) : 1e18;
+    const double capD = std::floor((static_cast<double>(cost) + reach) / static_cast<double>(weight));
+    const int cap = capD >= static_cast<double>(n_) ? n_ : static_cast<int>(capD);
+    shift(from, to);
+    const int h = evaluate(std::min(from, to), std::max(from, to), cap);
     walkMoves_++;
     moves_++;
-    if (delta <= 0 || uniform(rng) < std::exp(-static_cast<double>(delta) / temperature)) {
+    const int64_t delta = h > cap ? INT64_MAX : h * weight + trialDeepCount_ - cost;
+    if (delta <= 0 || (delta != INT64_MAX && u < std::exp(-static_cast<double>(delta) / temperature))) {
       accept(h);
       keepIfLowest();
     } else {

@@ -50,10 +50,11 @@ class OrderAnnealing {
 
  private:
   // Forest of order_ into the trial tables (parents, depths, the vertices of
-  // the deepest level and their count); returns its height. The places before
-  // first and after last must hold the vertices they held in the current
-  // forest's order.
-  int evaluate(int first, int last);
+  // the deepest level and their count); returns its height, or as soon as a
+  // vertex is deeper than heightCap a depth above heightCap (the tables then
+  // unfinished). The places before first and after last must hold the vertices
+  // they held in the current forest's order.
+  int evaluate(int first, int last, int heightCap);
   void accept(int height);  // the trial forest becomes the walk's current one
   void startWalk(const std::vector<int>& best, Rng& rng);
   void shift(int from, int to);  // moves order_[from] to place to, the others in between by one

@@ -62,7 +62,8 @@ class OrderAnnealing {
 
   int n_ = 0;
   std::vector<int> start_, adj_;  // neighbour arrays, start_[v] .. start_[v + 1]
-  std::vector<int> order_, pos_, uf_, fresh_;
+  std::vector<int> order_, pos_, fresh_;
+  std::vector<int> uf_, rank_, top_;  // evaluate's union-find: links, ranks, the top of each root's component
   // The current forest of the walk (1-based parents, depths, the vertices of
   // its deepest level) and the trial one of the move being weighed.
   std::vector<int> parent_, depth_, deepest_;

@@ -3,6 +3,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anneal.h"
@@ -73,7 +74,8 @@ TEST(Annealing, ReachesTheTreeDepthOfSmallGraphs) {
 TEST(Annealing, FirstWalkStartsFromTheGivenForestAndNeverRaisesIt) {
   // The optimal forest of a path of 31 vertices (midpoints first, 5 high):
   // the first move's forest is already that low. The forests of longer walks
-  // on a 300-vertex graph are valid and never above their start.
+  // on a sparse 300-vertex graph and a dense 80-vertex one (long union-find
+  // chains) are valid and never above their start.
   const int n = 31;
   const Graph g = makeGraph(n, pathEdges(n));
   std::vector<int> optimal(n, 0);
@@ -97,18 +99,21 @@ TEST(Annealing, FirstWalkStartsFromTheGivenForestAndNeverRaisesIt) {
   EXPECT_EQ(a.run(optimal, kFar, rng, 1), 5);
   EXPECT_EQ(checkedHeight(g, a), 5);
 
-  const Graph big = makeGraph(300, randomEdges(300, 700, 8));
-  const std::vector<int> start = dfsStart(big);
-  std::vector<int> p0(start);
-  for (int& p : p0) p--;
-  int startHeight = 0;
-  ASSERT_EQ(validateParents(big, p0, startHeight), "");
-  OrderAnnealing b;
-  b.load(big);
-  for (int slice = 0; slice < 3; slice++) {
-    const int h = b.run(start, kFar, rng, 20000);
-    EXPECT_LE(h, startHeight);
-    EXPECT_EQ(checkedHeight(big, b), h);
+  for (const auto& [vertices, edges] : {std::pair{300, 700}, std::pair{80, 1500}}) {
+    SCOPED_TRACE(std::to_string(vertices) + " vertices, " + std::to_string(edges) + " edges");
+    const Graph big = makeGraph(vertices, randomEdges(vertices, edges, 8));
+    const std::vector<int> start = dfsStart(big);
+    std::vector<int> p0(start);
+    for (int& p : p0) p--;
+    int startHeight = 0;
+    ASSERT_EQ(validateParents(big, p0, startHeight), "");
+    OrderAnnealing b;
+    b.load(big);
+    for (int slice = 0; slice < 3; slice++) {
+      const int h = b.run(start, kFar, rng, 20000);
+      EXPECT_LE(h, startHeight);
+      EXPECT_EQ(checkedHeight(big, b), h);
+    }
   }
 }
 

@@ -707,11 +707,12 @@ int64_t sliceEndOf(int64_t now, int64_t credit, int64_t end) {
 // settle the graph within what the two shares together hold until the time
 // limit (onCourse), the annealing lends its share to them: a yes from them is an
 // optimal tree, so the annealing's walks could only find it earlier by chance.
-// Measured side by side at 10 s on the shared exact set, three runs: proven
-// optimal 72 -> 73, 71 -> 73 and 71 -> 73, all 83 at the known depth in each;
+// Measured side by side at 10 s on the shared exact set, four runs: proven
+// optimal 72 -> 73, 71 -> 73, 71 -> 73 and 71 -> 73, the known depth reached on
+// all 83 in each but the last lending run (exact_199, where nothing is lent);
 // exact_111 and exact_147 proven where they were not, exact_073, 103, 123 and
 // 161 proven 1.5-2.5 s sooner. On the heur graphs of at most 1000 vertices the
-// decisions are hardly ever on course.
+// decisions are hardly ever on course (33.79 -> 33.78 of 34 at 60 s).
 struct WholeExact {
   explicit WholeExact(int64_t chainMemoBytes) : chain(chainMemoBytes) {}
 
@@ -1169,9 +1170,10 @@ void testDecompose(Search& s) {
 
   if (cfg.trace)
     std::fprintf(s.out, "processor time: runs %.2f s, whole-graph exact %.2f s (bottom-up %.2f s), top chain %.2f s, "
-                 "annealing %.2f s\n", static_cast<double>(decompositionTicks + improvementTicks) / 1e6,
+                 "annealing %.2f s (lent %.2f s)\n", static_cast<double>(decompositionTicks + improvementTicks) / 1e6,
                  static_cast<double>(whole.ticks) / 1e6, static_cast<double>(whole.bottomUpTicks) / 1e6,
-                 static_cast<double>(whole.chainTicks) / 1e6, static_cast<double>(anneal.ticks) / 1e6);
+                 static_cast<double>(whole.chainTicks) / 1e6, static_cast<double>(anneal.ticks) / 1e6,
+                 static_cast<double>(whole.lent()) / 1e6);
   s.counts = RunCounts{runsMade, successfulRuns, decompositionTicks, improvementTicks, hdec, lowerBound};
 }
 

@@ -240,8 +240,8 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
     // the forest are most of those refused late in a walk).
     const double u = uniform(rng);
     const double reach = u > 0.0 ? -temperature * std::log(u) : 1e18;
-    const double capD = std::floor((static_cast<double>(cost) + reach) / static_cast<double>(weight));
-    const int cap = capD >= static_cast<double>(n_) ? n_ : static_cast<int>(capD);
+    const double capHeight = std::floor((static_cast<double>(cost) + reach) / static_cast<double>(weight));
+    const int cap = capHeight >= static_cast<double>(n_) ? n_ : static_cast<int>(capHeight);
     shift(from, to);
     const int h = evaluate(std::min(from, to), std::max(from, to), cap);
     walkMoves_++;

@@ -246,8 +246,12 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
     const int h = evaluate(std::min(from, to), std::max(from, to), cap);
     walkMoves_++;
     moves_++;
-    const int64_t delta = h > cap ? INT64_MAX : h * weight + trialDeepCount_ - cost;
-    if (delta <= 0 || (delta != INT64_MAX && u < std::exp(-static_cast<double>(delta) / temperature))) {
+    bool keep = false;
+    if (h <= cap) {
+      const int64_t delta = h * weight + trialDeepCount_ - cost;
+      keep = delta <= 0 || u < std::exp(-static_cast<double>(delta) / temperature);
+    }
+    if (keep) {
       accept(h);
       keepIfLowest();
     } else {

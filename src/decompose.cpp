@@ -779,6 +779,14 @@ struct WholeExact {
     recordOwnBest(s, height, s.cfg.modeEvalSeparator);
   }
 
+  // Processor time the bottom-up decisions from lowerBound to the best height
+  // minus one are predicted to take, -1 while no prediction can be read.
+  double predictedTicksLeft(const Search& s, int lowerBound) const {
+    if (decided < 2 || lowerBound >= s.bestHeight) return -1;
+    return predictedDecisionTicks(costs[0], costs[1], lowerBound == decidingK ? decidingTicks : 0,
+                                  s.bestHeight - lowerBound);
+  }
+
   // Whether the bottom-up decisions still to make, of k = lowerBound up to the
   // best height minus one (those that settle the graph: a yes is a lower tree, a
   // no at the last proves the best tree optimal), would take more processor time
@@ -788,9 +796,7 @@ struct WholeExact {
   // both took long enough to be measured. A lower best height or a raised bound
   // can make them worth it again.
   bool bottomUpHopeless(const Search& s, int lowerBound, int64_t now, int64_t credit) const {
-    if (decided < 2 || lowerBound >= s.bestHeight) return false;
-    const double total = predictedDecisionTicks(costs[0], costs[1], lowerBound == decidingK ? decidingTicks : 0,
-                                                s.bestHeight - lowerBound);
+    const double total = predictedTicksLeft(s, lowerBound);
     const double budget = kBottomUpShare * static_cast<double>(s.limitEnd() - now) +
                           static_cast<double>(std::max<int64_t>(credit, 0));
     return total >= 0 && total > kHopelessFactor * budget;
@@ -799,9 +805,8 @@ struct WholeExact {
   // Whether the bottom-up decisions still to make are predicted to end within
   // what their share and the annealing's hold until the time limit.
   bool onCourse(const Search& s, int lowerBound, int64_t now) const {
-    if (lendShare <= 0.0 || idle || decided < 2 || lowerBound >= s.bestHeight) return false;
-    const double total = predictedDecisionTicks(costs[0], costs[1], lowerBound == decidingK ? decidingTicks : 0,
-                                                s.bestHeight - lowerBound);
+    if (lendShare <= 0.0 || idle) return false;
+    const double total = predictedTicksLeft(s, lowerBound);
     return total >= 0 && total <= (kBottomUpShare + lendShare) * static_cast<double>(s.limitEnd() - now);
   }
 
@@ -878,9 +883,6 @@ struct WholeExact {
     }
     ticks += processorClock() - now;
   }
-
-  // The processor time the annealing has lent to the bottom-up decisions.
-  int64_t lent() const { return borrowed; }
 
   // The share of the processor time the bottom-up decisions leave while they cannot settle the graph.
   double bottomUpShareFreed() const { return on && !done && idle ? kBottomUpShare : 0.0; }
@@ -1056,7 +1058,7 @@ void testDecompose(Search& s) {
       if (lowerBound >= s.bestHeight || s.stopped()) break;
     }
     if (anneal.on && s.bestHeight <= n) {
-      anneal.step(s, whole.bottomUpShareFreed(), whole.lent());
+      anneal.step(s, whole.bottomUpShareFreed(), whole.borrowed);
       if ((exactOn && lowerBound >= s.bestHeight) || s.stopped()) break;
     }
     const int64_t t0 = processorClock();
@@ -1173,7 +1175,7 @@ void testDecompose(Search& s) {
                  "annealing %.2f s (lent %.2f s)\n", static_cast<double>(decompositionTicks + improvementTicks) / 1e6,
                  static_cast<double>(whole.ticks) / 1e6, static_cast<double>(whole.bottomUpTicks) / 1e6,
                  static_cast<double>(whole.chainTicks) / 1e6, static_cast<double>(anneal.ticks) / 1e6,
-                 static_cast<double>(whole.lent()) / 1e6);
+                 static_cast<double>(whole.borrowed) / 1e6);
   s.counts = RunCounts{runsMade, successfulRuns, decompositionTicks, improvementTicks, hdec, lowerBound};
 }
 

@@ -18,8 +18,12 @@ namespace {
 // in every run against 24-26).
 constexpr double kStartLevelShare = 0.25;
 constexpr double kEndTemperature = 0.01;
-// Moves between two readings of the processor clock.
+// Moves between two readings of the clock.
 constexpr int kMovesPerClockRead = 64;
+// The work per place of the order that a move's evaluation or a walk's start
+// passes over (rate measured on the shared exact graphs).
+constexpr int64_t kPlaceNanos = 9;
+constexpr int64_t kPlaceNanosPerNeighbour = 1;
 
 double uniform(Rng& rng) { return static_cast<double>(rng.draw()) / 2147483648.0; }
 
@@ -43,6 +47,8 @@ void OrderAnnealing::load(const Graph& g) {
     adj_.insert(adj_.end(), row.begin(), row.end());
     start_[static_cast<size_t>(v) + 1] = static_cast<int>(adj_.size());
   }
+  // A place's work grows with the vertex's neighbours: the graph's mean degree.
+  placeNanos_ = kPlaceNanos + kPlaceNanosPerNeighbour * static_cast<int64_t>(adj_.size()) / std::max(1, n_);
   const size_t n = static_cast<size_t>(n_);
   order_.assign(n, 0);
   pos_.assign(n, 0);
@@ -212,8 +218,13 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
   const int64_t weight = static_cast<int64_t>(n_) + 1;
   const double startTemperature = kStartLevelShare * static_cast<double>(weight);
   for (int64_t count = 0; count < maxMoves; count++) {
-    if (count % kMovesPerClockRead == 0 && (stopSignal.load() != 0 || processorClock() >= deadline)) break;
+    if (count % kMovesPerClockRead == 0) {
+      if (clock_ != nullptr) clock_->charge(places_ * placeNanos_);
+      places_ = 0;
+      if (stopSignal.load() != 0 || clockNow(clock_) >= deadline) break;
+    }
     if (!inWalk_ || walkMoves_ >= walkLength_) {
+      places_ += n_;
       startWalk(best, rng);
       keepIfLowest();
     }
@@ -243,6 +254,7 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
     const double capHeight = std::floor((static_cast<double>(cost) + reach) / static_cast<double>(weight));
     const int cap = capHeight >= static_cast<double>(n_) ? n_ : static_cast<int>(capHeight);
     shift(from, to);
+    places_ += n_ - std::min(from, to);
     const int h = evaluate(std::min(from, to), std::max(from, to), cap);
     walkMoves_++;
     moves_++;
@@ -258,5 +270,7 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
       shift(to, from);
     }
   }
+  if (clock_ != nullptr) clock_->charge(places_ * placeNanos_);
+  places_ = 0;
   return bestHeight_;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graph.h"
+#include "workclock.h"
 #include "utils.h"
 
 /* An order of the vertices, the first ones at the top, defines the lowest
@@ -31,7 +32,11 @@ class OrderAnnealing {
   // is sized here. g need not outlive the call.
   void load(const Graph& g);
 
-  // Goes on with the walk until the processor clock reaches deadline, the stop
+  // The clock its deadlines are read on and its work charged to (none: the
+  // processor clock, nothing charged).
+  void setClock(WorkClock* clock) { clock_ = clock; }
+
+  // Goes on with the walk until the clock reaches deadline, the stop
   // signal or maxMoves moves of this call, walks starting on their turn from
   // best (1-based parent per vertex, 0 for a root; a valid forest of the graph
   // loaded). Returns the height of the lowest forest met since the last load,
@@ -75,4 +80,7 @@ class OrderAnnealing {
   int64_t walkMoves_ = 0, walkLength_ = 0, nextWalkLength_ = 0;
   int walks_ = 0;
   bool inWalk_ = false;
+  WorkClock* clock_ = nullptr;
+  int64_t places_ = 0;  // places of the order passed over since the last charge
+  int64_t placeNanos_ = 0;  // the work charged per place
 };

@@ -41,7 +41,21 @@ int countOf(const uint64_t* s, int W) {
 
 BottomUpDepth::BottomUpDepth(int64_t memoBytes) : memoBytes_(memoBytes) {}
 
-bool BottomUpDepth::timeUp() { return stopSignal != 0 || processorClock() >= deadline_; }
+// The work of a step of the combination search: a pass over a few sets' words
+// (rate measured on the shared exact graphs).
+constexpr int64_t kStepNanos = 22;
+constexpr int64_t kStepNanosPerWord = 6;
+
+void BottomUpDepth::chargeWork() {
+  if (clock_ == nullptr) return;
+  clock_->charge((steps_ - chargedSteps_) * (kStepNanos + kStepNanosPerWord * W_));
+  chargedSteps_ = steps_;
+}
+
+bool BottomUpDepth::timeUp() {
+  chargeWork();
+  return stopSignal != 0 || clockNow(clock_) >= deadline_;
+}
 
 uint64_t BottomUpDepth::hashOf(const Word* S) const {
   uint64_t h = 0x9E3779B97F4A7C15ULL;
@@ -140,6 +154,12 @@ void BottomUpDepth::load(const Graph& g, const int* verts, int count) {
 
 int BottomUpDepth::decide(int k, int64_t deadline) {
   deadline_ = deadline;
+  const int r = decideFrom(k);
+  chargeWork();
+  return r;
+}
+
+int BottomUpDepth::decideFrom(int k) {
   if (k != k_) {
     k_ = k;
     comp_ = 0;
@@ -442,6 +462,7 @@ bool BottomUpDepth::extensions(int r, int top, int p, const Word* U, const Word*
     any = any || m != 0;
   }
   ticks_ += static_cast<int64_t>(Lw - w0);
+  steps_ += static_cast<int64_t>(Lw - w0);
   if (!any) return false;
   int stuck = static_cast<int>(inBorder_.size());
   for (int w = 0; w < W; w++)
@@ -651,6 +672,7 @@ int BottomUpDepth::runComponent() {
           top--;
           continue;
         }
+        steps_++;
         if (++ticks_ >= 1024) {
           ticks_ = 0;
           if (timeUp()) return Aborted;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph.h"
+#include "workclock.h"
 
 // Decides "tree depth at most k?" for a vertex set of the graph by building,
 // level by level, every connected set C that can hang as a subtree of height d
@@ -37,6 +38,9 @@ class BottomUpDepth {
   // Whether the last decision was aborted by the memory allowed: it never goes on.
   bool outOfMemory() const { return memoryOut_; }
   int64_t memoBytes() const { return memoBytes_; }
+  // The clock its deadlines are read on and its work charged to (none: the
+  // processor clock, nothing charged).
+  void setClock(WorkClock* clock) { clock_ = clock; }
 
  private:
   using Word = uint64_t;
@@ -52,6 +56,8 @@ class BottomUpDepth {
   int find(const Word* S) const;
   bool insert(const Word* S, const Word* N, int depth, int root);
   bool timeUp();
+  void chargeWork();
+  int decideFrom(int k);
   int64_t memoUsed() const;
   int64_t sideBytes() const;
   void releaseMemory();
@@ -66,6 +72,9 @@ class BottomUpDepth {
   int64_t memoBytes_;
   int64_t deadline_ = 0;
   int64_t ticks_ = 0;
+  // Steps of the combination search made and those charged to clock_.
+  int64_t steps_ = 0, chargedSteps_ = 0;
+  WorkClock* clock_ = nullptr;
   bool memoryOut_ = false;
 
   // The loaded set: its components as lists of indices into verts.

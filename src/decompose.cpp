@@ -173,6 +173,15 @@ void putInFront(Node*& forest, Node* t) {
   forest = t;
 }
 
+// The work of a set that the separator method splits, per vertex and edge (a
+// pass over them), and of a greedy level per vertex left (rates measured on the
+// shared graphs).
+constexpr int64_t kSetNanos = 5;
+constexpr int64_t kGreedyNanosPerVertex = 5;
+
+// The clock in nanoseconds: the processor clock's, or the work charged while counting.
+int64_t nanosNow(const Search& s) { return s.clock.counting() ? s.clock.charged() : processorClockNanoseconds(); }
+
 }  // namespace
 
 // ---------------------------------------------------------------- greedy method
@@ -185,8 +194,9 @@ Node* greedyDecompose(Search& s, int depth, int bound, int fresh) {
   // A greedy run with an end (see testDecompose) fails there. On large sets a
   // level costs more than reading the clock, on small ones it is read one in 16 times.
   if (s.greedyRunEnd != kNoEnd && (heap.n >= 1024 || s.nbCallsDecompose % 16 == 0) &&
-      processorClock() >= s.greedyRunEnd)
+      s.clock.now() >= s.greedyRunEnd)
     return nullptr;
+  s.clock.charge(heap.n * kGreedyNanosPerVertex);
   if (s.cfg.trace)
     std::fprintf(s.out, "[%d] call %d  n=%d  max=%d ", depth, s.nbCallsDecompose, heap.n, ch.maxNbN4Con);
   if (s.stopped() || bound == 0 || heap.n == 0) return nullptr;
@@ -448,6 +458,7 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
   }
 
   const int e = initializeNbNeighbors(s, list, k, marks);
+  s.clock.charge((k + 2 * static_cast<int64_t>(e)) * kSetNanos);
   if (2 * static_cast<int64_t>(e) == static_cast<int64_t>(k) * (k - 1)) {
     for (int i = 0; i < k; i++) marks[list[i]] = -1;
     return makeSingleBranch(s.theNodes.data(), list, k, nullptr, s.bottomNode);
@@ -472,24 +483,24 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
   bool gaveUp = false;
   const bool hurryable = s.cfg.hurryFirstTree != 0 && s.firstSeparatorTree && k >= kSearchRulesMinSet;
   s.hurrySetSize = hurryable ? k : 0;
-  s.hurrySetStart = hurryable ? processorClock() : 0;
+  s.hurrySetStart = hurryable ? s.clock.now() : 0;
   if (s.cfg.useFlow && !s.flowSkipped && (k >= s.cfg.flowMin || s.quickTree || s.flowAllSets)) {
     if (k < s.cfg.flowMin && s.quickTree) s.quickFlowSets++;
     found = flowCutSeparator(s, list, k, sepr, nbRuns, depth);
     gaveUp = s.flow.lastGaveUp;
   }
   if (!found && !s.stopped()) {
-    if (hurryable && !s.hurriedFirstTree) s.hurriedFirstTree = s.hurryDue(processorClock());
+    if (hurryable && !s.hurriedFirstTree) s.hurriedFirstTree = s.hurryDue(s.clock.now());
     const int flushes = flushesForSet(s, k);
     const int stall = flushStallPairs(s, k);
     // Only a search that may make fewer flushes reads the clock for the credit.
     const bool fewer = flushes < s.cfg.nbFlushes || stall > 0;
-    const int64_t t0 = fewer ? processorClockNanoseconds() : 0;
+    const int64_t t0 = fewer ? nanosNow(s) : 0;
     found = searchSeparator(s, list, k, sepr, nbRuns, flushes, depth, stall);
     const int64_t made = s.ss.flushesMade;
     const int64_t full = static_cast<int64_t>(nbRuns) * s.cfg.nbFlushes;
     if (fewer && made > 0 && made < full) {
-      const double spent = static_cast<double>(processorClockNanoseconds() - t0);
+      const double spent = static_cast<double>(nanosNow(s) - t0);
       s.flushNanosSpared += static_cast<int64_t>(spent * static_cast<double>(full - made) / static_cast<double>(made));
     }
   }
@@ -609,7 +620,7 @@ Node* rebuildBestTree(Search& s) {
 int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks) {
   const int full = s.cfg.nbRunsSeparation;
   if (firstTreeTicks == 0) return 1;
-  const int64_t left = static_cast<int64_t>(s.cfg.time_limit) * 1000000 - (now - s.startTime);
+  const int64_t left = static_cast<int64_t>(s.cfg.time_limit) * 1000000 - (now - s.clockStart());
   if (firstTreeTicks * full <= left) return full;
   const int64_t r = left / (2 * firstTreeTicks);
   return static_cast<int>(std::clamp<int64_t>(r, 1, full));
@@ -671,7 +682,7 @@ constexpr double kHopelessFactor = 4.0;
 // Processor time that an engine given share of the time used so far may still
 // take at now, having taken ticks: negative once it is spent.
 int64_t creditOf(const Search& s, double share, int64_t now, int64_t ticks) {
-  return static_cast<int64_t>(share * static_cast<double>(now - s.startTime)) - ticks;
+  return static_cast<int64_t>(share * static_cast<double>(now - s.clockStart())) - ticks;
 }
 
 // The end of a slice of that credit: at least kWholeExactSlice long, never past end.
@@ -770,7 +781,7 @@ struct WholeExact {
     const int r = chain.step(sliceEndOf(now, credit, end));
     if (r == TopChainSearch::Yes) record(s, chain.tree(), chain.height());
     chainBusy = r == TopChainSearch::Aborted;
-    chainTicks += processorClock() - now;
+    chainTicks += s.clock.now() - now;
   }
 
   void record(Search& s, const std::vector<int>& p, int height) {
@@ -819,9 +830,9 @@ struct WholeExact {
         decidingK = k;
         decidingTicks = 0;
       }
-      const int64_t t0 = processorClock();
+      const int64_t t0 = s.clock.now();
       const int r = s.bottomUp.decide(k, sliceEnd);
-      decidingTicks += processorClock() - t0;
+      decidingTicks += s.clock.now() - t0;
       if (r == BottomUpDepth::No) {
         costs[0] = costs[1];
         costs[1] = decidingTicks;
@@ -841,11 +852,11 @@ struct WholeExact {
   void step(Search& s, const std::vector<int>& all, int& lowerBound) {
     if (!on || done) return;
     const int64_t end = s.limitEnd();
-    if (chainOn && processorClock() < end) {
-      chainStep(s, processorClock(), end);
+    if (chainOn && s.clock.now() < end) {
+      chainStep(s, s.clock.now(), end);
       if (lowerBound >= s.bestHeight) return;
     }
-    const int64_t now = processorClock();
+    const int64_t now = s.clock.now();
     if (now >= end) return;
     // While the bottom-up decisions cannot settle the graph in time, only the
     // root-first search goes on, within its own part of the share; the bottom-up
@@ -854,7 +865,7 @@ struct WholeExact {
     idle = yields && bottomUpHopeless(s, lowerBound, now, creditOf(s, kBottomUpShare, now, bottomUpTicks));
     if (s.cfg.trace && idle != wasIdle)
       std::fprintf(s.out, "bottom-up decisions %s at k = %d, best height %d, %.2f s: last two %.3f and %.3f s\n",
-                   idle ? "idle" : "resumed", lowerBound, s.bestHeight, static_cast<double>(now - s.startTime) / 1e6,
+                   idle ? "idle" : "resumed", lowerBound, s.bestHeight, static_cast<double>(now - s.clockStart()) / 1e6,
                    static_cast<double>(costs[0]) / 1e6, static_cast<double>(costs[1]) / 1e6);
     // The annealing's share of the time since the last step, lent while on course.
     if (lastStep >= 0 && onCourse(s, lowerBound, now))
@@ -872,7 +883,7 @@ struct WholeExact {
     const int64_t sliceEnd = sliceEndOf(now, credit, end);
     if (!idle && turn++ % kWholeExactTurns != kWholeExactTurns - 1) {
       bottomUpSlice(s, lowerBound, sliceEnd);
-      bottomUpTicks += processorClock() - now;
+      bottomUpTicks += s.clock.now() - now;
     } else {
       rankByBestTree(s);
       s.exactWhole.raiseLowerBound(lowerBound);
@@ -881,7 +892,7 @@ struct WholeExact {
       if (out.found) record(s, s.exactWhole.parents(), out.height);
       if (out.complete) done = true;
     }
-    ticks += processorClock() - now;
+    ticks += s.clock.now() - now;
   }
 
   // The share of the processor time the bottom-up decisions leave while they cannot settle the graph.
@@ -917,14 +928,14 @@ struct Annealing {
     if (fits) s.anneal.setMovesPerVertex(std::min<int64_t>(s.cfg.annealWalkMax, static_cast<int64_t>(perVertex)));
     if (s.cfg.trace && fits == waiting)
       std::fprintf(s.out, "annealing %s at %.2f s: %d walks in its share of %.0f %% would have %.0f moves per vertex\n",
-                   fits ? "resumed" : "waits", static_cast<double>(processorClock() - s.startTime) / 1e6,
+                   fits ? "resumed" : "waits", static_cast<double>(s.clock.now() - s.clockStart()) / 1e6,
                    kAnnealMinWalks, share * 100.0, perVertex);
     waiting = !fits;
     return fits;
   }
 
   void step(Search& s, double freedShare, int64_t lent) {
-    const int64_t now = processorClock();
+    const int64_t now = s.clock.now();
     const int64_t end = s.limitEnd();
     const bool shortWalks = s.cfg.annealShortWalks != 0;
     const double share = s.cfg.annealShare / 100.0 + freedShare;
@@ -942,7 +953,7 @@ struct Annealing {
       s.bestTree = s.anneal.parents();
       recordOwnBest(s, h, s.cfg.modeEvalSeparator);
     }
-    ticks += std::max<int64_t>(1, processorClock() - now);
+    ticks += std::max<int64_t>(1, s.clock.now() - now);
     if (shortWalks) {
       fitWalks(s, share);
     } else if (const double perVertex = movesPerVertexIn(s, s.cfg.annealShare / 100.0);
@@ -963,7 +974,7 @@ void resolveRunTree(Search& s, int runHeight, std::vector<int>& parent, int64_t 
   if (runHeight > s.bestHeight) return;
   nodeParents(s, parent);
   const int64_t limit = s.limitEnd();
-  const int64_t now = processorClock();
+  const int64_t now = s.clock.now();
   const int64_t end = std::min(limit, now + std::max(runTicks, (limit - now) / 16));
   const int h = resolveSubtrees(s.g, s.exactPart, s.resolve, parent, kSubtreeMaxVertices, kSubtreeTicks, end,
                                 kWindowMaxVertices);
@@ -1016,6 +1027,7 @@ void testDecompose(Search& s) {
   int lowerBound = cheapLowerBound(g);
   const bool exactOn = cfg.useExact != 0;
   WholeExact whole(s.bottomUp.memoBytes() / kChainMemoDivisor);
+  whole.chain.setClock(&s.clock);
   whole.on = exactOn && n >= 1 && n <= kWholeExactMaxVertices;
   whole.chainOn = cfg.topChainExact != 0;
   whole.yields = cfg.bottomUpYields != 0;
@@ -1062,6 +1074,7 @@ void testDecompose(Search& s) {
       if ((exactOn && lowerBound >= s.bestHeight) || s.stopped()) break;
     }
     const int64_t t0 = processorClock();
+    const int64_t c0 = s.clock.now();
     // Past the time limit no run starts, except in the hybrid method while no tree
     // exists after a first run: then a run of the separator method, which goes on
     // until its tree is built. A time limit of 0 still starts nothing.
@@ -1070,7 +1083,7 @@ void testDecompose(Search& s) {
     const int method = cfg.algo != 2 ? cfg.algo : (greedyUseful && !pastLimit && runsMade % 2 == 0 ? 1 : 0);
     const int methodHdec = cfg.algo == 2 ? hdecOf[method] : hdec;
     if (method == 0) {
-      s.runsPerSeparatorSearch = separatorRunsForThisRun(s, t0, firstTreeTicks);
+      s.runsPerSeparatorSearch = separatorRunsForThisRun(s, c0, firstTreeTicks);
       s.firstSeparatorTree = firstTreeTicks == 0;
       s.flushNanosSpared = 0;
       s.runLargestSeparator = s.parentSeparator = 0;
@@ -1104,7 +1117,7 @@ void testDecompose(Search& s) {
     // 1,000,000 and 3,000,000 vertices) a greedy run takes 61 and 215 s to fail.
     // On the shared graphs the longest greedy run takes 4.7 s.
     s.greedyRunEnd = method == 1 && cfg.algo == 2 && cfg.hurryFirstTree != 0 && s.bestHeight > n
-                         ? s.startTime + static_cast<int64_t>(cfg.time_limit) * 1000000 / kGreedyFirstShare
+                         ? s.clockStart() + static_cast<int64_t>(cfg.time_limit) * 1000000 / kGreedyFirstShare
                          : kNoEnd;
     Node* root = method == 0 ? decompose(s, list.data(), n, marks.data(), 0, bound) : greedyRun(s, bound, all);
     s.greedyRunEnd = kNoEnd;
@@ -1130,7 +1143,7 @@ void testDecompose(Search& s) {
     // them) was built by the engine rule in force: it is the first tree.
     if (method == 0 && firstTreeTicks == 0 && (!s.quickTree || s.quickFlowSets == 0)) {
       // The time of a run whose every set would have had nbFlushes.
-      firstTreeTicks = std::max<int64_t>(1, processorClock() - t0 + s.flushNanosSpared / 1000);
+      firstTreeTicks = std::max<int64_t>(1, s.clock.now() - c0 + s.flushNanosSpared / 1000);
     }
     hdec = std::min(hdec, forestHeight(root));
     hdecOf[method] = std::min(hdecOf[method], forestHeight(root));
@@ -1146,6 +1159,7 @@ void testDecompose(Search& s) {
     }
 
     const int64_t t1 = processorClock();
+    const int64_t c1 = s.clock.now();
     releaseFlow(s.flow);
     if (tree != nullptr && (cfg.searchEjectionsInCriticalBranch == 1 || cfg.pullUpIndependentSubtrees == 1)) {
       Node* improved = makeEjectionsInCriticalBranch(s, tree);
@@ -1156,7 +1170,7 @@ void testDecompose(Search& s) {
       }
     }
     if (tree != nullptr && exactOn && !s.stopped())
-      resolveRunTree(s, std::max(tree->height, s.forestRestHeight), runParent, t1 - t0);
+      resolveRunTree(s, std::max(tree->height, s.forestRestHeight), runParent, c1 - c0);
     improvementTicks += processorClock() - t1;
     if (s.stopped()) break;
   }

@@ -93,7 +93,7 @@ void ExactSolver::load(const Graph& g, const int* verts, int count) {
   lb_ = 0;
   knownLb_ = 0;
   rank_.clear();
-  nodes_ = 0;
+  nodes_ = chargedNodes_ = 0;
 
   // The memo table starts small and doubles while the memory allows.
   if (slots_.empty() || W_ != oldW) {
@@ -185,7 +185,21 @@ void ExactSolver::record(const Word* S, uint64_t h, int lb, int ub, int root, bo
   std::copy(S, S + W_, keys_.data() + i * W_);
 }
 
-bool ExactSolver::timeUp() { return stopSignal != 0 || processorClock() >= deadline_; }
+// The work of a search node: its set operations are a few passes over the set's
+// words (rate measured on the shared exact graphs).
+constexpr int64_t kNodeNanos = 1200;
+constexpr int64_t kNodeNanosPerWord = 500;
+
+void ExactSolver::chargeWork() {
+  if (clock_ == nullptr) return;
+  clock_->charge((nodes_ - chargedNodes_) * (kNodeNanos + kNodeNanosPerWord * W_));
+  chargedNodes_ = nodes_;
+}
+
+bool ExactSolver::timeUp() {
+  chargeWork();
+  return stopSignal != 0 || clockNow(clock_) >= deadline_;
+}
 
 // The components of set minus vertex without (-1 for none) into L.comps, W_ words
 // each, their sizes into L.compSize. Returns their number.
@@ -740,6 +754,7 @@ ExactOutcome ExactSolver::solve(int upper, int64_t deadline) {
     best_ = parent_;
     upper = height;
   }
+  chargeWork();
   out.lowerBound = lb_;
   out.complete = lb_ >= upper;
   return out;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "workclock.h"
+
 #include "graph.h"
 
 // What a call of ExactSolver::solve ended with.
@@ -54,6 +56,10 @@ class ExactSolver {
   const std::vector<int>& parents() const { return best_; }
   // Search nodes visited since the last load.
   int64_t nodes() const { return nodes_; }
+  // The clock its deadlines are read on and its work charged to (none: the
+  // processor clock, nothing charged).
+  void setClock(WorkClock* clock) { clock_ = clock; }
+  WorkClock* clock() const { return clock_; }
   // A set branches on its minimal separators while it has at most this many
   // (counting all sizes), otherwise on its roots; 0 always branches on the roots.
   void setSeparatorLimit(int limit) { sepLimit_ = limit; }
@@ -90,6 +96,7 @@ class ExactSolver {
   int contractionBound(const Word* C);
   int pathBoundOf(const Word* C);
   bool timeUp();
+  void chargeWork();
 
   uint64_t hashOf(const Word* S) const;
   int find(const Word* S, uint64_t h) const;
@@ -120,5 +127,7 @@ class ExactSolver {
 
   int64_t deadline_ = 0;
   int64_t nodes_ = 0;
+  int64_t chargedNodes_ = 0;
+  WorkClock* clock_ = nullptr;
   bool aborted_ = false;
 };

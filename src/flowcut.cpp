@@ -47,6 +47,9 @@
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// The work of a state taken from a search's queue, per arc and vertex of the
+// set (rate measured on the shared graphs).
+constexpr int64_t kStateNanos = 5;
 
 struct Candidate {
   double cost = kInf;
@@ -62,6 +65,8 @@ class Engine {
   Engine(Search& s, const int* list, int count, Separator& result)
       : s_(s), f_(s.flow), off_(s.flow.off), adj_(s.flow.adj.data()), list_(list), count_(count),
         res_(result), q_(s.flow.queue) {
+    // A state's work grows with the arcs it scans: the set's mean degree.
+    stateNanos_ = kStateNanos * (count + off_[count]) / std::max(1, count);
     const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
     minSide_ = std::max<int64_t>(1, lo);
     // Every unit of flow costs about one sweep of the set, a flush-search run
@@ -146,6 +151,8 @@ class Engine {
  public:
   bool tooLarge_ = false;  // a pair passed flowCap_
   bool overdue_ = false;   // a pair ended by the hurried first tree's share of time
+  int64_t steps_ = 0;      // states taken from the searches' queues since the last charge
+  int64_t stateNanos_ = 0; // the work charged per state
 };
 
 // Breadth-first distances in S from `from`; returns a farthest vertex, ties at random.
@@ -223,6 +230,7 @@ int Engine::searchForward() {
     return false;
   };
   for (int head = 0; head < tail; head++) {
+    steps_++;
     const int st = q[head], v = st >> 1;
     const FlowCut::Node& nv = nodes[v];
     if (recomputing && nv.term == tgt) continue;
@@ -270,6 +278,7 @@ int Engine::searchBackward() {
     return false;
   };
   for (int head = 0; head < tail; head++) {
+    steps_++;
     const int st = q[head], v = st >> 1;
     const FlowCut::Node& nv = nodes[v];
     if (recomputing && nv.term == src) continue;
@@ -583,6 +592,8 @@ bool Engine::runPair() {
   growTarget(2 * t0, 2 * t0 + 1);  // the flow is maximum: nothing to augment
 
   for (;;) {
+    s_.clock.charge(steps_ * stateNanos_);
+    steps_ = 0;
     if (s_.stopped()) break;
     if (s_.overdue()) {
       overdue_ = true;
@@ -733,13 +744,14 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   Engine engine(s, list, count, result);
   const int pairs = std::max(1, nbPairs);
   // The processor clock is a system call: read only when a pair may follow.
-  const int64_t start = pairs > 1 ? processorClock() : 0;
+  const int64_t start = pairs > 1 ? s.clock.now() : 0;
   for (int p = 0; p < pairs; p++) {
     if (engine.runPair()) f.lastPairs++;
     if (s.stopped()) break;
     // A first pair ended by the hurry has no balanced cut to offer: the set
     // and its subtree go to the flush search as when the flow passes the cap.
     if (engine.tooLarge_ || (engine.overdue_ && p == 0)) {
+      s.clock.charge(engine.steps_ * engine.stateNanos_);
       f.lastGaveUp = true;
       f.gaveUps++;
       return 0;
@@ -747,7 +759,7 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
     if (p + 1 == pairs || engine.overdue_) break;
     // The same time rules as the flush search: a budget per search that shrinks
     // with the depth, and no run finished past the time limit once a tree exists.
-    const uint64_t elapsed = static_cast<uint64_t>(processorClock() - start) / 1000000;
+    const uint64_t elapsed = static_cast<uint64_t>(s.clock.now() - start) / 1000000;
     const int budget = s.cfg.maxTimeSeparation / (depth + 1);
     if (elapsed > static_cast<uint64_t>(static_cast<int64_t>(budget))) break;
     if (s.bestHeight <= s.g.n && s.elapsedSeconds() >= s.cfg.time_limit) {
@@ -755,6 +767,7 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
       break;
     }
   }
+  s.clock.charge(engine.steps_ * engine.stateNanos_);
   return engine.finish() ? 1 : 0;
 }
 

@@ -8,6 +8,10 @@
 #include "bestrecord.h"
 #include "search.h"
 
+// The work of a pass of the improvement over the tree, per vertex (rate
+// measured on the shared graphs).
+constexpr int64_t kTreePassNanosPerVertex = 16;
+
 int hasNoNeighborInSet(int v, const uint32_t* set, const Graph& g) {
   for (const int* p = g.neighbors[v]; *p != -1; p++)
     if (setContains(set, *p)) return 0;
@@ -125,6 +129,7 @@ void pullUpIndependentSubtreesInTree(Search& s, Node* root) {
   s.date++;
   for (;;) {
     int moved = pullUpIndependentSubtreesInTheBranch(s, root, leftmostDeepestNode(root), s.date);
+    s.clock.charge(static_cast<int64_t>(s.g.n) * kTreePassNanosPerVertex);
     s.timeTest();
     // Heights are made exact after every pass that moved something, also when
     // the stop flag ends the stage: the caller records the tree by its height.
@@ -368,6 +373,7 @@ Node* makeEjectionsInCriticalBranch(Search& s, Node* root) {
       Node* v = imp.bestNode;
       Node* cc = &s.theNodes[imp.correspondent[v->vertex]];
       root = ejectNode(s, root, v, cc);
+      s.clock.charge(static_cast<int64_t>(s.g.n) * kTreePassNanosPerVertex);
       refreshHeightsAfterEjection(v, imp.criticalNode);
       updateBestDecomposition(s, root);
       if (s.stopped()) break;

@@ -75,6 +75,8 @@ constexpr int kSettled = -1;
 enum Attempt { Lowered, Open, Closed };  // Open: cut short, may succeed with more time
 // Problems kept in memory at most; past it they are all forgotten.
 constexpr size_t kMaxAttempts = 1 << 16;
+// The work per vertex of a pass over the forest.
+constexpr int64_t kScanNanosPerVertex = 4;
 
 uint64_t mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL; }
 
@@ -261,7 +263,7 @@ Attempt resolveWindow(const Graph& g, ExactSolver& solver, ResolveState& st, std
   uint64_t key = mix(mix(0, static_cast<uint64_t>(size)), static_cast<uint64_t>(st.height[x]));
   for (int i = 0; i < w; i++) key = mix(key, static_cast<uint64_t>(st.members[i]));
   for (const auto& [a, b] : st.edges) key = mix(key, static_cast<uint64_t>(a) << 32 | static_cast<uint64_t>(b));
-  const int64_t now = processorClock();
+  const int64_t now = clockNow(solver.clock());
   const int64_t budget = budgetFor(st, key, ticks, now, deadline);
   if (budget <= 0) return Closed;
   buildGadget(st, size);
@@ -334,13 +336,15 @@ int resolveSubtrees(const Graph& g, ExactSolver& solver, ResolveState& st, std::
   const int whole = std::max(maxSize, window);
   // Each replacement lowers one subtree; the count of passes is bounded all the same.
   for (int pass = 0; pass < 256; pass++) {
+    // A pass scans the forest: its work is charged (rate measured on the shared graphs).
+    if (solver.clock() != nullptr) solver.clock()->charge(static_cast<int64_t>(n) * kScanNanosPerVertex);
     int deepest = -1;
     for (int v = 0; v < n; v++)
       if (deepest < 0 || st.depth[v] > st.depth[deepest]) deepest = v;
     bool improved = false, open = false;
     for (int x = deepest; x >= 0 && !improved; x = parent[x] - 1) {
       if (st.size[x] < 2) continue;
-      const int64_t now = processorClock();
+      const int64_t now = clockNow(solver.clock());
       if (now >= deadline || stopSignal != 0) return h;
       if (st.size[x] > whole) {
         if (window == 0) break;

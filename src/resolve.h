@@ -78,6 +78,8 @@ class TopChainSearch {
   // a forest lower than the one started on, No once every prefix is refuted or
   // out of memory, Aborted when cut short (a later call goes on).
   int step(int64_t deadline);
+  // The clock its deadlines are read on and its work charged to.
+  void setClock(WorkClock* clock) { decider_.setClock(clock); }
   // After Yes: the parent of each vertex (-1 for a root) and the forest's height.
   const std::vector<int>& tree() const { return tree_; }
   int height() const { return height_; }

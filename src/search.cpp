@@ -4,6 +4,11 @@
 Search::Search(const Graph& graph, const Settings& settings) : cfg(settings), g(graph) {
   rng.seed(settings.seed);
   startTime = processorClock();
+  clock.setCounting(settings.countWork != 0);
+  exactWhole.setClock(&clock);
+  exactPart.setClock(&clock);
+  bottomUp.setClock(&clock);
+  anneal.setClock(&clock);
 }
 
 namespace {
@@ -18,7 +23,7 @@ constexpr double kHurriedLevels = 5.0;
 }  // namespace
 
 bool Search::hurryDue(int64_t now) const {
-  return (now - startTime) * kHurryShare >= static_cast<int64_t>(cfg.time_limit) * 1000000;
+  return (now - clockStart()) * kHurryShare >= static_cast<int64_t>(cfg.time_limit) * 1000000;
 }
 
 /* A hurried first tree spreads the rest of the time limit over its sets by
@@ -29,7 +34,7 @@ bool Search::hurryDue(int64_t now) const {
    vertices, the top set's search alone can take several times the limit) ends
    at once, with the best separation found so far. */
 bool Search::setOverdue() {
-  const int64_t now = processorClock();
+  const int64_t now = clock.now();
   if (!hurriedFirstTree) {
     if (!hurryDue(now)) return false;
     hurriedFirstTree = true;

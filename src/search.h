@@ -19,6 +19,7 @@
 #include "settings.h"
 #include "tree.h"
 #include "utils.h"
+#include "workclock.h"
 
 class BestRecord;
 
@@ -44,6 +45,9 @@ struct Search {
   // before it (reading the graph), which counts against the time limit too.
   int64_t startTime = 0;
   int stopSearch = 0;
+  // What the engines' shares, slices and deadlines are read on: the thread's
+  // processor clock, or under a run budget the work charged (WorkClock).
+  WorkClock clock;
 
   // Decomposition workspace.
   std::vector<Node> theNodes;
@@ -146,8 +150,11 @@ struct Search {
   int rnd(int k) { return rng.draw() % k; }
   // Whole seconds of processor time since startTime.
   int64_t elapsedSeconds() const { return (processorClock() - startTime) / 1000000; }
-  // The processor clock's reading at the end of the time limit.
-  int64_t limitEnd() const { return startTime + static_cast<int64_t>(cfg.time_limit) * 1000000; }
+  // The clock's reading at the start of the search: counted work starts at 0
+  // (the reading of the graph is not counted).
+  int64_t clockStart() const { return clock.counting() ? 0 : startTime; }
+  // The clock's reading at the end of the time limit.
+  int64_t limitEnd() const { return clockStart() + static_cast<int64_t>(cfg.time_limit) * 1000000; }
   // Whether the search has taken the share of the time limit after which a
   // first tree still under way is hurried.
   bool hurryDue(int64_t now) const;

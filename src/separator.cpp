@@ -644,6 +644,9 @@ void initSeparator(Search& s, const int* list, int count, Separator& sep) {
   }
 }
 
+// The work of a flush per vertex and edge of the set (rate measured on the shared graphs).
+constexpr int64_t kFlushNanos = 5;
+
 // ---------------------------------------------------------------- driver
 
 int searchSeparator(Search& s, const int* list, int count, Separator& result, int nbRuns, int nbFlushes, int depth,
@@ -673,7 +676,7 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
   const int64_t buckets = (static_cast<int64_t>(degreeMax) + 1) * (degreeMax + 1);
   ss.sendingInBuckets = buckets <= std::min(count, kMaxSendingBuckets);
 
-  const int64_t start = processorClock();
+  const int64_t start = s.clock.now();
   const int range = n > INT_MAX / 10 ? INT_MAX : 10 * n;
   for (int run = 1; run <= nbRuns; run++) {
     for (int i = 0; i < count; i++) flushRecord(ss.records, list[i])[kPriority] = s.rnd(range);
@@ -682,7 +685,7 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
     if (s.stopped() || s.overdue()) break;
     // Whole seconds, compared as unsigned values: a negative budget never ends
     // the loop early.
-    const uint64_t elapsed = static_cast<uint64_t>(processorClock() - start) / 1000000;
+    const uint64_t elapsed = static_cast<uint64_t>(s.clock.now() - start) / 1000000;
     const int budget = s.cfg.maxTimeSeparation / (depth + 1);
     if (elapsed > static_cast<uint64_t>(static_cast<int64_t>(budget))) break;
     // Once a tree has been recorded, a run that reaches the time limit is not
@@ -706,12 +709,14 @@ int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes,
   // nothing too), so a pair that leaves it as it was recorded nothing better.
   double pairStartEval = ss.bestEval;
   int quietPairs = 0;
+  const int64_t flushWork = (count + 2 * static_cast<int64_t>(ss.nbEdgesInS)) * kFlushNanos;
   for (int i = 0; i < nbFlushes; i += 2) {
     // B holds all of S in list order: the seed is a vertex of least degree in S.
     const int seed = i == 0 ? leastDegreeSeed(s, sep.B, kInB) : -1;
     heapSetCompare(sep.C, compareCVerticesFlushBtoA);
     flushBtoA(s, sep.A, sep.B, sep.C, count, mode, seed);
     ss.flushesMade++;
+    s.clock.charge(flushWork);
     RV_DEBUG_ONLY(verifyAfterFlush(s, sep, list, count));
     // Once a tree has been recorded, a run that reaches the time limit is not
     // finished: its tree would come too late to be kept. Reading the thread's
@@ -726,6 +731,7 @@ int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes,
     heapSetCompare(sep.C, compareCVerticesFlushAtoB);
     flushAtoB(s, sep.A, sep.B, sep.C, mode);
     ss.flushesMade++;
+    s.clock.charge(flushWork);
     RV_DEBUG_ONLY(verifyAfterFlush(s, sep, list, count));
     if (s.stopped()) break;
     quietPairs = ss.bestEval == pairStartEval ? quietPairs + 1 : 0;

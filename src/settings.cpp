@@ -254,6 +254,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       s.nb_runs = 10000;
     } else if (std::strcmp(w, "-runs") == 0) {
       if (!number(w, s.nb_runs)) return cl;
+      s.countWork = 1;
     } else if (std::strcmp(w, "-s") == 0) {
       int seed;
       if (!number(w, seed)) return cl;

@@ -85,6 +85,9 @@ struct Settings {
   // 100,000, soonest with 10,000.
   int annealWalkMax = 10000;
   uint64_t seed = 0;   // random seed: the calendar time unless -s is given
+  // A run budget was given (-runs): the engines' shares of a search are counted
+  // in work instead of processor time, so that the same seed gives the same tree.
+  int countWork = 0;
 };
 
 // What main does after the command line has been read.

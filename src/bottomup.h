@@ -38,6 +38,8 @@ class BottomUpDepth {
   // Whether the last decision was aborted by the memory allowed: it never goes on.
   bool outOfMemory() const { return memoryOut_; }
   int64_t memoBytes() const { return memoBytes_; }
+  // The memory its sets may take from the next load on.
+  void setMemoBytes(int64_t bytes) { memoBytes_ = bytes; }
   // The clock its deadlines are read on and its work charged to (none: the
   // processor clock, nothing charged).
   void setClock(WorkClock* clock) { clock_ = clock; }

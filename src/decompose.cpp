@@ -179,6 +179,14 @@ void putInFront(Node*& forest, Node* t) {
 constexpr int64_t kSetNanos = 5;
 constexpr int64_t kGreedyNanosPerVertex = 5;
 
+// A tree built by a construction method (parents in the format of bestTree):
+// kept as the lowest built when it is.
+void noteBuilt(Search& s, int height, const std::vector<int>& parent) {
+  if (height >= s.builtHeight) return;
+  s.builtHeight = height;
+  s.builtTree = parent;
+}
+
 // The clock in nanoseconds: the processor clock's, or the work charged while counting.
 int64_t nanosNow(const Search& s) { return s.clock.counting() ? s.clock.charged() : processorClockNanoseconds(); }
 
@@ -779,15 +787,18 @@ struct WholeExact {
     const int64_t credit = creditOf(s, kTopChainShare, now, chainTicks);
     if (!chainBusy || credit < 0) return;
     const int r = chain.step(sliceEndOf(now, credit, end));
-    if (r == TopChainSearch::Yes) record(s, chain.tree(), chain.height());
+    if (r == TopChainSearch::Yes) record(s, chain.tree(), chain.height(), false);
     chainBusy = r == TopChainSearch::Aborted;
     chainTicks += s.clock.now() - now;
   }
 
-  void record(Search& s, const std::vector<int>& p, int height) {
+  // A lower forest (parents -1 for a root) becomes the best record; built: made
+  // by the exact search itself, not from the best tree (the top-chain search).
+  void record(Search& s, const std::vector<int>& p, int height, bool built) {
     if (height >= s.bestHeight) return;
     for (int v = 0; v < s.g.n; v++) s.bestTree[v] = p[v] + 1;
     recordOwnBest(s, height, s.cfg.modeEvalSeparator);
+    if (built) noteBuilt(s, height, s.bestTree);
   }
 
   // Processor time the bottom-up decisions from lowerBound to the best height
@@ -842,7 +853,7 @@ struct WholeExact {
       }
       if (r == BottomUpDepth::Yes) {
         // A forest of height at most k while k is a proven lower bound: of height k.
-        record(s, s.bottomUp.parents(), k);
+        record(s, s.bottomUp.parents(), k, true);
         lowerBound = std::max(lowerBound, s.bestHeight);
       }
       break;
@@ -889,7 +900,7 @@ struct WholeExact {
       s.exactWhole.raiseLowerBound(lowerBound);
       const ExactOutcome out = s.exactWhole.solve(s.bestHeight, sliceEnd);
       lowerBound = std::max(lowerBound, out.lowerBound);
-      if (out.found) record(s, s.exactWhole.parents(), out.height);
+      if (out.found) record(s, s.exactWhole.parents(), out.height, true);
       if (out.complete) done = true;
     }
     ticks += s.clock.now() - now;
@@ -952,6 +963,7 @@ struct Annealing {
     if (h < s.bestHeight) {
       s.bestTree = s.anneal.parents();
       recordOwnBest(s, h, s.cfg.modeEvalSeparator);
+      noteBuilt(s, h, s.bestTree);
     }
     ticks += std::max<int64_t>(1, s.clock.now() - now);
     if (shortWalks) {
@@ -1026,29 +1038,36 @@ void testDecompose(Search& s) {
   // once the best tree reaches it.
   int lowerBound = cheapLowerBound(g);
   const bool exactOn = cfg.useExact != 0;
+  // Without improvement (-no_improve) the steps that change a built tree, the
+  // subtree re-solve and the top-chain search, are off too.
+  const bool improving = cfg.searchEjectionsInCriticalBranch == 1 || cfg.pullUpIndependentSubtrees == 1;
   WholeExact whole(s.bottomUp.memoBytes() / kChainMemoDivisor);
   whole.chain.setClock(&s.clock);
   whole.on = exactOn && n >= 1 && n <= kWholeExactMaxVertices;
-  whole.chainOn = cfg.topChainExact != 0;
+  whole.chainOn = cfg.topChainExact != 0 && improving;
   whole.yields = cfg.bottomUpYields != 0;
   // The vertices in ascending order, read only by the whole-graph exact search
   // and by the greedy runs of a disconnected graph (its component split).
   std::vector<int> all(whole.on || !s.graphConnected ? static_cast<size_t>(n) : 0);
   for (size_t v = 0; v < all.size(); v++) all[v] = static_cast<int>(v);
-  std::vector<int> runParent(exactOn ? static_cast<size_t>(n) : 0);
+  std::vector<int> runParent(static_cast<size_t>(n));
   // Like the exact search, the annealing works in slices of processor time: off
   // with it, so that runs within a budget stay reproducible.
   Annealing anneal;
   anneal.on = exactOn && cfg.annealShare > 0 && n >= 2 && n <= cfg.annealMaxVertices;
   whole.lendShare = anneal.on && cfg.annealLends != 0 ? cfg.annealShare / 100.0 : 0.0;
 
+  // The lowest tree the runs built, which bounds the next runs (the summary's
+  // hdec also counts the trees the exact search and the annealing built).
   int hdec = n + 1;
+  s.builtHeight = n + 1;
   // The empty graph has the empty forest, of height 0, before any run; every run
   // builds that forest again and counts as successful.
   if (n == 0) {
-    hdec = s.bestHeight = 0;
+    hdec = s.bestHeight = s.builtHeight = 0;
     s.bestEvalMode = cfg.modeEvalSeparator;
   }
+
   int runsMade = 0, successfulRuns = 0;
   int separatorRuns = 0;
   int budget = cfg.nb_runs;
@@ -1064,7 +1083,11 @@ void testDecompose(Search& s) {
   bool greedyUseful = true;
   int greedyFailures = 0, greedySuccesses = 0;
 
-  while (runsMade < budget) {
+  // The hybrid method ends with a tree whatever its budget: while no tree exists,
+  // a failed greedy run is followed by a separator run past the budget.
+  bool greedyFailedLast = false;
+  while (runsMade < budget || (cfg.algo == 2 && greedyFailedLast && s.bestHeight > n)) {
+    const bool pastBudget = runsMade >= budget;
     if (exactOn && s.bestHeight <= n) {
       if (lowerBound < s.bestHeight) whole.step(s, all, lowerBound);
       if (lowerBound >= s.bestHeight || s.stopped()) break;
@@ -1080,7 +1103,8 @@ void testDecompose(Search& s) {
     // until its tree is built. A time limit of 0 still starts nothing.
     const bool pastLimit = (t0 - s.startTime) / 1000000 >= cfg.time_limit;
     if (pastLimit && (cfg.algo != 2 || s.bestHeight <= n || runsMade == 0)) break;
-    const int method = cfg.algo != 2 ? cfg.algo : (greedyUseful && !pastLimit && runsMade % 2 == 0 ? 1 : 0);
+    const int method =
+        cfg.algo != 2 ? cfg.algo : (greedyUseful && !pastLimit && !pastBudget && runsMade % 2 == 0 ? 1 : 0);
     const int methodHdec = cfg.algo == 2 ? hdecOf[method] : hdec;
     if (method == 0) {
       s.runsPerSeparatorSearch = separatorRunsForThisRun(s, c0, firstTreeTicks);
@@ -1128,6 +1152,7 @@ void testDecompose(Search& s) {
       successfulRuns++;
       continue;
     }
+    greedyFailedLast = method == 1 && root == nullptr;
     if (method == 1 && cfg.algo == 2) {
       if (root != nullptr)
         greedySuccesses++;
@@ -1145,8 +1170,13 @@ void testDecompose(Search& s) {
       // The time of a run whose every set would have had nbFlushes.
       firstTreeTicks = std::max<int64_t>(1, s.clock.now() - c0 + s.flushNanosSpared / 1000);
     }
-    hdec = std::min(hdec, forestHeight(root));
-    hdecOf[method] = std::min(hdecOf[method], forestHeight(root));
+    const int runHeight = forestHeight(root);
+    hdec = std::min(hdec, runHeight);
+    hdecOf[method] = std::min(hdecOf[method], runHeight);
+    if (runHeight < s.builtHeight) {
+      nodeParents(s, runParent);
+      noteBuilt(s, runHeight, runParent);
+    }
     Node* tree = tallestTree(s, root);
     updateBestDecomposition(s, tree);
     successfulRuns++;
@@ -1169,7 +1199,7 @@ void testDecompose(Search& s) {
         tree = improved;
       }
     }
-    if (tree != nullptr && exactOn && !s.stopped())
+    if (tree != nullptr && exactOn && improving && !s.stopped())
       resolveRunTree(s, std::max(tree->height, s.forestRestHeight), runParent, c1 - c0);
     improvementTicks += processorClock() - t1;
     if (s.stopped()) break;
@@ -1182,6 +1212,7 @@ void testDecompose(Search& s) {
     DfsForestWork work;
     const int h = dfsForest(g, s.bestTree.data(), work);
     recordOwnBest(s, h, s.bestEvalMode);
+    noteBuilt(s, h, s.bestTree);
   }
 
   if (cfg.trace)
@@ -1190,7 +1221,7 @@ void testDecompose(Search& s) {
                  static_cast<double>(whole.ticks) / 1e6, static_cast<double>(whole.bottomUpTicks) / 1e6,
                  static_cast<double>(whole.chainTicks) / 1e6, static_cast<double>(anneal.ticks) / 1e6,
                  static_cast<double>(whole.borrowed) / 1e6);
-  s.counts = RunCounts{runsMade, successfulRuns, decompositionTicks, improvementTicks, hdec, lowerBound};
+  s.counts = RunCounts{runsMade, successfulRuns, decompositionTicks, improvementTicks, s.builtHeight, lowerBound};
 }
 
 int wholeExactMaxVertices() { return kWholeExactMaxVertices; }

@@ -60,6 +60,8 @@ class ExactSolver {
   // processor clock, nothing charged).
   void setClock(WorkClock* clock) { clock_ = clock; }
   WorkClock* clock() const { return clock_; }
+  // The memory its memo may take from the next load on.
+  void setMemoBytes(int64_t bytes) { memoBytes_ = bytes; }
   // A set branches on its minimal separators while it has at most this many
   // (counting all sizes), otherwise on its roots; 0 always branches on the roots.
   void setSeparatorLimit(int limit) { sepLimit_ = limit; }

@@ -113,8 +113,8 @@ RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io) {
       // The whole-graph exact searches of all the searches share the memory one
       // search would have for its memos, so that threads do not multiply it.
       const int64_t share = std::max<int64_t>(16LL << 20, (256LL << 20) / count);
-      s.exactWhole = ExactSolver(share);
-      s.bottomUp = BottomUpDepth(share);
+      s.exactWhole.setMemoBytes(share);
+      s.bottomUp.setMemoBytes(share);
     }
   }
 
@@ -201,6 +201,9 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
     reportWriteError(io.out == stderr ? "standard error" : "standard output");
     r.outputWriteFailed = true;
   }
+  // A run that ends without a tree (every greedy run failed, or a budget or time
+  // limit of 0) says so: its solution holds only the line n + 1.
+  if (r.height > g.n) std::fprintf(stderr, "ranvik: no tree was found\n");
   if (cfg.printSolution && io.solution != nullptr && !writeSolution(io.solution, g.n, r.height, r.parent)) {
     reportWriteError(io.solutionName);
     r.solutionWriteFailed = true;

@@ -81,6 +81,11 @@ struct Search {
   int bestEvalMode = -1;
   BestRecord* shared = nullptr;  // the record of all searches of the run, or null
   int searchIndex = 0;           // this search's index among them
+  // The lowest tree a construction method built (a run, the exact search, the
+  // annealing), before any improvement: its height (n + 1 for none) and parents
+  // in the format of bestTree.
+  int builtHeight = 0;
+  std::vector<int> builtTree;
   // Greatest height among the other trees of the forest whose tallest tree is
   // being improved; 0 for a single tree.
   int forestRestHeight = 0;

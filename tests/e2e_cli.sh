@@ -53,14 +53,14 @@ vertex out of range   | 1 | - | empty | line:range.gr:7: vertex 12 out of range 
 token in edge list    | 1 | - | empty | one:^token\.gr:3: .*x     | -file token.gr
 single integer left   | 1 | - | empty | one:^single\.gr:3: .      | -file single.gr
 bad input on stdin    | 1 | range.gr | empty | one::7: vertex 12 out of range 1\.\.10$ |
-trace line            | 0 | - | line:^n=3 m=2$ | empty       | -trace -runs 0 -file g.gr
-comment lines         | 0 | - | line:^n=4 m=3$ | empty       | -file comments.gr -trace -runs 0
+trace line            | 0 | - | line:^n=3 m=2$ | line:ranvik: no tree was found       | -trace -runs 0 -file g.gr
+comment lines         | 0 | - | line:^n=4 m=3$ | line:ranvik: no tree was found       | -file comments.gr -trace -runs 0
 empty graph           | 0 | - | once:^empty\.gr 0 0   runs=([0-9]+)/\1   calls=.*   h=0    .*hdec=0  mode=2  lb=0$ | empty | -file empty.gr -time 1
-time 0                | 0 | - | once:^g\.gr 3 2   runs=0/0   calls=[0-9]+\+[0-9]+\+[0-9]+   h=4    [0-9]+\.[0-9]{2}s \+ [0-9]+\.[0-9]{2}s   hdec=4  mode=-1  lb=2$ | empty | -file g.gr -time 0
-runs 0                | 0 | - | once:^g\.gr 3 2   runs=0/0   .*   h=4    .*hdec=4  mode=-1  lb=2$ | empty | -runs 0 -file g.gr
-name after last slash | 0 | - | once:^g\.gr 3 2   runs=0/0 | empty                     | -file sub/dir/g.gr -time 0
-graph on stdin        | 0 | g.gr | once:^ 3 2   runs=0/0 | empty                        | -time 0
-later option wins     | 0 | - | once:^g\.gr 3 2   runs=0/0 | empty                     | -runs 5 -file empty.gr -runs 0 -file g.gr
+time 0                | 0 | - | once:^g\.gr 3 2   runs=0/0   calls=[0-9]+\+[0-9]+\+[0-9]+   h=4    [0-9]+\.[0-9]{2}s \+ [0-9]+\.[0-9]{2}s   hdec=4  mode=-1  lb=2$ | line:ranvik: no tree was found | -file g.gr -time 0
+runs 0                | 0 | - | once:^g\.gr 3 2   runs=0/0   .*   h=4    .*hdec=4  mode=-1  lb=2$ | line:ranvik: no tree was found | -runs 0 -file g.gr
+name after last slash | 0 | - | once:^g\.gr 3 2   runs=0/0 | line:ranvik: no tree was found                     | -file sub/dir/g.gr -time 0
+graph on stdin        | 0 | g.gr | once:^ 3 2   runs=0/0 | line:ranvik: no tree was found                        | -time 0
+later option wins     | 0 | - | once:^g\.gr 3 2   runs=0/0 | line:ranvik: no tree was found                     | -runs 5 -file empty.gr -runs 0 -file g.gr
 EOF
 )
 

@@ -72,7 +72,7 @@ NUL in a token                    | 1 | -    | empty | line:nul.gr:2: '2\x00x' i
 token of a megabyte               | 1 | -    | empty | line:big.gr:2: 'Y40...' is not a vertex number | | -file big.gr
 vertex count beyond int           | 1 | -    | empty | line:huge.gr:1: vertex count 9223372036854775808 out of range 0..2147483647 | | -file huge.gr
 option value beyond int           | 2 | -    | usage | line:ranvik: option -runs: '2147483648' out of range -2147483648..2147483647 | | -file g.gr -runs 2147483648
-hybrid with -time 0 starts no run | 0 | -    | line:^grid\.gr 36 60   runs=0/0  | empty | prev.sol=text:37 | -hybrid -time 0 -file grid.gr -save_solution prev.sol
+hybrid with -time 0 starts no run | 0 | -    | line:^grid\.gr 36 60   runs=0/0  | line:ranvik: no tree was found | prev.sol=text:37 | -hybrid -time 0 -file grid.gr -save_solution prev.sol
 EOF
 )
 

@@ -1,10 +1,12 @@
 // The run driver and both construction methods, end to end on small graphs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "decompose.h"
 #include "fixtures.h"
@@ -318,18 +320,71 @@ TEST(Driver, EmptyGraph) {
   }
 }
 
+// A run budget makes every engine count its work instead of reading the clock
+// (the exact search, the annealing and the re-solve included): the same seed
+// gives the same tree, also while another thread keeps the processor busy.
 TEST(Driver, SameSeedSameOutput) {
   for (int algo : {0, 1, 2}) {
-    Settings cfg = quick(algo, 20);
-    cfg.maxTimeSeparation = 1000;  // no search cut short by the clock
-    cfg.useExact = 0;              // the exact search is sliced by the clock too
+    SCOPED_TRACE(algo);
+    Settings cfg = quick(algo, 10);
+    cfg.time_limit = 1000;
+    cfg.maxTimeSeparation = 1000;
+    cfg.countWork = 1;
     // A search reorders the neighbour arrays of its graph: each run gets its own copy.
     Graph g1 = makeGraph(60, randomEdges(60, 150, 3)), g2 = makeGraph(60, randomEdges(60, 150, 3));
-    RunResult a = run(g1, cfg), b = run(g2, cfg);
+    RunResult a = run(g1, cfg);
+    std::atomic<bool> done{false};
+    std::thread busy([&done] {
+      volatile uint64_t x = 0;
+      while (!done.load()) x = x + 1;
+    });
+    RunResult b = run(g2, cfg);
+    done = true;
+    busy.join();
     // The timing fields differ; everything else must not.
     auto strip = [](std::string s) { return s.substr(0, s.find(" h=")) + s.substr(s.find("hdec=")); };
     EXPECT_EQ(strip(a.summary), strip(b.summary));
     EXPECT_EQ(a.solution, b.solution);
+  }
+}
+
+// The hybrid method ends with a tree whatever its budget: a greedy run that
+// fails while no tree exists is followed by a separator run. The greedy method
+// alone finds none here (depth limit 2 on a 12-vertex grid).
+TEST(Hybrid, EndsWithATreeWhateverItsBudget) {
+  Graph g = makeGraph(12, gridEdges(3, 4));
+  for (int algo : {2, 1}) {
+    SCOPED_TRACE(algo);
+    Settings cfg = quick(algo, 1);
+    cfg.maxDepthGreedy = 2;
+    cfg.useExact = 0;
+    RunResult r = run(g, cfg);
+    if (algo == 2) {
+      EXPECT_NE(r.summary.find("runs=1/2 "), std::string::npos) << r.summary;
+      expectValidSolution(g, r);
+    } else {
+      EXPECT_NE(r.summary.find("runs=0/1 "), std::string::npos) << r.summary;
+      EXPECT_EQ(r.solution, std::vector<std::string>{"13"});
+    }
+  }
+}
+
+// Without improvement the best tree is a built one: h equals hdec, with the
+// exact search and the annealing on (their trees are built trees too).
+TEST(Driver, WithoutImprovementTheBestTreeIsABuiltOne) {
+  EdgeList binary;
+  for (int v = 1; v < 255; v++) binary.emplace_back((v - 1) / 2, v);
+  Graph trees = makeGraph(255, binary), random = makeGraph(90, randomEdges(90, 135, 5));
+  for (const Graph* g : {&trees, &random}) {
+    Settings cfg = quick(2, 20);
+    cfg.countWork = 1;
+    cfg.searchEjectionsInCriticalBranch = 0;
+    cfg.pullUpIndependentSubtrees = 0;
+    RunResult r = run(*g, cfg);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.summary, m, std::regex(" h=([0-9]+) .* hdec=([0-9]+) "))) << r.summary;
+    EXPECT_EQ(m[1], m[2]) << r.summary;
+    expectValidSolution(*g, r);
   }
 }
 

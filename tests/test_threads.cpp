@@ -216,6 +216,28 @@ TEST(Threads, SameSeedCountAndBudgetGiveTheSameResult) {
   }
 }
 
+// With every engine on, the budget makes them count work: three searches give
+// the same tree and counts on a loaded processor as on an idle one.
+TEST(Threads, EveryEngineOnSameSeedSameResultUnderLoad) {
+  Settings cfg = budgeted(2, 3, 24);
+  cfg.useExact = 1;
+  cfg.countWork = 1;
+  Graph g1 = makeGraph(70, randomEdges(70, 170, 4)), g2 = makeGraph(70, randomEdges(70, 170, 4));
+  Outcome a = runOn(g1, cfg);
+  std::atomic<bool> done{false};
+  std::thread busy([&done] {
+    volatile uint64_t x = 0;
+    while (!done.load()) x = x + 1;
+  });
+  Outcome b = runOn(g2, cfg);
+  done = true;
+  busy.join();
+  EXPECT_EQ(a.report.parent, b.report.parent);
+  EXPECT_EQ(a.report.counts.runsMade, b.report.counts.runsMade);
+  EXPECT_EQ(a.report.counts.lowerBound, b.report.counts.lowerBound);
+  EXPECT_EQ(a.report.counts.hdec, b.report.counts.hdec);
+}
+
 // One search through the run module is the search of the calling thread: the
 // same seed, the same budget, the same tree.
 TEST(Threads, OneThreadIsTheSearchOfTheSeed) {

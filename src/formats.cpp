@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "graph.h"
@@ -11,7 +12,6 @@
 #include "lire.h"
 #include "lists.h"
 #include "textscan.h"
-#include "utils.h"
 
 namespace {
 
@@ -67,51 +67,75 @@ bool isRealText(const char* b, const char* e) {
   return b == e;
 }
 
-// The edges read, in per-vertex lists of cells as the .gr reader gathers them.
-struct EdgeLists {
-  int n;
-  std::vector<int> heads;
-  std::vector<int> count;
-  LNodePool pool;
+// The most neighbour entries a graph may have: list cells are numbered by int.
+constexpr size_t kMaxEntries = INT_MAX - 1;
 
-  EdgeLists(int vertices, long long stated, size_t textSize)
-      : n(vertices), heads(static_cast<size_t>(vertices), -1), count(static_cast<size_t>(vertices), 0) {
-    // A stated count is only a hint: never reserve more cells than the text can
-    // hold (an edge takes at least four characters and gives two cells).
-    pool.cells.reserve(static_cast<size_t>(std::min<long long>(2 * stated, static_cast<long long>(textSize / 2 + 2))));
+[[noreturn]] void tooManyEdges(const std::string& source, long line) {
+  fail(source, line, "too many edges (at most " + std::to_string(kMaxEntries / 2) + ")");
+}
+
+// Rows of neighbours laid end to end: row v is adjacent[start[v] .. start[v] + size[v]).
+struct Rows {
+  std::vector<size_t> start;
+  std::vector<int> size;
+  std::vector<int> adjacent;
+};
+
+// The graph of the rows, handed to newGraph as list cells in row order, which it
+// then reads in sequence (cells linked in input order are read in random order:
+// that walk takes most of the .gr reader's time).
+Graph rowsToGraph(int n, int m, Rows rows, bool withSets, int maxMemory) {
+  std::vector<int> heads(static_cast<size_t>(n), -1);
+  LNodePool pool;
+  pool.cells.resize(rows.adjacent.size());
+  for (int v = 0; v < n; v++) {
+    if (rows.size[v] == 0) continue;
+    const size_t b = rows.start[v], e = b + static_cast<size_t>(rows.size[v]);
+    heads[v] = static_cast<int>(b);
+    for (size_t k = b; k < e; k++)
+      pool.cells[k] = LNode{rows.adjacent[k], 1, k + 1 < e ? static_cast<int>(k + 1) : -1};
+  }
+  rows.adjacent = std::vector<int>();
+  rows.start = std::vector<size_t>();
+  return newGraph(n, m, heads, pool, rows.size, withSets, maxMemory);
+}
+
+// The edges read as pairs, then laid out as rows.
+struct EdgePairs {
+  std::vector<int> ends;   // the two ends of every pair
+  std::vector<int> count;  // the pairs at each vertex (a loop counts twice)
+
+  EdgePairs(int n, long long stated, size_t textSize) : count(static_cast<size_t>(n), 0) {
+    // A stated count is only a hint: never reserve more than the text can hold
+    // (a pair takes at least four characters).
+    ends.reserve(static_cast<size_t>(std::min<long long>(2 * stated, static_cast<long long>(textSize / 2 + 2))));
   }
 
-  void add(int a, int b) {
-    heads[b] = newLNode(pool, a, heads[b], 1);
-    heads[a] = newLNode(pool, b, heads[a], 1);
-    RV_ASSERT(count[a] < INT_MAX - 1 && count[b] < INT_MAX - 1, "readGraph", "src/formats", "degree overflow");
+  void add(int a, int b, const std::string& source, long line) {
+    if (ends.size() + 2 > kMaxEntries) tooManyEdges(source, line);
+    ends.push_back(a);
+    ends.push_back(b);
     count[a]++;
     count[b]++;
   }
 
-  // Unlinks every repeat of a neighbour in a list; returns the edges left.
-  int removeRepeats() {
-    std::vector<int> seenBy(static_cast<size_t>(n), -1);
-    long long entries = 0;
-    for (int v = 0; v < n; v++) {
-      int* link = &heads[v];
-      while (*link != -1) {
-        LNode& cell = pool.cells[*link];
-        if (seenBy[cell.vertex] == v) {
-          *link = cell.next;
-          count[v]--;
-        } else {
-          seenBy[cell.vertex] = v;
-          link = &cell.next;
-        }
-      }
-      entries += count[v];
+  // Each vertex's neighbours in the reverse order of the pairs, as the .gr
+  // reader's lists hold them (a loop v v puts v twice in v's row).
+  Rows layOut() {
+    const size_t n = count.size();
+    Rows rows;
+    rows.start.assign(n + 1, 0);
+    for (size_t v = 0; v < n; v++) rows.start[v + 1] = rows.start[v] + static_cast<size_t>(count[v]);
+    rows.adjacent.resize(ends.size());
+    for (size_t k = 0; k < ends.size(); k += 2) {
+      const int a = ends[k], b = ends[k + 1];
+      rows.adjacent[rows.start[b] + static_cast<size_t>(--count[b])] = a;
+      rows.adjacent[rows.start[a] + static_cast<size_t>(--count[a])] = b;
     }
-    return static_cast<int>(entries / 2);
-  }
-
-  Graph build(int m, bool withSets, int maxMemory) const {
-    return newGraph(n, m, heads, pool, count, withSets, maxMemory);
+    ends = std::vector<int>();
+    for (size_t v = 0; v < n; v++) count[v] = static_cast<int>(rows.start[v + 1] - rows.start[v]);
+    rows.size = std::move(count);
+    return rows;
   }
 };
 
@@ -171,7 +195,7 @@ Graph readDimacs(const char* begin, const char* end, const std::string& source, 
   const long long m = headerCount(sc, source, "edge count", "header");
   noMoreTokens(sc, source, "header");
 
-  EdgeLists lists(static_cast<int>(n), m, static_cast<size_t>(end - begin));
+  EdgePairs pairs(static_cast<int>(n), m, static_cast<size_t>(end - begin));
   while (sc.nextLine()) {
     const char c = sc.lead();
     if (c == 0 || c == 'c') continue;
@@ -184,20 +208,12 @@ Graph readDimacs(const char* begin, const char* end, const std::string& source, 
     if (!sc.token(tb, te)) fail(source, line, "edge line with a single vertex (expected: e <u> <v>)");
     const int b = vertexNumber(tb, te, n, source, line, "vertex");
     noMoreTokens(sc, source, "edge");
-    lists.add(a, b);
+    pairs.add(a, b, source, line);
   }
-  return lists.build(static_cast<int>(m), withSets, maxMemory);
+  return rowsToGraph(static_cast<int>(n), static_cast<int>(m), pairs.layOut(), withSets, maxMemory);
 }
 
 // ---- METIS: "%" comments, header "n m [fmt [ncon]]", then one line per vertex ----
-
-// The message for a vertex a that lists b more often than b lists a; mirrored
-// tells whether b lists a at all.
-std::string asymmetry(int a, int b, bool mirrored) {
-  const std::string sa = std::to_string(a + 1), sb = std::to_string(b + 1);
-  if (mirrored) return "vertex " + sa + " lists " + sb + " more often than vertex " + sb + " lists " + sa;
-  return "vertex " + sa + " lists " + sb + " but vertex " + sb + " does not list " + sa;
-}
 
 Graph readMetis(const char* begin, const char* end, const std::string& source, bool withSets, int maxMemory) {
   constexpr const char* kHeader = "(expected: <n> <m> [fmt [ncon]])";
@@ -236,23 +252,15 @@ Graph readMetis(const char* begin, const char* end, const std::string& source, b
   const long long vertexFields = (sizes ? 1 : 0) + (vertexWeights ? ncon : 0);
 
   const int N = static_cast<int>(n);
-  EdgeLists lists(N, m, static_cast<size_t>(end - begin));
-  const std::vector<LNode>& cells = lists.pool.cells;
-  // Each edge u < v is taken from u's line, and v's line must list u as often:
-  // balance[u] counts, while v's line is read, u's listings of v not yet matched.
-  std::vector<int> balance(static_cast<size_t>(N), 0);
-  // How often the list cells from 'from' on name u: the listings of v by u < v.
-  auto listings = [&](int from, int u) {
-    int k = 0;
-    for (int c = from; c != -1; c = cells[c].next) k += cells[c].vertex == u ? 1 : 0;
-    return k;
-  };
+  // The lines as rows of neighbours: vertex v's is entries[start[v] .. start[v + 1]).
+  std::vector<size_t> start(static_cast<size_t>(N) + 1, 0);
+  std::vector<int> entries;
+  entries.reserve(static_cast<size_t>(std::min<long long>(2 * m, static_cast<long long>((end - begin) / 2 + 2))));
   int v = 0;  // the vertex whose line comes next
   while (v < N && sc.nextLine()) {
     if (sc.lead() == '%') continue;
     const long line = sc.line();
-    const int before = lists.heads[v];  // the cells of the lines above that list v
-    for (int c = before; c != -1; c = cells[c].next) balance[cells[c].vertex]++;
+    start[v] = entries.size();
     for (long long k = 0; k < vertexFields; k++) {
       const char* what = sizes && k == 0 ? "size" : "weight";
       if (!sc.token(tb, te))
@@ -267,18 +275,15 @@ Graph readMetis(const char* begin, const char* end, const std::string& source, b
         if (!sc.token(tb, te)) fail(source, line, "neighbour " + std::to_string(u + 1) + " without its edge weight");
         if (!isIntegerText(tb, te)) fail(source, line, "edge weight " + quoted(tb, te) + " is not an integer");
       }
-      if (u >= v)
-        lists.add(v, u);
-      else if (--balance[u] < 0)
-        fail(source, line, asymmetry(v, u, listings(before, u) > 0));
-    }
-    // Every listing of v by a vertex above must have been matched.
-    for (int c = before; c != -1; c = cells[c].next) {
-      const int u = cells[c].vertex;
-      if (balance[u] > 0) fail(source, line, asymmetry(u, v, balance[u] < listings(before, u)));
+      if (entries.size() + 2 > kMaxEntries) tooManyEdges(source, line);
+      entries.push_back(u);
+      // A loop, listed once, is the .gr reader's pair "v v": v twice in its list.
+      if (u == v) entries.push_back(u);
     }
     v++;
   }
+  const int linesRead = v;
+  for (int w = v; w <= N; w++) start[w] = entries.size();
   if (v == N) {
     // Past the n lines, only blank lines and comments.
     while (sc.nextLine()) {
@@ -287,13 +292,57 @@ Graph readMetis(const char* begin, const char* end, const std::string& source, b
         fail(source, sc.line(), "more adjacency lines than the " + std::to_string(n) + " vertices of the header");
     }
   }
-  // The input may end before the lines of vertices without neighbours, not of others.
-  for (int w = v; w < N; w++)
-    if (lists.heads[w] != -1)
-      fail(source, sc.line(),
-           "vertex " + std::to_string(cells[lists.heads[w]].vertex + 1) + " lists " + std::to_string(w + 1) +
-               " but the input ends before the line of vertex " + std::to_string(w + 1));
-  return lists.build(static_cast<int>(m), withSets, maxMemory);
+
+  // Every edge must be in the lines of both its ends, as often: the rows are
+  // compared with their transpose, whose row w lists the vertices whose lines list w.
+  std::vector<size_t> tstart(static_cast<size_t>(N) + 1, 0);
+  for (int u : entries) tstart[static_cast<size_t>(u) + 1]++;
+  for (int w = 0; w < N; w++) tstart[w + 1] += tstart[w];
+  std::vector<int> transposed(entries.size());
+  for (int w = 0; w < N; w++)
+    for (size_t k = start[w]; k < start[w + 1]; k++) transposed[tstart[entries[k]]++] = w;
+  for (int w = N; w > 0; w--) tstart[w] = tstart[w - 1];
+  tstart[0] = 0;
+  // The line of vertex w (which has one), found again for a message.
+  auto lineOf = [&](int w) {
+    LineScanner again(begin, end);
+    int seen = -1;  // the header, then the vertices
+    while (again.nextLine()) {
+      const char c = again.lead();
+      if (c == '%' || (seen < 0 && c == 0)) continue;
+      if (seen++ == w) break;
+    }
+    return again.line();
+  };
+  auto listings = [&](int a, int b) {  // how often vertex a's line lists b
+    return std::count(entries.begin() + static_cast<long>(start[a]), entries.begin() + static_cast<long>(start[a + 1]), b);
+  };
+  // Vertex a lists b more often than b lists a: an error on a's line.
+  auto asymmetric = [&](int a, int b) {
+    const std::string sa = std::to_string(a + 1), sb = std::to_string(b + 1);
+    const long line = lineOf(a);
+    if (b >= linesRead) fail(source, line, "vertex " + sa + " lists " + sb + " but the input ends before the line of vertex " + sb);
+    if (listings(b, a) > 0) fail(source, line, "vertex " + sa + " lists " + sb + " more often than vertex " + sb + " lists " + sa);
+    fail(source, line, "vertex " + sa + " lists " + sb + " but vertex " + sb + " does not list " + sa);
+  };
+  std::vector<int> balance(static_cast<size_t>(N), 0);
+  for (int w = 0; w < N; w++) {
+    for (size_t k = start[w]; k < start[w + 1]; k++) balance[entries[k]]++;
+    for (size_t k = tstart[w]; k < tstart[w + 1]; k++) balance[transposed[k]]--;
+    for (size_t k = start[w]; k < start[w + 1]; k++)
+      if (balance[entries[k]] > 0) asymmetric(w, entries[k]);
+    for (size_t k = tstart[w]; k < tstart[w + 1]; k++)
+      if (balance[transposed[k]] < 0) asymmetric(transposed[k], w);
+  }
+  transposed = std::vector<int>();
+  tstart = std::vector<size_t>();
+  balance = std::vector<int>();
+  Rows rows;
+  rows.size.resize(static_cast<size_t>(N));
+  for (int w = 0; w < N; w++) rows.size[w] = static_cast<int>(start[w + 1] - start[w]);
+  rows.start = std::move(start);
+  rows.adjacent = std::move(entries);
+  return rowsToGraph(N, static_cast<int>(m), std::move(rows), withSets, maxMemory);
 }
 
 // ---- Matrix Market: banner, "%" comments, "rows columns entries", then "i j [value]" ----
@@ -348,7 +397,9 @@ Graph readMtx(const char* begin, const char* end, const std::string& source, boo
              ", not square (its graph needs a square matrix)");
   checkVertexCount(source, sc.line(), "row count", rows);
 
-  EdgeLists lists(static_cast<int>(rows), entries, static_cast<size_t>(end - begin));
+  const int N = static_cast<int>(rows);
+  // The entries off the diagonal, each an edge.
+  EdgePairs pairs(N, entries, static_cast<size_t>(end - begin));
   long long read = 0;
   while (sc.nextLine()) {
     const char c = sc.lead();
@@ -369,14 +420,31 @@ Graph readMtx(const char* begin, const char* end, const std::string& source, boo
     }
     noMoreTokens(sc, source, "entry");
     read++;
-    if (i != j) lists.add(i, j);
+    if (i != j) pairs.add(i, j, source, line);
   }
   if (read < entries)
     fail(source, sc.line(),
          "the input ends after " + std::to_string(read) + " of the " + std::to_string(entries) +
              " entries of the size line");
-  const int m = lists.removeRepeats();
-  return lists.build(m, withSets, maxMemory);
+
+  // The rows of A + A^T: every entry in the rows of both its ends, each
+  // neighbour kept once per row.
+  Rows matrix = pairs.layOut();
+  std::vector<int> seenBy(static_cast<size_t>(N), -1);
+  long long kept = 0;
+  for (int v = 0; v < N; v++) {
+    const size_t b = matrix.start[v], e = b + static_cast<size_t>(matrix.size[v]);
+    size_t w = b;
+    for (size_t k = b; k < e; k++) {
+      const int u = matrix.adjacent[k];
+      if (seenBy[u] == v) continue;
+      seenBy[u] = v;
+      matrix.adjacent[w++] = u;
+    }
+    matrix.size[v] = static_cast<int>(w - b);
+    kept += matrix.size[v];
+  }
+  return rowsToGraph(N, static_cast<int>(kept / 2), std::move(matrix), withSets, maxMemory);
 }
 
 Graph readPlain(const std::string& text, const std::string& source, GraphFormat format, bool withSets,

@@ -181,10 +181,19 @@ TEST(Formats, GrStaysTheReaderOfToday) {
     EXPECT_TRUE(std::equal(a.neighbors[v], a.neighbors[v] + a.degree[v] + 1, b.neighbors[v])) << v;
 }
 
+// The neighbour lists as they are, in their order.
+std::vector<std::vector<int>> lists(const Graph& g) {
+  std::vector<std::vector<int>> a(static_cast<size_t>(g.n));
+  for (int v = 0; v < g.n; v++) a[v].assign(g.neighbors[v], g.neighbors[v] + g.degree[v]);
+  return a;
+}
+
 TEST(Formats, RepeatsAndLoopsAsTheGrReaderKeepsThem) {
   const EdgeList pairs = {{0, 1}, {1, 0}, {2, 2}, {0, 1}, {1, 2}};
   const auto gr = adjacency(makeGraph(3, pairs));
-  EXPECT_EQ(adjacency(read(dimacsText(3, pairs, "edge"))), gr);
+  // DIMACS: the .gr reader's very lists, in its order (so a seed gives the same run).
+  EXPECT_EQ(lists(read(dimacsText(3, pairs, "edge"))), lists(makeGraph(3, pairs)));
+  EXPECT_EQ(lists(read(dimacsText(kN, kEdges, "edge"))), lists(makeGraph(kN, kEdges)));
   // METIS: a loop once in its vertex's line, a repeated edge in both lines.
   EXPECT_EQ(adjacency(read("3 5\n2 2 2\n1 1 1 3\n3 2\n")), gr);
   // A matrix's graph has each edge once and no loop: repeated entries and
@@ -267,9 +276,10 @@ TEST(Formats, BadInputsNameTheLine) {
       {"3 1 10 2 5\n", "g:1: unexpected '5' after the header"},
       {"3 1\n2\n1 x\n", "g:3: 'x' is not a vertex number"},
       {"3 1\n2\n%\n1 4\n", "g:4: vertex 4 out of range 1..3"},
-      {"3 1\n2\n\n\n", "g:3: vertex 1 lists 2 but vertex 2 does not list 1"},
+      {"3 1\n2\n\n\n", "g:2: vertex 1 lists 2 but vertex 2 does not list 1"},
       {"3 1\n\n1\n\n", "g:3: vertex 2 lists 1 but vertex 1 does not list 2"},
-      {"3 2\n2 2\n1\n\n", "g:3: vertex 1 lists 2 more often than vertex 2 lists 1"},
+      {"3 2\n2 2\n1\n\n", "g:2: vertex 1 lists 2 more often than vertex 2 lists 1"},
+      {"% c\n4 2\n%\n2\n1\n% x\n\n2\n", "g:8: vertex 4 lists 2 but vertex 2 does not list 4"},
       {"3 2\n2\n1 1\n\n", "g:3: vertex 2 lists 1 more often than vertex 1 lists 2"},
       {"3 1\n3\n", "g:2: vertex 1 lists 3 but the input ends before the line of vertex 3"},
       {"2 1\n2\n1\n\n3\n", "g:5: more adjacency lines than the 2 vertices of the header"},

@@ -314,16 +314,16 @@ Graph readMetis(const char* begin, const char* end, const std::string& source, b
     }
     return again.line();
   };
-  auto listings = [&](int a, int b) {  // how often vertex a's line lists b
-    return std::count(entries.begin() + static_cast<long>(start[a]), entries.begin() + static_cast<long>(start[a + 1]), b);
-  };
   // Vertex a lists b more often than b lists a: an error on a's line.
   auto asymmetric = [&](int a, int b) {
     const std::string sa = std::to_string(a + 1), sb = std::to_string(b + 1);
     const long line = lineOf(a);
-    if (b >= linesRead) fail(source, line, "vertex " + sa + " lists " + sb + " but the input ends before the line of vertex " + sb);
-    if (listings(b, a) > 0) fail(source, line, "vertex " + sa + " lists " + sb + " more often than vertex " + sb + " lists " + sa);
-    fail(source, line, "vertex " + sa + " lists " + sb + " but vertex " + sb + " does not list " + sa);
+    const std::string lists = "vertex " + sa + " lists " + sb;
+    if (b >= linesRead) fail(source, line, lists + " but the input ends before the line of vertex " + sb);
+    const auto first = entries.begin() + static_cast<long>(start[b]);
+    const auto last = entries.begin() + static_cast<long>(start[b + 1]);
+    if (std::find(first, last, a) != last) fail(source, line, lists + " more often than vertex " + sb + " lists " + sa);
+    fail(source, line, lists + " but vertex " + sb + " does not list " + sa);
   };
   std::vector<int> balance(static_cast<size_t>(N), 0);
   for (int w = 0; w < N; w++) {
@@ -357,7 +357,7 @@ Graph readMtx(const char* begin, const char* end, const std::string& source, boo
   if (!equalsIgnoringCase(tb, te, "matrix")) fail(source, 1, "object " + quoted(tb, te) + " is not matrix " + kBanner);
   if (!sc.token(tb, te)) fail(source, 1, std::string("incomplete banner ") + kBanner);
   if (equalsIgnoringCase(tb, te, "array"))
-    fail(source, 1, "the array format (a dense matrix) is not read: only coordinate " + std::string(kBanner));
+    fail(source, 1, std::string("the array format (a dense matrix) is not read: only coordinate ") + kBanner);
   if (!equalsIgnoringCase(tb, te, "coordinate"))
     fail(source, 1, "format " + quoted(tb, te) + " is not coordinate " + kBanner);
   if (!sc.token(tb, te)) fail(source, 1, std::string("incomplete banner ") + kBanner);

@@ -78,7 +78,10 @@ std::string mtxText(int n, const EdgeList& edges, const std::string& field, cons
     if (symmetry == "general") entries.push_back({std::min(u, v), std::max(u, v)});
   }
   for (int v = 0; v < n; v++) entries.push_back({v, v});
-  const std::string value = field == "pattern" ? "" : field == "integer" ? " -3" : field == "real" ? " 2.5e-1" : " 1 -0.5";
+  const std::string value = field == "pattern"   ? ""
+                            : field == "integer" ? " -3"
+                            : field == "real"    ? " 2.5e-1"
+                                                 : " 1 -0.5";
   std::ostringstream os;
   os << "%%MatrixMarket matrix coordinate " << field << " " << symmetry << "\n% written by the test\n%\n";
   os << n << " " << n << " " << entries.size() << "\n";
@@ -300,7 +303,8 @@ TEST(Formats, BadInputsNameTheLine) {
       {mm + "real lower\n", "g:1: symmetry 'lower' is not general, symmetric, skew-symmetric or hermitian"},
       {mm + "real general extra\n", "g:1: unexpected 'extra' after the banner"},
       {mm + "real general\n% c\n", "g:2: missing size line (expected: <rows> <columns> <entries>)"},
-      {mm + "real general\n%\n3 4 1\n1 2 1\n", "g:3: the matrix is 3 x 4, not square (its graph needs a square matrix)"},
+      {mm + "real general\n%\n3 4 1\n1 2 1\n",
+       "g:3: the matrix is 3 x 4, not square (its graph needs a square matrix)"},
       {mm + "real general\n3 3\n", "g:2: missing entry count in the size line"},
       {mm + "real general\n3 3 1 1\n", "g:2: unexpected '1' after the size line"},
       {mm + "real general\n3 3 2\n1 2 1\n% c\n4 1 1\n", "g:5: row 4 out of range 1..3"},

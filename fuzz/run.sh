@@ -13,12 +13,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 
 cmake -S . -B build-fuzz -DRANVIK_FUZZ=ON -DRANVIK_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz -j "${FUZZ_BUILD_JOBS:-4}" --target fuzz_lire fuzz_check fuzz_search
+cmake --build build-fuzz -j "${FUZZ_BUILD_JOBS:-4}" --target fuzz_lire fuzz_formats fuzz_check fuzz_search
 
 status=0
-for target in fuzz_lire fuzz_check fuzz_search; do
+for target in fuzz_lire fuzz_formats fuzz_check fuzz_search; do
   case $target in
     fuzz_check) seeds=fuzz/corpus/solutions ;;
+    fuzz_formats) seeds=fuzz/corpus/formats ;;
     *) seeds=fuzz/corpus/graphs ;;
   esac
   work=$root/build-fuzz/corpus/$target findings=$root/build-fuzz/findings/$target logs=$root/build-fuzz/logs/$target

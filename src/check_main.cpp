@@ -5,6 +5,7 @@
 #include <string>
 
 #include "check.h"
+#include "formats.h"
 #include "lire.h"
 
 namespace {
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
   }
   Graph graph;
   try {
-    graph = lireGraphe(gf, graphPath, false, 0);
+    graph = readGraph(gf, graphPath, GraphFormat::automatic, false, 0);
   } catch (const InputError& e) {
     std::fclose(gf);
     std::fprintf(stderr, "%s\n", e.what());

@@ -8,11 +8,16 @@
 #include <vector>
 
 #include "messages.h"
+#include "textscan.h"
 #include "utils.h"
 
 namespace {
 
-constexpr long long kMaxVertices = 50000000;
+using textscan::fail;
+using textscan::kMaxVertices;
+using textscan::Number;
+using textscan::shownNumber;
+using textscan::toInt;
 
 class Tokens {
  public:
@@ -51,43 +56,6 @@ class Tokens {
   long tokenLine_ = 1;
   bool atLineStart_ = true;
 };
-
-enum class Number { ok, notInteger, outOfRange };
-
-// A decimal integer with an optional sign. Every field of the format holds an
-// int, so a value beyond INT_MAX in magnitude is out of range whatever its field.
-Number toInt(const char* b, const char* e, long long& out) {
-  const char* p = b;
-  bool neg = false;
-  if (p < e && (*p == '+' || *p == '-')) {
-    neg = *p == '-';
-    p++;
-  }
-  if (p >= e) return Number::notInteger;
-  long long v = 0;
-  bool tooLarge = false;
-  for (; p < e; p++) {
-    if (*p < '0' || *p > '9') return Number::notInteger;
-    if (!tooLarge) v = v * 10 + (*p - '0');
-    if (v > INT_MAX) tooLarge = true;
-  }
-  if (tooLarge) return Number::outOfRange;
-  out = neg ? -v : v;
-  return Number::ok;
-}
-
-[[noreturn]] void fail(const std::string& source, long line, const std::string& what) {
-  throw InputError(printable(source) + ":" + std::to_string(line) + ": " + what);
-}
-
-// A number that toInt read, for a message: its value, or when out of range the
-// token itself (only a sign and digits), cut after 40 characters.
-std::string shownNumber(Number r, long long value, const char* b, const char* e) {
-  constexpr long kLimit = 40;
-  if (r == Number::ok) return std::to_string(value);
-  if (e - b <= kLimit) return std::string(b, e);
-  return std::string(b, b + kLimit) + "...";
-}
 
 Graph parse(const char* begin, const char* end, const std::string& source, bool withSets, int maxMemory) {
   Tokens tok(begin, end);

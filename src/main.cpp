@@ -7,6 +7,7 @@
 #include <ctime>
 #include <new>
 
+#include "formats.h"
 #include "lire.h"
 #include "messages.h"
 #include "runner.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
   const std::string source = cl.input != nullptr ? cl.file_name : std::string("<stdin>");
   Graph graph;
   try {
-    graph = lireGraphe(cl.input != nullptr ? cl.input : stdin, source, settings.algo != 1, settings.maxMemory);
+    graph = readGraph(cl.input != nullptr ? cl.input : stdin, source, cl.format, settings.algo != 1, settings.maxMemory);
   } catch (const InputError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -60,6 +60,7 @@ const char* const helpText =
     "Usage: ranvik [options]   (the graph is read from standard input without -file)\n"
     "Options:\n"
     "  -file <file name>           read the graph from this file\n"
+    "  -format <name>              the input's format: auto (the default: told by the content), gr, dimacs, metis, mtx\n"
     "  -time <seconds>             time limit in seconds of processor time (default 30)\n"
     "  -runs <nb runs>             run budget: the number of tree constructions made at most (default 100000)\n"
     "  -s <number>                 seed of the random generator (default: the current time)\n"
@@ -225,6 +226,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
       if (cl.input == nullptr) {
         std::fprintf(out, "unable to open file %s\n", printable(cl.file_name).c_str());
         usage(1, "cannot open '" + printable(cl.file_name) + "' for reading");
+        return cl;
+      }
+    } else if (std::strcmp(w, "-format") == 0) {
+      if (i + 1 >= argc) {
+        usage(2, "option -format needs an argument");
+        return cl;
+      }
+      const char* name = argv[++i];
+      if (!graphFormatFromName(name, cl.format)) {
+        usage(2, "option -format: " + quotedWord(name) + " is not a format (auto, gr, dimacs, metis, mtx)");
         return cl;
       }
     } else if (std::strcmp(w, "-save_solution") == 0) {

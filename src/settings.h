@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "formats.h"
+
 // The most searches -threads admits: each holds a full workspace.
 constexpr int kMaxThreads = 1024;
 
@@ -99,6 +101,7 @@ struct CommandLine {
   // the graph has been read.
   std::FILE* fileSolution = nullptr;
   std::string file_name;         // name given to -file
+  GraphFormat format = GraphFormat::automatic;  // the -format of the input
   std::string last_name;         // the part of file_name after its last '/'
   std::string solution_name;     // name given to -save_solution
   // -save_solution -: the solution goes to standard output (fileSolution is stdout),

@@ -23,6 +23,9 @@ printf 'c\np tdp 10 4\n1 2\n2 3\nc\n3 4\n4 12\n' >range.gr
 printf 'p tdp 3 2\n1 2\n2 x\n' >token.gr
 printf 'p tdp 3 2\n1 2\n3\n' >single.gr
 mkdir -p sub/dir && cp g.gr sub/dir/g.gr
+# A path of three vertices as a symmetric matrix (its diagonal is no edge), and compressed.
+printf '%%%%MatrixMarket matrix coordinate real symmetric\n%% a comment\n3 3 4\n1 1 4\n2 1 -1\n3 2 -1.5e0\n3 3 4\n' >g.mtx
+gzip -c g.mtx >g.mtx.gz
 cp "$SRC/examples/grid6x6.gr" grid.gr
 
 # fail and trim
@@ -53,6 +56,10 @@ vertex out of range   | 1 | - | empty | line:range.gr:7: vertex 12 out of range 
 token in edge list    | 1 | - | empty | one:^token\.gr:3: .*x     | -file token.gr
 single integer left   | 1 | - | empty | one:^single\.gr:3: .      | -file single.gr
 bad input on stdin    | 1 | range.gr | empty | one::7: vertex 12 out of range 1\.\.10$ |
+-format unknown       | 2 | - | usage | word:'dot'         | -file g.gr -format dot
+-format forced        | 1 | - | empty | line:g.gr:1: missing banner (expected: %%MatrixMarket matrix coordinate <field> <symmetry>) | -file g.gr -format mtx
+matrix market input   | 0 | - | once:^g\.mtx 3 2   runs=0/0 | line:ranvik: no tree was found | -file g.mtx -time 0
+gzip on stdin         | 0 | g.mtx.gz | once:^ 3 2   runs=0/0 | line:ranvik: no tree was found | -time 0
 trace line            | 0 | - | line:^n=3 m=2$ | line:ranvik: no tree was found       | -trace -runs 0 -file g.gr
 comment lines         | 0 | - | line:^n=4 m=3$ | line:ranvik: no tree was found       | -file comments.gr -trace -runs 0
 empty graph           | 0 | - | once:^empty\.gr 0 0   runs=([0-9]+)/\1   calls=.*   h=0    .*hdec=0  mode=2  lb=0$ | empty | -file empty.gr -time 1
@@ -131,6 +138,12 @@ for method in -separe -greedy; do
   [ -n "$h" ] && [ "$verdict" = "valid height $h" ] || fail "solve $method" "summary h='$h', checker: $verdict"
 done
 
+# A compressed matrix is solved, and its solution checked against it.
+"$RANVIK" -file g.mtx.gz -time 1 -s 3 -save_solution mtx.sol >out 2>err
+verdict=$("$CHECK" g.mtx.gz mtx.sol)
+grep -Eq '^g\.mtx\.gz 3 2   runs=.*   h=2    ' out && [ "$verdict" = "valid height 2" ] ||
+  fail "solve g.mtx.gz" "summary: $(cat out), checker: $verdict"
+
 # --help lists every option of the README's option table.
 "$RANVIK" --help >help.txt 2>err
 for option in $(sed -nE 's/^\| `(-[-a-zA-Z_]+).*/\1/p' "$SRC/README.md"); do
@@ -138,5 +151,5 @@ for option in $(sed -nE 's/^\| `(-[-a-zA-Z_]+).*/\1/p' "$SRC/README.md"); do
     fail "--help" "the README's option $option is not in the listing"
 done
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s) in $((count + 5)) checks" >&2; exit 1; }
-echo "e2e_cli: $((count + 5)) checks passed"
+[ "$failures" -eq 0 ] || { echo "$failures failure(s) in $((count + 6)) checks" >&2; exit 1; }
+echo "e2e_cli: $((count + 6)) checks passed"

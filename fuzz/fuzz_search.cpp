@@ -7,6 +7,10 @@
 
 #include "check.h"
 #include "decompose.h"
+#include "greedy.h"
+#include "runloop.h"
+#include "schedule.h"
+#include "workspace.h"
 #include "fuzz_common.h"
 #include "lire.h"
 #include "search.h"

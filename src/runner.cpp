@@ -13,6 +13,10 @@
 #include "bestrecord.h"
 #include "bounds.h"
 #include "decompose.h"
+#include "greedy.h"
+#include "runloop.h"
+#include "schedule.h"
+#include "workspace.h"
 #include "messages.h"
 #include "pendant.h"
 

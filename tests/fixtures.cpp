@@ -10,6 +10,10 @@
 #include <sstream>
 
 #include "decompose.h"
+#include "greedy.h"
+#include "runloop.h"
+#include "schedule.h"
+#include "workspace.h"
 #include "lire.h"
 
 std::string graphText(int n, const EdgeList& edges) {

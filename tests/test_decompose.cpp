@@ -9,6 +9,10 @@
 #include <thread>
 
 #include "decompose.h"
+#include "greedy.h"
+#include "runloop.h"
+#include "schedule.h"
+#include "workspace.h"
 #include "fixtures.h"
 #include "runner.h"
 

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "decompose.h"
+#include "greedy.h"
+#include "runloop.h"
+#include "schedule.h"
+#include "workspace.h"
 #include "fixtures.h"
 #include "improve.h"
 #include "search.h"

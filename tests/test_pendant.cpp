@@ -8,6 +8,10 @@
 
 #include "check.h"
 #include "decompose.h"
+#include "greedy.h"
+#include "runloop.h"
+#include "schedule.h"
+#include "workspace.h"
 #include "dfsforest.h"
 #include "fixtures.h"
 #include "pendant.h"

@@ -12,6 +12,10 @@
 
 #include "bestrecord.h"
 #include "decompose.h"
+#include "greedy.h"
+#include "runloop.h"
+#include "schedule.h"
+#include "workspace.h"
 #include "fixtures.h"
 #include "runner.h"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what building and testing ranvik needs and the
-# machine lacks: cmake, make, g++, python3 and GoogleTest; with --fuzz also clang
+# machine lacks: cmake, make, g++, python3, GoogleTest and METIS (nested dissection
+# orderings; the build works without it, the engine then unavailable); with --fuzz also clang
 # and its fuzzing runtime, with --plot also matplotlib for the progress plots of
 # bench/ (never needed by the build or the tests). Does nothing when all is there.
 set -euo pipefail
@@ -12,6 +13,7 @@ command -v make >/dev/null || missing+=(make)
 command -v g++ >/dev/null || missing+=(g++)
 command -v python3 >/dev/null || missing+=(python3)
 dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
+dpkg -s libmetis-dev >/dev/null 2>&1 || missing+=(libmetis-dev)
 for option in "$@"; do
   case "$option" in
     --fuzz)

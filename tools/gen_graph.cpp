@@ -17,20 +17,21 @@ namespace {
 using Edges = std::vector<std::pair<int, int>>;  // 0-based
 
 const char* const kUsage =
-    "usage: ranvik-gengraph KIND N [-m M] [-seed S] [-o FILE] [-rows H] [-keep P] [-deg D] [-exp E] [-pendant P]\n"
+    "usage: ranvik-gengraph KIND N [-m M] [-seed S] [-o FILE]\n"
     "  grid N      about N vertices in a near-square grid, plus M chords (default N/1000)\n"
     "              between vertices at most three rows and columns apart\n"
     "  random N    N vertices, M random edges (default 3N/2: average degree 3), no self-loops\n"
     "  dense N     N vertices, each pair an edge with probability M / (N(N-1)/2)\n"
     "              (default M = 1,000,000)\n"
     "  star N      one centre and N leaves (N + 1 vertices)\n"
-    "  lattice N   an N x H grid (H rows of N vertices, H from -rows, default N) with all\n"
-    "              its horizontal edges and each vertical one kept with probability -keep\n"
-    "              percent (default 60)\n"
+    "  lattice N   an N x H grid (H rows from -rows H, default N) with all its horizontal\n"
+    "              edges and each vertical one kept with probability -keep P percent\n"
+    "              (default 60)\n"
     "  hubs N      N vertices with hubs: a Chung-Lu graph of power-law expected degrees\n"
-    "              (exponent -exp, default 2.3; average -deg, default 4.5) made connected,\n"
-    "              and pendant trees of 1 to 5 vertices, -pendant percent of the N (default\n"
-    "              20), hung on random vertices of it; vertices numbered at random\n";
+    "              (exponent -exp E, default 2.3; average -deg D, default 4.5) made\n"
+    "              connected, and pendant trees of 1 to 5 vertices, -pendant P percent of\n"
+    "              the N (default 20), hung on random vertices of it; vertices numbered at\n"
+    "              random\n";
 
 [[noreturn]] void usageError(const std::string& why) {
   std::fprintf(stderr, "ranvik-gengraph: %s\n%s", why.c_str(), kUsage);
@@ -149,7 +150,7 @@ Edges chungLu(int n, double meanDegree, double exponent, std::mt19937_64& rng) {
   for (double& x : w) x *= meanDegree * n / sum;
   const double total = meanDegree * n;
   e.reserve(static_cast<size_t>(total / 2 * 1.05 + n + 16));
-  for (int u = 0; u + 1 < n; u++) {
+  for (int u = 0; u + 1 < n && total > 0; u++) {
     long long v = u + 1;
     double p = std::min(1.0, w[u] * w[v] / total);
     while (v < n && p > 0) {
@@ -295,11 +296,12 @@ int main(int argc, char** argv) {
     e = star(n);
   } else if (kind == "lattice") {
     const long long h = rows >= 0 ? rows : size;
-    if (size * h > 50000000 - 1) usageError("lattice: N x H at most 49,999,999 vertices");
+    if (h > 0 && size > (50000000 - 1) / h) usageError("lattice: N x H at most 49,999,999 vertices");
     vertices = static_cast<int>(size * h);
     e = lattice(n, static_cast<int>(h), keep / 100.0, rng);
   } else if (kind == "hubs") {
     if (degree > 1000) usageError("-deg: at most 1000");
+    if (degree * n / 2 > 2e9) usageError("too many edges");
     e = hubs(n, degree, exponent, pendantShare / 100.0, rng);
   } else {
     usageError("unknown kind '" + kind + "'");

@@ -1,6 +1,8 @@
 // ranvik-gengraph: writes large valid graphs in the input format, seeded.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numeric>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +23,15 @@ const char* const kUsage =
     "  random N    N vertices, M random edges (default 3N/2: average degree 3), no self-loops\n"
     "  dense N     N vertices, each pair an edge with probability M / (N(N-1)/2)\n"
     "              (default M = 1,000,000)\n"
-    "  star N      one centre and N leaves (N + 1 vertices)\n";
+    "  star N      one centre and N leaves (N + 1 vertices)\n"
+    "  lattice N   an N x H grid (H rows from -rows H, default N) with all its horizontal\n"
+    "              edges and each vertical one kept with probability -keep P percent\n"
+    "              (default 60)\n"
+    "  hubs N      N vertices with hubs: a Chung-Lu graph of power-law expected degrees\n"
+    "              (exponent -exp E, default 2.3; average -deg D, default 4.5) made\n"
+    "              connected, and pendant trees of 1 to 5 vertices, -pendant P percent of\n"
+    "              the N (default 20), hung on random vertices of it; vertices numbered at\n"
+    "              random\n";
 
 [[noreturn]] void usageError(const std::string& why) {
   std::fprintf(stderr, "ranvik-gengraph: %s\n%s", why.c_str(), kUsage);
@@ -35,6 +45,18 @@ long long number(const char* word, const char* what) {
   if (r.ec != std::errc() || r.ptr != end || v < 0) usageError(std::string(what) + ": '" + word + "' is not a number");
   return v;
 }
+
+double decimal(const char* word, const char* what) {
+  double v = 0;
+  const char* end = word + std::strlen(word);
+  auto r = std::from_chars(word, end, v);
+  if (r.ec != std::errc() || r.ptr != end || !(v >= 0) || !std::isfinite(v))
+    usageError(std::string(what) + ": '" + word + "' is not a number");
+  return v;
+}
+
+// A uniform draw in (0, 1].
+double unit(std::mt19937_64& rng) { return 1.0 - std::uniform_real_distribution<double>(0.0, 1.0)(rng); }
 
 Edges grid(int n, long long chords, std::mt19937_64& rng) {
   const int rows = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(n))));
@@ -91,6 +113,113 @@ Edges star(int leaves) {
   return e;
 }
 
+Edges lattice(int cols, int rows, double keep, std::mt19937_64& rng) {
+  Edges e;
+  e.reserve(static_cast<size_t>(static_cast<double>(cols) * rows * (1 + keep) + 16));
+  std::bernoulli_distribution kept(keep);
+  for (int r = 0; r < rows; r++)
+    for (int c = 0; c < cols; c++) {
+      const int v = r * cols + c;
+      if (c + 1 < cols) e.push_back({v, v + 1});
+      if (r + 1 < rows && kept(rng)) e.push_back({v, v + cols});
+    }
+  return e;
+}
+
+// The root of v's set, halving the path on the way.
+int findRoot(std::vector<int>& up, int v) {
+  while (up[v] != v) {
+    up[v] = up[up[v]];
+    v = up[v];
+  }
+  return v;
+}
+
+// Chung-Lu on n vertices: vertex i's expected degree is proportional to
+// (i + 1)^(-1 / (exponent - 1)), with the given mean, and each pair u, v an edge
+// with probability min(1, w_u w_v / sum w), drawn by skipping over the pairs that
+// are not (the weights decrease, so the probabilities along a row do too). Then
+// every component but the largest is tied to a random vertex of the largest by
+// one edge, from a random vertex of its own.
+Edges chungLu(int n, double meanDegree, double exponent, std::mt19937_64& rng) {
+  Edges e;
+  if (n < 2) return e;
+  std::vector<double> w(static_cast<size_t>(n));
+  double sum = 0;
+  for (int i = 0; i < n; i++) sum += w[i] = std::pow(i + 1.0, -1.0 / (exponent - 1.0));
+  for (double& x : w) x *= meanDegree * n / sum;
+  const double total = meanDegree * n;
+  e.reserve(static_cast<size_t>(total / 2 * 1.05 + n + 16));
+  for (int u = 0; u + 1 < n && total > 0; u++) {
+    long long v = u + 1;
+    double p = std::min(1.0, w[u] * w[v] / total);
+    while (v < n && p > 0) {
+      if (p < 1) {
+        const double skip = std::floor(std::log(unit(rng)) / std::log1p(-p));
+        if (skip >= static_cast<double>(n - v)) break;
+        v += static_cast<long long>(skip);
+      }
+      const double q = std::min(1.0, w[u] * w[v] / total);
+      if (unit(rng) <= q / p) e.push_back({u, static_cast<int>(v)});
+      p = q;
+      v++;
+    }
+  }
+  std::vector<int> up(static_cast<size_t>(n));
+  std::iota(up.begin(), up.end(), 0);
+  for (auto [a, b] : e) up[findRoot(up, a)] = findRoot(up, b);
+  std::vector<int> size(static_cast<size_t>(n), 0), members;
+  for (int v = 0; v < n; v++) size[findRoot(up, v)]++;
+  int largest = 0;
+  for (int v = 0; v < n; v++)
+    if (size[v] > size[largest]) largest = v;
+  for (int v = 0; v < n; v++)
+    if (findRoot(up, v) == largest) members.push_back(v);
+  // A random vertex of each other component: the one of a random draw per vertex.
+  std::vector<uint64_t> pick(static_cast<size_t>(n), 0);
+  std::vector<int> chosen(static_cast<size_t>(n), -1);
+  for (int v = 0; v < n; v++) {
+    const int r = findRoot(up, v);
+    if (r == largest) continue;
+    const uint64_t draw = rng();
+    if (chosen[r] < 0 || draw < pick[r]) {
+      chosen[r] = v;
+      pick[r] = draw;
+    }
+  }
+  std::uniform_int_distribution<size_t> inLargest(0, members.size() - 1);
+  for (int r = 0; r < n; r++)
+    if (chosen[r] >= 0) e.push_back({chosen[r], members[inLargest(rng)]});
+  return e;
+}
+
+// The Chung-Lu graph on n - pendant vertices, then pendant trees of 1 to 5
+// vertices (each a random recursive tree) hung on random vertices of it until
+// the pendant vertices are used up; the vertices are then renumbered at random
+// and the edges shuffled, so that neither the numbers nor the input order tell
+// the hubs.
+Edges hubs(int n, double meanDegree, double exponent, double pendantShare, std::mt19937_64& rng) {
+  const int pendant = std::min(n - 1, static_cast<int>(std::llround(pendantShare * n)));
+  const int core = n - std::max(0, pendant);
+  Edges e = chungLu(core, meanDegree, exponent, rng);
+  std::uniform_int_distribution<int> inCore(0, std::max(0, core - 1)), treeSize(1, 5);
+  for (int next = core; next < n;) {
+    const int first = next, size = std::min(treeSize(rng), n - next);
+    e.push_back({first, inCore(rng)});
+    for (next = first + 1; next < first + size; next++)
+      e.push_back({next, first + std::uniform_int_distribution<int>(0, next - first - 1)(rng)});
+  }
+  std::vector<int> label(static_cast<size_t>(n));
+  std::iota(label.begin(), label.end(), 0);
+  std::shuffle(label.begin(), label.end(), rng);
+  for (auto& [u, v] : e) {
+    u = label[u];
+    v = label[v];
+  }
+  std::shuffle(e.begin(), e.end(), rng);
+  return e;
+}
+
 void write(std::FILE* f, const char* kind, int n, const Edges& e, uint64_t seed) {
   std::string buf;
   buf.reserve(1 << 20);
@@ -120,7 +249,8 @@ int main(int argc, char** argv) {
   if (argc < 3) usageError("a kind and a size are needed");
   const std::string kind = argv[1];
   const long long size = number(argv[2], "N");
-  long long m = -1;
+  long long m = -1, rows = -1, keep = 60;
+  double degree = 4.5, exponent = 2.3, pendantShare = 20;
   uint64_t seed = 1;
   const char* output = nullptr;
   for (int i = 3; i < argc; i++) {
@@ -131,6 +261,19 @@ int main(int argc, char** argv) {
       seed = static_cast<uint64_t>(number(argv[++i], "-seed"));
     } else if (std::strcmp(argv[i], "-o") == 0) {
       output = argv[++i];
+    } else if (std::strcmp(argv[i], "-rows") == 0) {
+      rows = number(argv[++i], "-rows");
+    } else if (std::strcmp(argv[i], "-keep") == 0) {
+      keep = number(argv[++i], "-keep");
+      if (keep > 100) usageError("-keep: a percentage, at most 100");
+    } else if (std::strcmp(argv[i], "-deg") == 0) {
+      degree = decimal(argv[++i], "-deg");
+    } else if (std::strcmp(argv[i], "-exp") == 0) {
+      exponent = decimal(argv[++i], "-exp");
+      if (exponent <= 2 || exponent > 10) usageError("-exp: above 2 and at most 10");
+    } else if (std::strcmp(argv[i], "-pendant") == 0) {
+      pendantShare = decimal(argv[++i], "-pendant");
+      if (pendantShare > 90) usageError("-pendant: a percentage, at most 90");
     } else {
       usageError(std::string("unknown option '") + argv[i] + "'");
     }
@@ -151,6 +294,15 @@ int main(int argc, char** argv) {
   } else if (kind == "star") {
     vertices = n + 1;
     e = star(n);
+  } else if (kind == "lattice") {
+    const long long h = rows >= 0 ? rows : size;
+    if (h > 0 && size > (50000000 - 1) / h) usageError("lattice: N x H at most 49,999,999 vertices");
+    vertices = static_cast<int>(size * h);
+    e = lattice(n, static_cast<int>(h), keep / 100.0, rng);
+  } else if (kind == "hubs") {
+    if (degree > 1000) usageError("-deg: at most 1000");
+    if (degree * n / 2 > 2e9) usageError("too many edges");
+    e = hubs(n, degree, exponent, pendantShare / 100.0, rng);
   } else {
     usageError("unknown kind '" + kind + "'");
   }

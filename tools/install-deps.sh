@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what building and testing ranvik needs and the
-# machine lacks: cmake, make, g++, python3, GoogleTest and zlib (gzip-compressed
-# graphs); with --fuzz also clang and its fuzzing runtime, with --plot also
-# matplotlib for the progress plots of bench/ (never needed by the build or the
-# tests). Does nothing when all is there.
+# machine lacks: cmake, make, g++, python3, GoogleTest, zlib (gzip-compressed
+# graphs) and METIS (nested dissection orderings; the build works without it);
+# with --fuzz also clang and its fuzzing runtime, with --plot also matplotlib for
+# the progress plots of bench/ (never needed by the build or the tests). Does
+# nothing when all is there.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
@@ -14,6 +15,7 @@ command -v g++ >/dev/null || missing+=(g++)
 command -v python3 >/dev/null || missing+=(python3)
 dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
 dpkg -s zlib1g-dev >/dev/null 2>&1 || missing+=(zlib1g-dev)
+dpkg -s libmetis-dev >/dev/null 2>&1 || missing+=(libmetis-dev)
 for option in "$@"; do
   case "$option" in
     --fuzz)

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "lire.h"
-#include "nested.h"
+#include "io/check.h"
+#include "io/lire.h"
+#include "construct/nested.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "check.h"
+#include "io/check.h"
 #include "fuzz_common.h"
-#include "lire.h"
+#include "io/lire.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "graph.h"
+#include "core/graph.h"
 
 namespace fuzzing {
 

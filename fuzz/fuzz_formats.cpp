@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "formats.h"
+#include "io/formats.h"
 #include "fuzz_common.h"
-#include "gzip.h"
-#include "lire.h"
+#include "io/gzip.h"
+#include "io/lire.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "decompose.h"
-#include "greedy.h"
-#include "runloop.h"
-#include "schedule.h"
-#include "workspace.h"
+#include "io/check.h"
+#include "construct/decompose.h"
+#include "construct/greedy.h"
+#include "run/runloop.h"
+#include "run/schedule.h"
+#include "construct/workspace.h"
 #include "fuzz_common.h"
-#include "lire.h"
-#include "search.h"
+#include "io/lire.h"
+#include "run/search.h"
 
 namespace {
 

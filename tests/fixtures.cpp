@@ -9,12 +9,12 @@
 #include <random>
 #include <sstream>
 
-#include "decompose.h"
-#include "greedy.h"
-#include "runloop.h"
-#include "schedule.h"
-#include "workspace.h"
-#include "lire.h"
+#include "construct/decompose.h"
+#include "construct/greedy.h"
+#include "run/runloop.h"
+#include "run/schedule.h"
+#include "construct/workspace.h"
+#include "io/lire.h"
 
 std::string graphText(int n, const EdgeList& edges) {
   std::ostringstream os;

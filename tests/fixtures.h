@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "graph.h"
-#include "search.h"
-#include "tree.h"
+#include "core/graph.h"
+#include "run/search.h"
+#include "core/tree.h"
 
 using EdgeList = std::vector<std::pair<int, int>>;  // 0-based vertex pairs
 

@@ -1,0 +1,80 @@
+// ranvik: reads a graph and searches low elimination trees of it.
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <new>
+
+#include "io/formats.h"
+#include "io/lire.h"
+#include "io/messages.h"
+#include "run/runner.h"
+#include "io/settings.h"
+
+namespace {
+
+// Empties the solution file when it is a regular one (a device or a pipe has
+// nothing to empty). False with errno set when that fails.
+bool emptyFile(std::FILE* f) {
+  struct stat st;
+  const int fd = ::fileno(f);
+  if (::fstat(fd, &st) != 0) return false;
+  return !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int64_t wallStart = wallClock();
+  installStopHandler();
+  // Blocks of 128 KB and more (the per-vertex tables of large graphs) are mapped
+  // and unmapped one by one, at a fixed threshold: the tables that a search holds
+  // only for one step (improvement, re-solve) go back to the system when freed,
+  // instead of staying in that thread's arena for the rest of the run.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  CommandLine cl = parseCommandLine(argc, argv, static_cast<uint64_t>(std::time(nullptr)), stdout, stderr);
+  if (cl.exitStatus >= 0) return cl.exitStatus;
+  const Settings& settings = cl.settings;
+
+  int64_t startTime = processorClock();
+  const std::string source = cl.input != nullptr ? cl.file_name : std::string("<stdin>");
+  Graph graph;
+  try {
+    graph = readGraph(cl.input != nullptr ? cl.input : stdin, source, cl.format, settings.algo != 1, settings.maxMemory);
+  } catch (const InputError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: not enough memory for a graph of this size\n", printable(source).c_str());
+    return 1;
+  }
+  if (cl.input != nullptr) std::fclose(cl.input);
+  // The graph is read: only now may a previous solution be replaced. Standard
+  // output is the caller's to empty.
+  if (cl.fileSolution != nullptr && !cl.solutionToStdout && !emptyFile(cl.fileSolution)) {
+    reportWriteError(cl.solution_name);
+    return 1;
+  }
+
+  RunOutputs io;
+  // With the solution on standard output, every other line goes to standard error.
+  io.out = cl.solutionToStdout && settings.printSolution ? stderr : stdout;
+  io.solution = cl.fileSolution;
+  io.solutionName = cl.solutionToStdout ? std::string("standard output") : cl.solution_name;
+  io.lastName = cl.last_name;
+  io.progress = settings.progress ? stderr : nullptr;
+  io.spentTicks = processorClock() - startTime;
+  io.wallStart = wallStart;
+  if (settings.trace) std::fprintf(io.out, "n=%d m=%d\n", graph.n, graph.m);
+
+  const RunReport report = runSearches(graph, settings, io);
+  int status = report.outputWriteFailed || report.solutionWriteFailed ? 1 : 0;
+  if (cl.fileSolution != nullptr && !cl.solutionToStdout && std::fclose(cl.fileSolution) != 0 &&
+      !report.solutionWriteFailed) {
+    reportWriteError(cl.solution_name);
+    status = 1;
+  }
+  return status;
+}

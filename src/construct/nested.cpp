@@ -1,0 +1,377 @@
+// Nested dissection orderings by METIS, and the elimination tree of an ordering.
+#include "construct/nested.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#ifdef RANVIK_HAVE_METIS
+#include <metis.h>
+#endif
+
+void NestedWorkspace::prepare(int n) {
+  if (static_cast<int>(index.size()) < n) index.resize(static_cast<size_t>(n), -1);
+  if (static_cast<int>(work.size()) < n) work.resize(static_cast<size_t>(n));
+}
+
+int eliminationTree(NestedWorkspace& ws, const Graph& g, const std::vector<int>& order, std::vector<int>& parent) {
+  ws.prepare(g.n);
+  const int k = static_cast<int>(order.size());
+  int* position = ws.index.data();
+  int* ancestor = ws.work.data();
+  for (int i = 0; i < k; i++) position[order[i]] = i;
+  // Each vertex v, in order, becomes the parent of the roots of the subtrees that
+  // hold its earlier neighbours; the climbs to those roots are shortened by
+  // pointing every vertex passed straight at v.
+  for (int i = 0; i < k; i++) {
+    const int v = order[i];
+    ancestor[v] = -1;
+    parent[v] = 0;
+    const int* nb = g.neighbors[v];
+    for (int j = 0, d = g.degree[v]; j < d; j++) {
+      int r = nb[j];
+      const int p = position[r];
+      if (p < 0 || p >= i) continue;
+      while (ancestor[r] != -1 && ancestor[r] != v) {
+        const int next = ancestor[r];
+        ancestor[r] = v;
+        r = next;
+      }
+      if (ancestor[r] == -1) {
+        ancestor[r] = v;
+        parent[r] = v + 1;
+      }
+    }
+  }
+  // A parent comes later in the order than its children: depths from the end.
+  int* depth = ancestor;
+  int height = 0;
+  for (int i = k - 1; i >= 0; i--) {
+    const int v = order[i];
+    depth[v] = parent[v] == 0 ? 1 : depth[parent[v] - 1] + 1;
+    height = std::max(height, depth[v]);
+  }
+  for (int i = 0; i < k; i++) position[order[i]] = -1;
+  return height;
+}
+
+#ifndef RANVIK_HAVE_METIS
+
+bool nestedAvailable() { return false; }
+
+NestedResult nestedOrder(NestedWorkspace&, const Graph&, const std::vector<int>*, const NestedOptions&,
+                         std::vector<int>& order) {
+  order.clear();
+  NestedResult r;
+  r.status = NestedStatus::unavailable;
+  r.message = "nested dissection unavailable: built without METIS (install libmetis-dev, then configure again)";
+  return r;
+}
+
+#else
+
+bool nestedAvailable() { return true; }
+
+namespace {
+
+// Outcomes of one ordering besides METIS's own return codes.
+constexpr int kNotRun = 0;
+constexpr int kTooLarge = -100;
+constexpr int kNoMemory = -101;
+
+std::string describe(int code) {
+  switch (code) {
+    case METIS_ERROR_INPUT:
+      return "METIS refused its input";
+    case METIS_ERROR_MEMORY:
+      return "METIS ran out of memory";
+    case METIS_ERROR:
+      return "METIS failed";
+    case kTooLarge:
+      return "the graph has too many edges for METIS's indices";
+    case kNoMemory:
+      return "no memory for METIS's arrays";
+    case kNotRun:
+      return "METIS's process ended before its result";
+    default:
+      return "METIS returned " + std::to_string(code);
+  }
+}
+
+std::string optionError(const NestedOptions& o) {
+  if (o.nseps != -1 && o.nseps < 1) return "nseps " + std::to_string(o.nseps) + " below 1";
+  if (o.ufactor != -1 && o.ufactor < 1) return "ufactor " + std::to_string(o.ufactor) + " below 1";
+  if (o.niter != -1 && o.niter < 1) return "niter " + std::to_string(o.niter) + " below 1";
+  if (o.ccorder < -1 || o.ccorder > 1) return "ccorder " + std::to_string(o.ccorder) + " not 0 or 1";
+  if (o.compress < -1 || o.compress > 1) return "compress " + std::to_string(o.compress) + " not 0 or 1";
+  if (o.pfactor < -1) return "pfactor " + std::to_string(o.pfactor) + " below 0";
+  if (o.seed < -1) return "seed " + std::to_string(o.seed) + " below 0";
+  return "";
+}
+
+// The set being ordered: the vertices of subset, or all of g's (local index =
+// vertex) when it is null. ws.index holds the local indices of a subset.
+struct VertexSet {
+  const Graph& g;
+  const std::vector<int>* subset;
+  const NestedWorkspace& ws;
+
+  int size() const { return subset != nullptr ? static_cast<int>(subset->size()) : g.n; }
+  int vertex(int i) const { return subset != nullptr ? (*subset)[i] : i; }
+  int local(int u) const { return subset != nullptr ? ws.index[u] : u; }
+};
+
+// True when some edge of g joins two distinct vertices of the set.
+bool hasEdge(const VertexSet& s) {
+  for (int i = 0, k = s.size(); i < k; i++) {
+    const int v = s.vertex(i);
+    const int* nb = s.g.neighbors[v];
+    for (int j = 0, d = s.g.degree[v]; j < d; j++)
+      if (nb[j] != v && s.local(nb[j]) >= 0) return true;
+  }
+  return false;
+}
+
+// Builds METIS's arrays of the induced subgraph, each vertex's neighbours once,
+// in increasing order and without itself (so that the ordering does not depend on
+// the order of g's neighbour arrays, which searches shuffle), orders it and writes
+// the local indices, first eliminated first, to out. Returns METIS_OK or the
+// failure's code; the arrays are freed on return.
+int orderLocal(const VertexSet& s, int* mark, const NestedOptions& o, int* out) {
+  const int k = s.size();
+  const Graph& g = s.g;
+  try {
+    std::vector<idx_t> xadj(static_cast<size_t>(k) + 1, 0);
+    std::vector<idx_t> adjncy;
+    // Every vertex u, in increasing order, is appended to the lists of its
+    // neighbours l: a list then comes out sorted, and a repeat of u is the entry
+    // just appended (mark[w] == u). One pass counts, the second fills.
+    for (int pass = 0; pass < 2; pass++) {
+      for (int i = 0; i < k; i++) mark[s.vertex(i)] = -1;
+      for (int u = 0; u < k; u++) {
+        const int v = s.vertex(u);
+        const int* nb = g.neighbors[v];
+        for (int j = 0, d = g.degree[v]; j < d; j++) {
+          const int w = nb[j], l = s.local(w);
+          if (l < 0 || l == u || mark[w] == u) continue;
+          mark[w] = u;
+          if (pass == 0)
+            xadj[l + 1]++;
+          else
+            adjncy[xadj[l]++] = u;
+        }
+      }
+      if (pass == 0) {
+        int64_t total = 0;
+        for (int l = 0; l < k; l++) {
+          total += xadj[l + 1];
+          if (total > std::numeric_limits<idx_t>::max()) return kTooLarge;
+          xadj[l + 1] = static_cast<idx_t>(total);
+        }
+        adjncy.resize(static_cast<size_t>(total));
+      }
+    }
+    // The fill moved each start to the next list's: shift them back.
+    for (int l = k; l > 0; l--) xadj[l] = xadj[l - 1];
+    xadj[0] = 0;
+
+    idx_t options[METIS_NOPTIONS];
+    METIS_SetDefaultOptions(options);
+    options[METIS_OPTION_NUMBERING] = 0;
+    if (o.seed >= 0) options[METIS_OPTION_SEED] = o.seed;
+    if (o.nseps >= 0) options[METIS_OPTION_NSEPS] = o.nseps;
+    if (o.ufactor >= 0) options[METIS_OPTION_UFACTOR] = o.ufactor;
+    if (o.niter >= 0) options[METIS_OPTION_NITER] = o.niter;
+    if (o.ccorder >= 0) options[METIS_OPTION_CCORDER] = o.ccorder;
+    if (o.compress >= 0) options[METIS_OPTION_COMPRESS] = o.compress;
+    if (o.pfactor >= 0) options[METIS_OPTION_PFACTOR] = o.pfactor;
+
+    std::vector<idx_t> perm(static_cast<size_t>(k)), iperm(static_cast<size_t>(k));
+    idx_t nv = k;
+    const int rc = METIS_NodeND(&nv, xadj.data(), adjncy.data(), nullptr, options, perm.data(), iperm.data());
+    if (rc != METIS_OK) return rc;
+    for (int i = 0; i < k; i++) out[i] = static_cast<int>(perm[i]);
+    return METIS_OK;
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  }
+}
+
+// METIS in this thread, the SIGTERM and SIGABRT handlers put back as they were.
+int orderHere(const VertexSet& s, int* mark, const NestedOptions& o, int* out) {
+  struct sigaction term, abrt;
+  sigaction(SIGTERM, nullptr, &term);
+  sigaction(SIGABRT, nullptr, &abrt);
+  const int rc = orderLocal(s, mark, o, out);
+  sigaction(SIGTERM, &term, nullptr);
+  sigaction(SIGABRT, &abrt, nullptr);
+  return rc;
+}
+
+int64_t micros(const struct timeval& t) { return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_usec; }
+
+// Waits for the child, polling stop; false when stop ended it. status is the
+// child's wait status, -1 when it was reaped elsewhere.
+bool awaitChild(pid_t pid, const std::atomic<int>* stop, int& status, int64_t& cpuMicros) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  long sleepNanos = 50000;
+  bool stopped = false;
+  for (;;) {
+    struct rusage ru;
+    const pid_t r = wait4(pid, &status, WNOHANG, &ru);
+    if (r == pid) {
+      cpuMicros = micros(ru.ru_utime) + micros(ru.ru_stime);
+      break;
+    }
+    if (r < 0 && errno != EINTR) {
+      status = -1;
+      break;
+    }
+    if (!stopped && stop != nullptr && stop->load(std::memory_order_relaxed) != 0) {
+      kill(pid, SIGKILL);
+      stopped = true;
+    }
+    if (pidfd >= 0) {
+      struct pollfd p = {pidfd, POLLIN, 0};
+      poll(&p, 1, stop != nullptr ? 10 : -1);
+    } else {
+      struct timespec ts = {0, sleepNanos};
+      nanosleep(&ts, nullptr);
+      sleepNanos = std::min(sleepNanos * 2, 5000000L);
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  return !stopped;
+}
+
+// METIS in a child process, which writes its code and the order into a shared
+// mapping: the caller's handlers and output are never touched.
+NestedResult orderInChild(const VertexSet& s, int* mark, const NestedOptions& o, int* code, std::vector<int>& local) {
+  NestedResult res;
+  const int k = s.size();
+  const size_t bytes = sizeof(int) * (static_cast<size_t>(k) + 1);
+  void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (mem == MAP_FAILED) {
+    res.message = std::string("no shared memory for METIS's result: ") + std::strerror(errno);
+    return res;
+  }
+  int* shared = static_cast<int*>(mem);
+  shared[0] = kNotRun;
+  const pid_t parentPid = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    res.message = std::string("cannot start METIS's process: ") + std::strerror(errno);
+    munmap(mem, bytes);
+    return res;
+  }
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parentPid) _exit(1);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    const int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) {
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+    }
+    shared[0] = orderLocal(s, mark, o, shared + 1);
+    _exit(0);
+  }
+  int status = 0;
+  const bool finished = awaitChild(pid, o.stop, status, res.childMicros);
+  if (!finished) {
+    res.status = NestedStatus::stopped;
+    res.message = "stopped";
+  } else if (status != -1 && WIFSIGNALED(status)) {
+    res.message = "METIS's process ended by signal " + std::to_string(WTERMSIG(status));
+  } else if (status != -1 && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+    res.message = "METIS's process failed";
+  } else {
+    *code = shared[0];
+    if (*code == METIS_OK) {
+      local.assign(shared + 1, shared + 1 + k);
+      res.status = NestedStatus::ok;
+    }
+  }
+  munmap(mem, bytes);
+  return res;
+}
+
+}  // namespace
+
+NestedResult nestedOrder(NestedWorkspace& ws, const Graph& g, const std::vector<int>* subset,
+                         const NestedOptions& opt, std::vector<int>& order) {
+  order.clear();
+  NestedResult res;
+  const std::string bad = optionError(opt);
+  if (!bad.empty()) {
+    res.message = "bad METIS option: " + bad;
+    return res;
+  }
+  ws.prepare(g.n);
+  VertexSet s{g, subset, ws};
+  const int k = s.size();
+  if (subset != nullptr) {
+    for (int i = 0; i < k; i++) {
+      const int v = (*subset)[i];
+      if (v < 0 || v >= g.n || ws.index[v] != -1) {
+        for (int j = 0; j < i; j++) ws.index[(*subset)[j]] = -1;
+        res.message = "vertex " + std::to_string(v + 1) + " out of range or listed twice";
+        return res;
+      }
+      ws.index[v] = i;
+    }
+  }
+
+  std::vector<int> local;
+  int code = METIS_OK;
+  if (!hasEdge(s)) {
+    // Any order of an edgeless set is a forest of height 1.
+    local.resize(static_cast<size_t>(k));
+    for (int i = 0; i < k; i++) local[i] = i;
+    res.status = NestedStatus::ok;
+  } else if (opt.inChild) {
+    res = orderInChild(s, ws.work.data(), opt, &code, local);
+  } else {
+    local.resize(static_cast<size_t>(k));
+    code = orderHere(s, ws.work.data(), opt, local.data());
+    if (code == METIS_OK) res.status = NestedStatus::ok;
+  }
+  if (res.status == NestedStatus::ok) {
+    // A permutation of the set, or METIS's result is refused.
+    int* seen = ws.work.data();
+    for (int i = 0; i < k; i++) seen[s.vertex(i)] = 0;
+    for (int i = 0; i < k && res.status == NestedStatus::ok; i++) {
+      const int l = local[i];
+      if (l < 0 || l >= k || seen[s.vertex(l)]++ != 0) {
+        res.status = NestedStatus::failed;
+        res.message = "METIS returned no permutation of the set";
+      }
+    }
+  } else if (res.message.empty()) {
+    res.message = describe(code);
+  }
+  if (res.status == NestedStatus::ok) {
+    order.resize(static_cast<size_t>(k));
+    for (int i = 0; i < k; i++) order[i] = s.vertex(local[i]);
+  }
+  if (subset != nullptr)
+    for (int v : *subset) ws.index[v] = -1;
+  return res;
+}
+
+#endif

@@ -1,0 +1,37 @@
+// The decomposition workspace of a search: its nodes and sets, and the small trees and forests both construction methods build.
+#pragma once
+
+#include <cstddef>
+
+#include "run/search.h"
+
+void allocAndInitializeDecomposition(Search& s);
+void initializePriorities(Search& s);
+// Makes theSets[depth] exist.
+void ensureSetOfDepth(Search& s, int depth);
+
+// Height of a forest given by its first root: the greatest among its roots.
+int forestHeight(const Node* root);
+
+// The best tree of at most three vertices of list.
+Node* makeSmallTree(Search& s, const int* list, int count);
+
+// Puts the forest t in front of forest (t is normally a single tree).
+void putInFront(Node*& forest, Node* t);
+
+// Takes k entries of the split-size stack for one split and gives them back at
+// the end of its scope.
+class SizesFrame {
+ public:
+  SizesFrame(Search& s, int k) : s_(s), base_(s.splitSizesTop) {
+    size_t need = base_ + static_cast<size_t>(k);
+    if (need > s.splitSizes.size()) s.splitSizes.resize(need + 64);
+    s.splitSizesTop = need;
+  }
+  ~SizesFrame() { s_.splitSizesTop = base_; }
+  int* sizes() { return s_.splitSizes.data() + base_; }
+
+ private:
+  Search& s_;
+  size_t base_;
+};

@@ -1,0 +1,31 @@
+// The clock by which one search shares its time among its engines: processor
+// time, or under a run budget the work its engines have counted.
+#pragma once
+
+#include <cstdint>
+
+#include "io/settings.h"
+
+// By default now() reads the calling thread's processor clock in microseconds.
+// While counting, now() is the work the engines have charged, in nominal
+// microseconds (each engine converts its own operations at a rate measured on
+// the shared graphs), so that the shares, slices and deadlines of a budgeted run
+// are the same whatever the load and the number of threads. Charges cost an
+// addition either way.
+class WorkClock {
+ public:
+  void setCounting(bool on) { counting_ = on; }
+  bool counting() const { return counting_; }
+  int64_t now() const { return counting_ ? nanos_ / 1000 : processorClock(); }
+  // Work done, in nominal nanoseconds.
+  void charge(int64_t nanos) { nanos_ += nanos; }
+  int64_t charged() const { return nanos_; }
+
+ private:
+  bool counting_ = false;
+  int64_t nanos_ = 0;
+};
+
+// The reading of clock, or of the processor clock when there is none (an engine
+// used on its own, as in the tests).
+inline int64_t clockNow(const WorkClock* clock) { return clock != nullptr ? clock->now() : processorClock(); }

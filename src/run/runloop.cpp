@@ -1,0 +1,261 @@
+// The run loop of a search: runs of the construction methods in turn with the
+// engines' turns, each tree improved and recorded.
+#include "run/runloop.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "run/bestrecord.h"
+#include "exact/bounds.h"
+#include "construct/decompose.h"
+#include "construct/dfsforest.h"
+#include "construct/greedy.h"
+#include "improve/improve.h"
+#include "run/schedule.h"
+#include "construct/workspace.h"
+
+namespace {
+
+// Picks the tallest tree of a forest for improvement: it is cut off the chain
+// (the chain is not read after a run) and the height of the others is kept aside,
+// so that every recorded height is that of the whole forest.
+Node* tallestTree(Search& s, Node* forest) {
+  Node* best = forest;
+  for (Node* r = forest; r != nullptr; r = r->next)
+    if (r->height > best->height) best = r;
+  int rest = 0;
+  for (Node* r = forest; r != nullptr; r = r->next)
+    if (r != best) rest = std::max(rest, r->height);
+  s.forestRestHeight = rest;
+  best->next = nullptr;
+  return best;
+}
+
+// Relinks theNodes from bestTree and returns the tallest of its trees.
+Node* rebuildBestTree(Search& s) {
+  const int n = s.g.n;
+  Node* nodes = s.theNodes.data();
+  for (int v = 0; v < n; v++) nodes[v].father = nodes[v].fbs = nodes[v].next = nullptr;
+  Node* roots = nullptr;
+  for (int v = 0; v < n; v++) {
+    Node* x = &nodes[v];
+    if (s.bestTree[v] == 0) {
+      x->next = roots;
+      roots = x;
+    } else {
+      Node* f = &nodes[s.bestTree[v] - 1];
+      x->father = f;
+      x->next = f->fbs;
+      f->fbs = x;
+    }
+  }
+  for (Node* r = roots; r != nullptr; r = r->next) updateDepthsAndHeights(r, 0);
+  return roots == nullptr ? nullptr : tallestTree(s, roots);
+}
+
+// Until the separator method has built a first tree by the engine rule in force,
+// every set gets a single separator run, so that a first tree comes at a small
+// fraction of the cost of a full run (a quick tree before it, if any, does not
+// count: its engine rule is another). Afterwards a run gets nbRunsSeparation
+// runs per set, unless runs that costly could not end within the time left: a
+// run of r searches per set costs about r times the first one, and a run cut
+// off by the time limit is lost.
+int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks) {
+  const int full = s.cfg.nbRunsSeparation;
+  if (firstTreeTicks == 0) return 1;
+  const int64_t left = static_cast<int64_t>(s.cfg.time_limit) * 1000000 - (now - s.clockStart());
+  if (firstTreeTicks * full <= left) return full;
+  const int64_t r = left / (2 * firstTreeTicks);
+  return static_cast<int>(std::clamp<int64_t>(r, 1, full));
+}
+
+// A greedy run of the hybrid method before any tree ends at this share of the time limit.
+constexpr int64_t kGreedyFirstShare = 4;
+
+int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
+
+}  // namespace
+
+void testDecompose(Search& s) {
+  Settings& cfg = s.cfg;
+  const Graph& g = s.g;
+  const int n = g.n;
+  if (cfg.perForceChoiceNotInC == -1) cfg.perForceChoiceNotInC = n <= 7600 ? 0 : 10;
+
+  std::vector<int> list(static_cast<size_t>(n)), marks(static_cast<size_t>(n));
+  allocAndInitializeDecomposition(s);
+  allocConnectionsHeap(s.con, g);
+  // Grows with the splits on the deepest recursion path (SizesFrame).
+  s.splitSizes.assign(64, 0);
+  s.splitSizesTop = 0;
+
+  // The greatest lower bound proven; with the exact search on, the search ends
+  // once the best tree reaches it.
+  int lowerBound = cheapLowerBound(g);
+  const bool exactOn = cfg.useExact != 0;
+  // Without improvement (-no_improve) the steps that change a built tree, the
+  // subtree re-solve and the top-chain search, are off too.
+  const bool improving = cfg.searchEjectionsInCriticalBranch == 1 || cfg.pullUpIndependentSubtrees == 1;
+  EngineSchedule engines(s, improving);
+  // The vertices in ascending order, read only by the whole-graph exact search
+  // and by the greedy runs of a disconnected graph (its component split).
+  std::vector<int> all(engines.wholeGraphExact() || !s.graphConnected ? static_cast<size_t>(n) : 0);
+  for (size_t v = 0; v < all.size(); v++) all[v] = static_cast<int>(v);
+  std::vector<int> runParent(static_cast<size_t>(n));
+
+  // The lowest tree the runs built, which bounds the next runs (the summary's
+  // hdec also counts the trees the exact search and the annealing built).
+  int hdec = n + 1;
+  s.builtHeight = n + 1;
+  // The empty graph has the empty forest, of height 0, before any run; every run
+  // builds that forest again and counts as successful.
+  if (n == 0) {
+    hdec = s.bestHeight = s.builtHeight = 0;
+    s.bestEvalMode = cfg.modeEvalSeparator;
+  }
+
+  int runsMade = 0, successfulRuns = 0;
+  int separatorRuns = 0;
+  int budget = cfg.nb_runs;
+  int64_t decompositionTicks = 0, improvementTicks = 0;
+  int64_t firstTreeTicks = 0;  // processor time of the separator method's first tree
+  // On a graph large enough for the flow engine, the separator method's very
+  // first tree is a quick one (the flow engine on every set, see Search::quickTree).
+  bool quickTreePending = cfg.useFlow != 0 && cfg.flowMin > 0 && n >= cfg.flowMin;
+  // The hybrid method alternates greedy runs and separator runs, each method
+  // bounded by the lowest tree it built itself. Greedy runs stop once three have
+  // failed before any succeeded (graphs whose greedy trees pass the depth limit).
+  int hdecOf[2] = {n + 1, n + 1};
+  bool greedyUseful = true;
+  int greedyFailures = 0, greedySuccesses = 0;
+
+  // The hybrid method ends with a tree whatever its budget: while no tree exists,
+  // a failed greedy run is followed by a separator run past the budget.
+  bool greedyFailedLast = false;
+  while (runsMade < budget || (cfg.algo == 2 && greedyFailedLast && s.bestHeight > n)) {
+    const bool pastBudget = runsMade >= budget;
+    if (!engines.turns(s, all, lowerBound)) break;
+    const int64_t t0 = processorClock();
+    const int64_t c0 = s.clock.now();
+    // Past the time limit no run starts, except in the hybrid method while no tree
+    // exists after a first run: then a run of the separator method, which goes on
+    // until its tree is built. A time limit of 0 still starts nothing.
+    const bool pastLimit = (t0 - s.startTime) / 1000000 >= cfg.time_limit;
+    if (pastLimit && (cfg.algo != 2 || s.bestHeight <= n || runsMade == 0)) break;
+    const int method =
+        cfg.algo != 2 ? cfg.algo : (greedyUseful && !pastLimit && !pastBudget && runsMade % 2 == 0 ? 1 : 0);
+    const int methodHdec = cfg.algo == 2 ? hdecOf[method] : hdec;
+    if (method == 0) {
+      s.runsPerSeparatorSearch = separatorRunsForThisRun(s, c0, firstTreeTicks);
+      s.firstSeparatorTree = firstTreeTicks == 0;
+      s.flushNanosSpared = 0;
+      s.runLargestSeparator = s.parentSeparator = 0;
+      s.hurriedFirstTree = false;
+      s.quickTree = quickTreePending;
+      s.quickFlowSets = 0;
+      // A graph too small for the flow engine on its top sets gets both engines in
+      // turn: every other separator run gives every set to the flow engine. The
+      // two build different trees and each finds lower ones than the other on
+      // some graphs. Measured at 10 s on the shared exact graphs (all below 500
+      // vertices): 75 -> 79 at the known depth, lower on 12, higher on 2; with
+      // the flow engine in every run 77. Above -flow_min, where every run's top
+      // sets already get the flow engine, giving it the small sets of every run
+      // too made some road networks of 20,000-50,000 vertices 4-16 % higher.
+      s.flowAllSets = cfg.useFlow != 0 && n < cfg.flowMin &&
+                      (cfg.flowSmall == 1 || (cfg.flowSmall == 2 && separatorRuns % 2 == 1));
+      separatorRuns++;
+      initializePriorities(s);
+      for (int v = 0; v < n; v++) list[v] = marks[v] = v;
+    }
+    initConHeap(s.con, g, s.rng);
+    int bound = cfg.noSwapsInFirstRuns == 1
+                    ? clampToInt(static_cast<int64_t>(methodHdec) + 1)
+                    : clampToInt((100 + static_cast<int64_t>(cfg.depthThreshold)) * methodHdec / 100);
+    s.forestRestHeight = 0;
+    // While no tree exists, a greedy run of the hybrid method ends, failed, once
+    // the search has taken 1 / kGreedyFirstShare of the time limit, so that the
+    // separator method's first tree comes in time. A greedy run fails at a
+    // depth of 777 levels, and each level searches the components of what is
+    // left: on large graphs whose trees are deeper (random sparse ones of
+    // 1,000,000 and 3,000,000 vertices) a greedy run takes 61 and 215 s to fail.
+    // On the shared graphs the longest greedy run takes 4.7 s.
+    s.greedyRunEnd = method == 1 && cfg.algo == 2 && cfg.hurryFirstTree != 0 && s.bestHeight > n
+                         ? s.clockStart() + static_cast<int64_t>(cfg.time_limit) * 1000000 / kGreedyFirstShare
+                         : kNoEnd;
+    Node* root = method == 0 ? decompose(s, list.data(), n, marks.data(), 0, bound) : greedyRun(s, bound, all);
+    s.greedyRunEnd = kNoEnd;
+    runsMade++;
+    if (s.stopped()) break;
+    decompositionTicks += processorClock() - t0;
+    if (n == 0) {
+      successfulRuns++;
+      continue;
+    }
+    greedyFailedLast = method == 1 && root == nullptr;
+    if (method == 1 && cfg.algo == 2) {
+      if (root != nullptr)
+        greedySuccesses++;
+      else if (++greedyFailures >= 3 && greedySuccesses == 0)
+        greedyUseful = false;
+    }
+    if (root == nullptr) {
+      if (method == 0 && cfg.nbRunsSeparation <= 49) cfg.nbRunsSeparation++;
+      continue;
+    }
+    if (method == 0 && s.quickTree) quickTreePending = false;
+    // A quick tree that gave no small set to the flow engine (it gave up above
+    // them) was built by the engine rule in force: it is the first tree.
+    if (method == 0 && firstTreeTicks == 0 && (!s.quickTree || s.quickFlowSets == 0)) {
+      // The time of a run whose every set would have had nbFlushes.
+      firstTreeTicks = std::max<int64_t>(1, s.clock.now() - c0 + s.flushNanosSpared / 1000);
+    }
+    const int runHeight = forestHeight(root);
+    hdec = std::min(hdec, runHeight);
+    hdecOf[method] = std::min(hdecOf[method], runHeight);
+    if (runHeight < s.builtHeight) {
+      nodeParents(s, runParent);
+      noteBuilt(s, runHeight, runParent);
+    }
+    Node* tree = tallestTree(s, root);
+    updateBestDecomposition(s, tree);
+    successfulRuns++;
+
+    if (cfg.noSwapsInFirstRuns == 1) {
+      if (s.elapsedSeconds() < static_cast<int64_t>(cfg.time_limit) * cfg.timeWithNoSwaps / 100) continue;
+      tree = rebuildBestTree(s);
+      cfg.noSwapsInFirstRuns = 0;
+      budget = 1000000;
+    }
+
+    const int64_t t1 = processorClock();
+    const int64_t c1 = s.clock.now();
+    releaseFlow(s.flow);
+    if (tree != nullptr && (cfg.searchEjectionsInCriticalBranch == 1 || cfg.pullUpIndependentSubtrees == 1)) {
+      Node* improved = makeEjectionsInCriticalBranch(s, tree);
+      releaseForEjections(s);
+      if (improved != nullptr) {
+        updateBestDecomposition(s, improved);
+        tree = improved;
+      }
+    }
+    if (tree != nullptr && exactOn && improving && !s.stopped())
+      engines.resolve(s, std::max(tree->height, s.forestRestHeight), runParent, c1 - c0);
+    improvementTicks += processorClock() - t1;
+    if (s.stopped()) break;
+  }
+
+  // Stopped by a signal before any tree existed: a depth-first-search forest is an
+  // elimination tree of any graph and takes linear time, so the user still gets a
+  // valid tree. A run budget or time limit of 0 asks for no tree and gets none.
+  if (stopSignal && s.bestHeight > n && runsMade > 0) {
+    DfsForestWork work;
+    const int h = dfsForest(g, s.bestTree.data(), work);
+    recordOwnBest(s, h, s.bestEvalMode);
+    noteBuilt(s, h, s.bestTree);
+  }
+
+  if (cfg.trace)
+    engines.trace(s, decompositionTicks + improvementTicks);
+  s.counts = RunCounts{runsMade, successfulRuns, decompositionTicks, improvementTicks, s.builtHeight, lowerBound};
+}

@@ -1,0 +1,58 @@
+// The run: several searches on threads of their own, one shared best record, the
+// summary line and the solution written once at the end.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/graph.h"
+#include "run/search.h"
+#include "io/settings.h"
+
+// Where the results of a run go.
+struct RunOutputs {
+  std::FILE* out = stdout;        // the summary line and trace lines
+  std::FILE* solution = nullptr;  // the solution, written when cfg.printSolution
+  std::string solutionName;       // its name, for the message on a write error
+  std::string lastName;           // name at the head of the summary line
+  std::FILE* progress = nullptr;  // a line for every lower tree, or null
+  // Processor time spent before the searches start (reading the graph): every
+  // search counts it against its time limit.
+  int64_t spentTicks = 0;
+  int64_t wallStart = 0;  // wall clock at the start of the program, for progress lines
+};
+
+struct RunReport {
+  int searches = 0;  // searches run
+  int height = 0;    // the best height; n + 1 when no tree was found
+  int evalMode = -1;
+  std::vector<int> parent;  // the best tree: parent vertex + 1, 0 for a root
+  RunCounts counts;         // summed over the searches; hdec the lowest
+  int nbCallsDecompose = 0;
+  int nbCallsDecomposeComponents = 0;
+  int nbCallsEject = 0;
+  // Set when writing the summary line or the solution failed (the error was reported).
+  bool outputWriteFailed = false;
+  bool solutionWriteFailed = false;
+};
+
+// Processor cores this process may run on (at least 1).
+int availableCores();
+// The searches a run starts: -threads, 0 meaning availableCores(), but never more
+// than the run budget (a search with no run to make would only take memory).
+int searchCount(const Settings& cfg);
+// The seed of search i: -s itself for search 0, so that one search is the run of
+// a single thread, and a mix of -s and i for the others.
+uint64_t searchSeed(uint64_t seed, int index);
+// The run budget of search i: -runs split evenly among count searches. A fixed
+// share, not a shared counter, so that with the same seed and count every search
+// makes the same runs whatever the timing of the threads.
+int searchRunBudget(int runs, int index, int count);
+
+// Runs the searches on g, each on a thread with a large stack, its own Search
+// and, after the first, its own copy of the neighbour arrays; prints the summary
+// line and writes the solution once all have stopped (at their limits or at the
+// stop signal). g's neighbour arrays are reordered.
+RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io);

@@ -1,0 +1,447 @@
+// The shares of the engines beside the runs: the whole-graph exact search, the
+// top-chain search, the annealing of orders and the subtree re-solve.
+#include "run/schedule.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "run/bestrecord.h"
+
+void noteBuilt(Search& s, int height, const std::vector<int>& parent) {
+  if (height >= s.builtHeight) return;
+  s.builtHeight = height;
+  s.builtTree = parent;
+}
+
+namespace {
+
+// Exact search, measured on the shared small instances: the whole graph is solved
+// exactly up to this many vertices, within this share of the processor time in
+// slices of at least this many microseconds; subtrees of at most this many vertices
+// are re-solved, each within this many microseconds at first, and larger ones get
+// top windows of at most this many vertices.
+constexpr int kWholeExactMaxVertices = 1000;
+constexpr double kWholeExactShare = 0.5;
+constexpr int64_t kWholeExactSlice = 20000;
+constexpr int kSubtreeMaxVertices = 64;
+constexpr int64_t kSubtreeTicks = 5000;
+constexpr int kWindowMaxVertices = 64;
+// Of this many slices of the whole-graph search, all but one go to the
+// bottom-up decision (see WholeExact).
+constexpr int kWholeExactTurns = 6;
+// The top-chain search of the whole graph: its share of the processor time, on
+// top of the whole-graph share, and the part of the memory allowed to the
+// whole-graph bottom-up decision that its own decisions may take besides.
+constexpr double kTopChainShare = 0.1;
+// The annealing of elimination orders runs on graphs of at most
+// Settings::annealMaxVertices vertices, in slices of at least kWholeExactSlice
+// (the first one that long whatever its credit), with walks short enough for
+// its share of the time limit to hold kAnnealMinWalks of them at the rate of
+// its moves so far; it waits while that would leave fewer than
+// kAnnealMinMovesPerVertex (see Annealing). Measured
+// side by side against stopping below 4 walks of 1000 moves per vertex, two
+// runs each: the shared exact graphs of 160-500 vertices at 10 s 10 -> 12 and
+// 12 -> 12 of 12 at the known depth; the heur graphs of 150-1000 vertices at
+// 60 s 24.68 -> 24.76 and 24.74 -> 24.70 of 25 (heur_057 and heur_067 lower in
+// both). The size limit: see Settings::annealMaxVertices.
+constexpr int kAnnealMinWalks = 4;
+constexpr int kAnnealMinMovesPerVertex = 100;
+constexpr int64_t kChainMemoDivisor = 4;
+// The bottom-up decisions' part of the whole-graph share (all slices but one of
+// kWholeExactTurns), and the processor time a decision must have taken for the
+// growth from it to the next to be read: the decisions of a few milliseconds
+// grow faster than the later ones (exact_073: 6 times from 2 to 12 ms, then 4,
+// 3.5 and 3.3 times up to 2.4 s).
+constexpr double kBottomUpShare = kWholeExactShare * (kWholeExactTurns - 1) / kWholeExactTurns;
+constexpr int64_t kDecisionMeasurable = kWholeExactSlice;
+// The growth read from two decisions misses that of the next ones by up to a
+// third, which over the three or four decisions that settle a graph compounds
+// to about this factor (exact_073 on a loaded machine: 4.4 from 22 to 96 ms,
+// predicting 10.4 s for its decisions of k = 13 to 15, which take 3.3 s at
+// growths of 3.5, 4.1 and 3.3). So the decisions yield only when predicted to
+// take this many times their share of the time left; the ones that cannot end
+// are predicted far above it (exact_075 at 0.64 s of 10: about 3,000 s against
+// 3.9 s). Measured side by side against twice the share, the whole exact set
+// at 10 s, two runs: 82 -> 83 and 82 -> 82 at the known depth.
+constexpr double kHopelessFactor = 4.0;
+
+// Processor time that an engine given share of the time used so far may still
+// take at now, having taken ticks: negative once it is spent.
+int64_t creditOf(const Search& s, double share, int64_t now, int64_t ticks) {
+  return static_cast<int64_t>(share * static_cast<double>(now - s.clockStart())) - ticks;
+}
+
+// The end of a slice of that credit: at least kWholeExactSlice long, never past end.
+int64_t sliceEndOf(int64_t now, int64_t credit, int64_t end) {
+  return std::min(end, now + std::max(credit, kWholeExactSlice));
+}
+
+// The whole-graph exact search while the graph is small: in turns with the runs,
+// within its share of the time so far, in slices of the credit left. Its slices
+// go to two searches that both go on from where they stopped: five of six to the
+// bottom-up decision of "depth at most k?" for k rising from the lower bound (a
+// no raises the bound, a yes is an optimal forest), which proves bounds far
+// faster on the shared small instances, and one to the root-first search, which
+// decides the best height minus one from the bound proven so far: on dense
+// graphs, where the bottom-up decision builds few sets at a high cost, it
+// answers within a fraction of a second (measured: with no root-first slices
+// two dense graphs lost their proof in 10 s, with one of three two sparse ones
+// did not get theirs). Records a lower tree and raises lowerBound.
+//
+// While the option is on, the top-chain search (TopChainSearch) on the best tree
+// has slices of its own, within a share of its own taken from the runs, until
+// it has no prefix left for that tree. Measured on the shared small instances
+// whose best tree stayed one above the known depth: four of eight got a lower
+// tree this way within 0.6 s, where neither the bottom-up decision of the whole
+// graph at that height (3.9 s to over 60 s) nor the root-first search (2 of 8 in
+// 30 s) got it. Its time comes from the runs, not from the two searches above:
+// taking one of their slices cost a proof that came at 9.4 s of 10 s; the runs
+// settle within half a second on the graphs of the exact set.
+//
+// While their option is on, the bottom-up decisions pause when they cannot
+// settle the graph in time (bottomUpHopeless), and their share goes to the
+// annealing. The other way round, while the decisions left are predicted to
+// settle the graph within what the two shares together hold until the time
+// limit (onCourse), the annealing lends its share to them: a yes from them is an
+// optimal tree, so the annealing's walks could only find it earlier by chance.
+// Measured side by side at 10 s on the shared exact set, four runs: proven
+// optimal 72 -> 73, 71 -> 73, 71 -> 73 and 71 -> 73, the known depth reached on
+// all 83 in each but the last lending run (exact_199, where nothing is lent);
+// exact_111 and exact_147 proven where they were not, exact_073, 103, 123 and
+// 161 proven 1.5-2.5 s sooner. On the heur graphs of at most 1000 vertices the
+// decisions are hardly ever on course (33.79 -> 33.78 of 34 at 60 s).
+struct WholeExact {
+  explicit WholeExact(int64_t chainMemoBytes) : chain(chainMemoBytes) {}
+
+  bool on = false, loaded = false, done = false, chainOn = false;
+  int turn = 0;
+  int64_t ticks = 0;
+  // Whether the bottom-up decisions yield their share while they cannot settle
+  // the graph, whether they do now, and their processor time.
+  bool yields = true, idle = false;
+  int64_t bottomUpTicks = 0;
+  // The annealing's share of the processor time when it lends it (0 when it
+  // does not), and the processor time it has lent so far.
+  double lendShare = 0.0;
+  int64_t borrowed = 0, lastStep = -1;
+  // The k of the decision under way and its processor time so far; the costs of
+  // the last two decisions ended (costs[1] the later) and how many have ended.
+  int decidingK = -1;
+  int64_t decidingTicks = 0;
+  int64_t costs[2] = {0, 0};
+  int decided = 0;
+  // Depth of each vertex in the best tree, the ranks of the root-first search:
+  // refreshed whenever the best height has changed since (rankedHeight).
+  std::vector<int> depth, stack;
+  int rankedHeight = -1;
+
+  // The top-chain search, the best height it was started on, whether it has
+  // prefixes left to try there, and its processor time.
+  TopChainSearch chain;
+  int chainHeight = -1;
+  bool chainBusy = false;
+  int64_t chainTicks = 0;
+
+  // The root-first search tries first, in every set, the vertices that are
+  // highest in the best tree: the separators the heuristic found are the likely
+  // top of a tree one lower, so a yes can come after far fewer nodes (measured
+  // on a graph of 50 vertices: from one tree a forest one lower within 2 s
+  // instead of none in 20 s; from two other trees of that height none in 10 s).
+  void rankByBestTree(Search& s) {
+    if (rankedHeight == s.bestHeight) return;
+    rankedHeight = s.bestHeight;
+    forestDepths(s.bestTree, 1, depth, stack);
+    s.exactWhole.setRootRanks(depth);
+  }
+
+  // A slice of the top-chain search when its share allows, until it has no
+  // prefix left to try on the best tree.
+  void chainStep(Search& s, int64_t now, int64_t end) {
+    if (chainHeight != s.bestHeight) {
+      chainHeight = s.bestHeight;
+      chain.start(s.g, s.bestTree);
+      chainBusy = true;
+    }
+    const int64_t credit = creditOf(s, kTopChainShare, now, chainTicks);
+    if (!chainBusy || credit < 0) return;
+    const int r = chain.step(sliceEndOf(now, credit, end));
+    if (r == TopChainSearch::Yes) record(s, chain.tree(), chain.height(), false);
+    chainBusy = r == TopChainSearch::Aborted;
+    chainTicks += s.clock.now() - now;
+  }
+
+  // A lower forest (parents -1 for a root) becomes the best record; built: made
+  // by the exact search itself, not from the best tree (the top-chain search).
+  void record(Search& s, const std::vector<int>& p, int height, bool built) {
+    if (height >= s.bestHeight) return;
+    for (int v = 0; v < s.g.n; v++) s.bestTree[v] = p[v] + 1;
+    recordOwnBest(s, height, s.cfg.modeEvalSeparator);
+    if (built) noteBuilt(s, height, s.bestTree);
+  }
+
+  // Processor time the bottom-up decisions from lowerBound to the best height
+  // minus one are predicted to take, -1 while no prediction can be read.
+  double predictedTicksLeft(const Search& s, int lowerBound) const {
+    if (decided < 2 || lowerBound >= s.bestHeight) return -1;
+    return predictedDecisionTicks(costs[0], costs[1], lowerBound == decidingK ? decidingTicks : 0,
+                                  s.bestHeight - lowerBound);
+  }
+
+  // Whether the bottom-up decisions still to make, of k = lowerBound up to the
+  // best height minus one (those that settle the graph: a yes is a lower tree, a
+  // no at the last proves the best tree optimal), would take more processor time
+  // than kHopelessFactor times what their share of the time left holds. Each
+  // decision costs a few times the one before (on the shared small instances 2.3
+  // to 10 times), so the cost of the next ones is read from the last two, once
+  // both took long enough to be measured. A lower best height or a raised bound
+  // can make them worth it again.
+  bool bottomUpHopeless(const Search& s, int lowerBound, int64_t now, int64_t credit) const {
+    const double total = predictedTicksLeft(s, lowerBound);
+    const double budget = kBottomUpShare * static_cast<double>(s.limitEnd() - now) +
+                          static_cast<double>(std::max<int64_t>(credit, 0));
+    return total >= 0 && total > kHopelessFactor * budget;
+  }
+
+  // Whether the bottom-up decisions still to make are predicted to end within
+  // what their share and the annealing's hold until the time limit.
+  bool onCourse(const Search& s, int lowerBound, int64_t now) const {
+    if (lendShare <= 0.0 || idle) return false;
+    const double total = predictedTicksLeft(s, lowerBound);
+    return total >= 0 && total <= (kBottomUpShare + lendShare) * static_cast<double>(s.limitEnd() - now);
+  }
+
+  // A bottom-up slice: decisions of k rising from lowerBound until the slice
+  // ends; the cost of each one ended is kept for bottomUpHopeless.
+  void bottomUpSlice(Search& s, int& lowerBound, int64_t sliceEnd) {
+    while (lowerBound < s.bestHeight) {
+      const int k = lowerBound;
+      if (k != decidingK) {
+        decidingK = k;
+        decidingTicks = 0;
+      }
+      const int64_t t0 = s.clock.now();
+      const int r = s.bottomUp.decide(k, sliceEnd);
+      decidingTicks += s.clock.now() - t0;
+      if (r == BottomUpDepth::No) {
+        costs[0] = costs[1];
+        costs[1] = decidingTicks;
+        decided++;
+        lowerBound = k + 1;
+        continue;
+      }
+      if (r == BottomUpDepth::Yes) {
+        // A forest of height at most k while k is a proven lower bound: of height k.
+        record(s, s.bottomUp.parents(), k, true);
+        lowerBound = std::max(lowerBound, s.bestHeight);
+      }
+      break;
+    }
+  }
+
+  void step(Search& s, const std::vector<int>& all, int& lowerBound) {
+    if (!on || done) return;
+    const int64_t end = s.limitEnd();
+    if (chainOn && s.clock.now() < end) {
+      chainStep(s, s.clock.now(), end);
+      if (lowerBound >= s.bestHeight) return;
+    }
+    const int64_t now = s.clock.now();
+    if (now >= end) return;
+    // While the bottom-up decisions cannot settle the graph in time, only the
+    // root-first search goes on, within its own part of the share; the bottom-up
+    // part goes to the annealing (see bottomUpShareFreed) or to the runs.
+    const bool wasIdle = idle;
+    idle = yields && bottomUpHopeless(s, lowerBound, now, creditOf(s, kBottomUpShare, now, bottomUpTicks));
+    if (s.cfg.trace && idle != wasIdle)
+      std::fprintf(s.out, "bottom-up decisions %s at k = %d, best height %d, %.2f s: last two %.3f and %.3f s\n",
+                   idle ? "idle" : "resumed", lowerBound, s.bestHeight, static_cast<double>(now - s.clockStart()) / 1e6,
+                   static_cast<double>(costs[0]) / 1e6, static_cast<double>(costs[1]) / 1e6);
+    // The annealing's share of the time since the last step, lent while on course.
+    if (lastStep >= 0 && onCourse(s, lowerBound, now))
+      borrowed += static_cast<int64_t>(lendShare * static_cast<double>(now - lastStep));
+    lastStep = now;
+    const int64_t credit = idle ? creditOf(s, kWholeExactShare - kBottomUpShare, now, ticks - bottomUpTicks)
+                                : creditOf(s, kWholeExactShare, now, ticks) + borrowed;
+    if (credit < 0) return;
+    if (!loaded) {
+      s.exactWhole.load(s.g, all.data(), s.g.n);
+      s.exactWhole.setFromUpper(true);
+      s.bottomUp.load(s.g, all.data(), s.g.n);
+      loaded = true;
+    }
+    const int64_t sliceEnd = sliceEndOf(now, credit, end);
+    if (!idle && turn++ % kWholeExactTurns != kWholeExactTurns - 1) {
+      bottomUpSlice(s, lowerBound, sliceEnd);
+      bottomUpTicks += s.clock.now() - now;
+    } else {
+      rankByBestTree(s);
+      s.exactWhole.raiseLowerBound(lowerBound);
+      const ExactOutcome out = s.exactWhole.solve(s.bestHeight, sliceEnd);
+      lowerBound = std::max(lowerBound, out.lowerBound);
+      if (out.found) record(s, s.exactWhole.parents(), out.height, true);
+      if (out.complete) done = true;
+    }
+    ticks += s.clock.now() - now;
+  }
+
+  // The share of the processor time the bottom-up decisions leave while they cannot settle the graph.
+  double bottomUpShareFreed() const { return on && !done && idle ? kBottomUpShare : 0.0; }
+};
+
+// The annealing of elimination orders, in slices of processor time when its
+// share allows: its own share with freedShare on top (the part the bottom-up
+// decisions leave while they idle), less the time it has lent to them while they
+// were on course; a lower forest becomes the best record.
+// After its first slice, the walks are made short enough for the share it has
+// to hold kAnnealMinWalks of them at the rate of its moves so far (at most
+// Settings::annealWalkMax moves per vertex), and it waits while that would
+// leave fewer than kAnnealMinMovesPerVertex: a freed share can make them fit
+// again. With Settings::annealShortWalks off, walks of
+// OrderAnnealing::kMovesPerVertex and a stop for good once its own share does
+// not hold kAnnealMinWalks of them.
+struct Annealing {
+  bool on = false, waiting = false;
+  int64_t ticks = 0;
+
+  // Moves per vertex of kAnnealMinWalks walks that fill share of the time limit at the rate so far.
+  double movesPerVertexIn(const Search& s, double share) const {
+    const double shareTicks = share * static_cast<double>(s.cfg.time_limit) * 1e6;
+    return static_cast<double>(s.anneal.moves()) / static_cast<double>(ticks) * shareTicks /
+           (static_cast<double>(kAnnealMinWalks) * s.g.n);
+  }
+
+  // Fits the next walks to share; false (waiting) when they would be too short.
+  bool fitWalks(Search& s, double share) {
+    const double perVertex = movesPerVertexIn(s, share);
+    const bool fits = perVertex >= kAnnealMinMovesPerVertex;
+    if (fits) s.anneal.setMovesPerVertex(std::min<int64_t>(s.cfg.annealWalkMax, static_cast<int64_t>(perVertex)));
+    if (s.cfg.trace && fits == waiting)
+      std::fprintf(s.out, "annealing %s at %.2f s: %d walks in its share of %.0f %% would have %.0f moves per vertex\n",
+                   fits ? "resumed" : "waits", static_cast<double>(s.clock.now() - s.clockStart()) / 1e6,
+                   kAnnealMinWalks, share * 100.0, perVertex);
+    waiting = !fits;
+    return fits;
+  }
+
+  void step(Search& s, double freedShare, int64_t lent) {
+    const int64_t now = s.clock.now();
+    const int64_t end = s.limitEnd();
+    const bool shortWalks = s.cfg.annealShortWalks != 0;
+    const double share = s.cfg.annealShare / 100.0 + freedShare;
+    const int64_t credit = creditOf(s, share, now, ticks) - lent;
+    if (credit < 0 || now >= end) return;
+    if (waiting && !fitWalks(s, share)) return;
+    // The first slice is a short one whatever the credit (which is a share of the
+    // time the first tree took, seconds on large graphs): the walks are fitted
+    // to the rate of its moves.
+    const bool firstSlice = ticks == 0;
+    const int64_t sliceEnd = firstSlice ? std::min(end, now + kWholeExactSlice) : sliceEndOf(now, credit, end);
+    if (firstSlice) s.anneal.load(s.g);
+    const int h = s.anneal.run(s.bestTree, sliceEnd, s.rng);
+    if (h < s.bestHeight) {
+      s.bestTree = s.anneal.parents();
+      recordOwnBest(s, h, s.cfg.modeEvalSeparator);
+      noteBuilt(s, h, s.bestTree);
+    }
+    ticks += std::max<int64_t>(1, s.clock.now() - now);
+    if (shortWalks) {
+      fitWalks(s, share);
+    } else if (const double perVertex = movesPerVertexIn(s, s.cfg.annealShare / 100.0);
+               perVertex < OrderAnnealing::kMovesPerVertex) {
+      on = false;
+      if (s.cfg.trace)
+        std::fprintf(s.out, "annealing stopped: %d walks in its share would have %.0f moves per vertex\n",
+                     kAnnealMinWalks, perVertex);
+    }
+  }
+};
+
+// The subtree re-solve of the run's forest in theNodes when it is no higher than
+// the best record, within as much processor time as the run took to build it or
+// a sixteenth of the time left, whichever is more; a lower result becomes the
+// best record.
+void resolveRunTree(Search& s, int runHeight, std::vector<int>& parent, int64_t runTicks) {
+  if (runHeight > s.bestHeight) return;
+  nodeParents(s, parent);
+  const int64_t limit = s.limitEnd();
+  const int64_t now = s.clock.now();
+  const int64_t end = std::min(limit, now + std::max(runTicks, (limit - now) / 16));
+  const int h = resolveSubtrees(s.g, s.exactPart, s.resolve, parent, kSubtreeMaxVertices, kSubtreeTicks, end,
+                                kWindowMaxVertices);
+  // Its per-vertex tables serve one call: released, so that searches outside a
+  // re-solve hold none; what it learnt about the problems it met is kept.
+  releaseResolveTables(s.resolve);
+  if (h < s.bestHeight) {
+    s.bestTree.swap(parent);
+    recordOwnBest(s, h, s.cfg.modeEvalSeparator);
+  }
+}
+
+}  // namespace
+
+double predictedDecisionTicks(int64_t before, int64_t last, int64_t spent, int decisions) {
+  if (before < kDecisionMeasurable) return -1;
+  const double growth = std::max(2.0, static_cast<double>(last) / static_cast<double>(before));
+  // The decision under way: what the growth predicts, and at least what it has
+  // taken once it has outrun that (then the ones after it grow from there).
+  double next = std::max(static_cast<double>(last) * growth, static_cast<double>(spent));
+  double total = next - static_cast<double>(spent);
+  for (int i = 1; i < decisions; i++) {
+    next *= growth;
+    total += next;
+  }
+  return total;
+}
+
+int wholeExactMaxVertices() { return kWholeExactMaxVertices; }
+
+struct EngineSchedule::Engines {
+  explicit Engines(int64_t chainMemoBytes) : whole(chainMemoBytes) {}
+  WholeExact whole;
+  Annealing anneal;
+};
+
+EngineSchedule::EngineSchedule(Search& s, bool improving) : exactOn_(s.cfg.useExact != 0) {
+  const Settings& cfg = s.cfg;
+  const int n = s.g.n;
+  e_ = std::make_unique<Engines>(s.bottomUp.memoBytes() / kChainMemoDivisor);
+  WholeExact& whole = e_->whole;
+  whole.chain.setClock(&s.clock);
+  whole.on = exactOn_ && n >= 1 && n <= kWholeExactMaxVertices;
+  whole.chainOn = cfg.topChainExact != 0 && improving;
+  whole.yields = cfg.bottomUpYields != 0;
+  // Like the exact search, the annealing works in slices of the search's clock.
+  Annealing& anneal = e_->anneal;
+  anneal.on = exactOn_ && cfg.annealShare > 0 && n >= 2 && n <= cfg.annealMaxVertices;
+  whole.lendShare = anneal.on && cfg.annealLends != 0 ? cfg.annealShare / 100.0 : 0.0;
+}
+
+EngineSchedule::~EngineSchedule() = default;
+
+bool EngineSchedule::wholeGraphExact() const { return e_->whole.on; }
+
+bool EngineSchedule::turns(Search& s, const std::vector<int>& all, int& lowerBound) {
+  WholeExact& whole = e_->whole;
+  if (exactOn_ && s.bestHeight <= s.g.n) {
+    if (lowerBound < s.bestHeight) whole.step(s, all, lowerBound);
+    if (lowerBound >= s.bestHeight || s.stopped()) return false;
+  }
+  if (e_->anneal.on && s.bestHeight <= s.g.n) {
+    e_->anneal.step(s, whole.bottomUpShareFreed(), whole.borrowed);
+    if ((exactOn_ && lowerBound >= s.bestHeight) || s.stopped()) return false;
+  }
+  return true;
+}
+
+void EngineSchedule::resolve(Search& s, int runHeight, std::vector<int>& parent, int64_t runTicks) {
+  resolveRunTree(s, runHeight, parent, runTicks);
+}
+
+void EngineSchedule::trace(const Search& s, int64_t runTicks) const {
+  const WholeExact& whole = e_->whole;
+  std::fprintf(s.out, "processor time: runs %.2f s, whole-graph exact %.2f s (bottom-up %.2f s), top chain %.2f s, "
+               "annealing %.2f s (lent %.2f s)\n", static_cast<double>(runTicks) / 1e6,
+               static_cast<double>(whole.ticks) / 1e6, static_cast<double>(whole.bottomUpTicks) / 1e6,
+               static_cast<double>(whole.chainTicks) / 1e6, static_cast<double>(e_->anneal.ticks) / 1e6,
+               static_cast<double>(whole.borrowed) / 1e6);
+}

@@ -1,0 +1,50 @@
+// The mutable state of one search.
+#include "run/search.h"
+
+Search::Search(const Graph& graph, const Settings& settings) : cfg(settings), g(graph) {
+  rng.seed(settings.seed);
+  startTime = processorClock();
+  clock.setCounting(settings.countWork != 0);
+  exactWhole.setClock(&clock);
+  exactPart.setClock(&clock);
+  bottomUp.setClock(&clock);
+  anneal.setClock(&clock);
+}
+
+namespace {
+
+// A first tree still under way once the search has taken 1 / kHurryShare of
+// the time limit is hurried.
+constexpr int64_t kHurryShare = 2;
+// The levels of a first tree whose sets get full flushes: those of at least a
+// sixteenth of the graph, about log2 16 + 1 of them.
+constexpr double kHurriedLevels = 5.0;
+
+}  // namespace
+
+bool Search::hurryDue(int64_t now) const {
+  return (now - clockStart()) * kHurryShare >= static_cast<int64_t>(cfg.time_limit) * 1000000;
+}
+
+/* A hurried first tree spreads the rest of the time limit over its sets by
+   their sizes: all the sets of one level of the recursion hold at most the
+   graph, so a set of k vertices gets the time after the hurry over
+   kHurriedLevels times k / n. The time counts from the start of the set's
+   search, so the set under way when the hurry comes (on graphs of millions of
+   vertices, the top set's search alone can take several times the limit) ends
+   at once, with the best separation found so far. */
+bool Search::setOverdue() {
+  const int64_t now = clock.now();
+  if (!hurriedFirstTree) {
+    if (!hurryDue(now)) return false;
+    hurriedFirstTree = true;
+  }
+  const double rest = static_cast<double>(cfg.time_limit) * 1e6 * (1.0 - 1.0 / static_cast<double>(kHurryShare));
+  const double share = rest / kHurriedLevels * static_cast<double>(hurrySetSize) / static_cast<double>(g.n);
+  return static_cast<double>(now - hurrySetStart) >= share;
+}
+
+Search::~Search() {
+  for (Set set : theSets) freeSet(set);
+  freeSubtreeSets(imp.subtreeSets.data(), static_cast<int>(imp.subtreeSets.size()));
+}

@@ -1,0 +1,177 @@
+// The mutable state of one search: settings in force, workspace, heaps, per-vertex
+// arrays, its own best record and the counters. A test creates a fresh one.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "improve/anneal.h"
+#include "exact/bottomup.h"
+#include "core/components.h"
+#include "exact/exact.h"
+#include "separators/flowcut.h"
+#include "core/graph.h"
+#include "improve/improve.h"
+#include "improve/resolve.h"
+#include "separators/separator.h"
+#include "io/settings.h"
+#include "core/tree.h"
+#include "core/utils.h"
+#include "core/workclock.h"
+
+class BestRecord;
+
+// A processor-clock deadline that never comes.
+constexpr int64_t kNoEnd = INT64_MAX;
+
+// What one call of testDecompose did, for the summary line.
+struct RunCounts {
+  int runsMade = 0;
+  int successfulRuns = 0;
+  int64_t decompositionTicks = 0;
+  int64_t improvementTicks = 0;
+  int hdec = 0;  // the lowest height a construction method built
+  int lowerBound = 0;  // the greatest lower bound of the tree depth proven
+};
+
+struct Search {
+  Settings cfg;  // a copy: the search itself adjusts a few of them (nbRunsSeparation, ...)
+  const Graph& g;  // the separator search reorders the entries of its neighbour arrays
+  Rng rng;
+  std::FILE* out = stdout;            // trace lines
+  // Processor clock of the search's thread at its start, less the time spent
+  // before it (reading the graph), which counts against the time limit too.
+  int64_t startTime = 0;
+  int stopSearch = 0;
+  // What the engines' shares, slices and deadlines are read on: the thread's
+  // processor clock, or under a run budget the work charged (WorkClock).
+  WorkClock clock;
+
+  // Decomposition workspace.
+  std::vector<Node> theNodes;
+  std::vector<Set> theSets;
+  int nbAllocatedSets = 0;
+  Node* bottomNode = nullptr;
+  int lastRemovedVertex = -1;
+  bool graphConnected = true;  // whether the whole graph is one component (n <= 1 counts as connected)
+
+  SeparatorSearch ss;
+  FlowCut flow;  // the flow engine's tables, sized on its first use
+  // The flow engine gave up on a set on the current recursion path: the sets
+  // below it go to the flush search only (set and restored by decompose).
+  bool flowSkipped = false;
+  ConnectionHeap con;
+  Components comp;
+  ImproveState imp;
+  // Exact solvers: one for the whole graph (its memo kept from call to call), one
+  // for the subtrees re-solved by the improvement step; memory taken at first load.
+  ExactSolver exactWhole{256LL << 20};
+  ExactSolver exactPart{4LL << 20};
+  // The bottom-up decision of the whole graph, which proves its lower bounds.
+  BottomUpDepth bottomUp{256LL << 20};
+  ResolveState resolve;
+  // The annealing of elimination orders on small graphs (tables sized at its first turn).
+  OrderAnnealing anneal;
+
+  // Own best record: the runs of this search are bounded by its own trees only.
+  int bestHeight = 0;
+  std::vector<int> bestTree;
+  int bestEvalMode = -1;
+  BestRecord* shared = nullptr;  // the record of all searches of the run, or null
+  int searchIndex = 0;           // this search's index among them
+  // The lowest tree a construction method built (a run, the exact search, the
+  // annealing), before any improvement: its height (n + 1 for none) and parents
+  // in the format of bestTree.
+  int builtHeight = 0;
+  std::vector<int> builtTree;
+  // Greatest height among the other trees of the forest whose tallest tree is
+  // being improved; 0 for a single tree.
+  int forestRestHeight = 0;
+
+  // Component sizes of the splits on the current recursion path, used as a stack.
+  std::vector<int> splitSizes;
+  size_t splitSizesTop = 0;
+
+  // Separator-search runs per set in the current run of the separator method:
+  // nbRunsSeparation, or fewer when a full run could not end within the time left.
+  int runsPerSeparatorSearch = 1;
+  // The run builds the separator method's quick first tree: the flow engine for
+  // sets of every size (on large sparse graphs the flush search of the many
+  // small sets costs more than all the rest of a first tree).
+  bool quickTree = false;
+  int quickFlowSets = 0;  // sets below -flow_min that the current quick tree gave to the flow engine
+  bool flowAllSets = false;  // the current run gives sets of every size to the flow engine (-flow_small)
+  // Until the separator method's first tree exists, the flush searches of its
+  // sets below a share of the graph make fewer flushes (see flushesForSet in
+  // src/decompose.cpp). flushNanosSpared: the processor time in nanoseconds
+  // that those searches would have taken more with nbFlushes each (a search's
+  // time grows as its flushes), which turns the first tree's time into that of
+  // a full run.
+  bool firstSeparatorTree = false;
+  int64_t flushNanosSpared = 0;
+  // Sizes of separators of the current run of the separator method: the
+  // largest so far, and that of the set whose part is being decomposed (0 at
+  // the top), which weigh the first tree's flushes (see flushesForSet).
+  int runLargestSeparator = 0;
+  int parentSeparator = 0;
+  // The search reached half the time limit before its first tree: the
+  // first tree's sets of at least 1024 vertices searched from then on get
+  // weighed flushes and their share of the time left (set by decompose and
+  // overdue, see flushesForSet in src/construct/decompose.cpp).
+  bool hurriedFirstTree = false;
+  // The first tree's set of at least 1024 vertices being searched (its size, 0
+  // for none) and the processor clock at the start of its search: once the
+  // first tree is hurried, the set's flow engine and flush search end when it
+  // has taken its share of the time (see overdue).
+  int hurrySetSize = 0;
+  int64_t hurrySetStart = 0;
+  // Processor clock at which the greedy run under way fails, kNoEnd for never
+  // (see testDecompose). A clock value, which may be negative: a search on a
+  // thread of its own starts its clock below 0 by the time the graph took to read.
+  int64_t greedyRunEnd = kNoEnd;
+
+  int nbCallsDecompose = 0;
+  int nbCallsDecomposeComponents = 0;
+  int nbCallsEject = 0;
+  int date = 0;
+  RunCounts counts;  // set by testDecompose
+
+  // Called with every tree offered to updateBestDecomposition (tests use it).
+  void (*recordHook)(void* ctx, Search& s, Node* root) = nullptr;
+  void* recordHookCtx = nullptr;
+
+  Search(const Graph& graph, const Settings& settings);
+  ~Search();
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+
+  // The stop flag: raised by the signal handler or by the time tests.
+  bool stopped() {
+    if (stopSignal) stopSearch = 1;
+    return stopSearch != 0;
+  }
+  int rnd(int k) { return rng.draw() % k; }
+  // Whole seconds of processor time since startTime.
+  int64_t elapsedSeconds() const { return (processorClock() - startTime) / 1000000; }
+  // The clock's reading at the start of the search: counted work starts at 0
+  // (the reading of the graph is not counted).
+  int64_t clockStart() const { return clock.counting() ? 0 : startTime; }
+  // The clock's reading at the end of the time limit.
+  int64_t limitEnd() const { return clockStart() + static_cast<int64_t>(cfg.time_limit) * 1000000; }
+  // Whether the search has taken the share of the time limit after which a
+  // first tree still under way is hurried.
+  bool hurryDue(int64_t now) const;
+  // Whether the set being searched has used up its share of a hurried first
+  // tree's time (and marks the first tree hurried once that is due). Reads the
+  // processor clock only while such a set is being searched.
+  bool overdue() { return hurrySetSize != 0 && setOverdue(); }
+  // Raises the stop flag when the time limit is reached.
+  void timeTest() {
+    if (elapsedSeconds() >= cfg.time_limit) stopSearch = 1;
+  }
+
+ private:
+  bool setOverdue();
+};

@@ -1,8 +1,0 @@
-// The run loop of one search.
-#pragma once
-
-#include "search.h"
-
-// Runs the whole search on the calling thread and leaves its counters in s.counts;
-// the run module prints the summary line and writes the solution.
-void testDecompose(Search& s);

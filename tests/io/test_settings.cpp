@@ -1,0 +1,497 @@
+// Command line: options into settings, usage errors and their exit statuses.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "io/settings.h"
+
+namespace {
+
+const char* const kUsage =
+    R"(Usage :: ./ranvik [-file <file name>] [-greedy] [-separe] [-runs <nb runs>] [-s <number>] [-trace] \[-save_solution <file name>] [-no_solution] [-no_improve] [-no_pullup] [-no_swaps]\[-sep_runs <nb runs>] [-max_time_sep <duration>] [-flushes <nb flushes>] \[-per_choice_AB <per>] [-per_chrand_C <per>] \[-ratios <min> <max>] [-threshold <per>] [-eval <mode>] \[-greedy] [-separe])";
+
+const uint64_t kDefaultSeed = 123456789;
+
+std::string drain(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  int c;
+  while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
+  std::fclose(f);
+  return s;
+}
+
+std::string readFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return "<missing>";
+  return drain(f);
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr) << path;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+// The outcome of one parse, with both output streams captured. Closes the
+// streams the parse opened.
+struct Parsed {
+  CommandLine cl;
+  std::string out, err;
+  ~Parsed() {
+    if (cl.input) std::fclose(cl.input);
+    if (cl.fileSolution && !cl.solutionToStdout) std::fclose(cl.fileSolution);
+  }
+};
+
+void parse(Parsed& p, const std::vector<std::string>& words) {
+  std::vector<const char*> argv = {"ranvik"};
+  for (const auto& w : words) argv.push_back(w.c_str());
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  p.cl = parseCommandLine(static_cast<int>(argv.size()), argv.data(), kDefaultSeed, out, err);
+  p.out = drain(out);
+  p.err = drain(err);
+}
+
+std::string join(const std::vector<std::string>& words) {
+  std::string s;
+  for (const auto& w : words) s += "[" + w + "]";
+  return s;
+}
+
+class CommandLineFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ranvik-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string dir;
+};
+
+TEST(CommandLine, UsageTextIsExact) { EXPECT_STREQ(usageText, kUsage); }
+
+TEST(CommandLine, NoArgumentsGivesTheDefaults) {
+  Parsed p;
+  parse(p, {});
+  const Settings& s = p.cl.settings;
+  EXPECT_EQ(p.cl.exitStatus, -1);
+  EXPECT_EQ(p.out, "");
+  EXPECT_EQ(p.err, "");
+  EXPECT_EQ(p.cl.input, nullptr);
+  EXPECT_EQ(p.cl.fileSolution, nullptr);
+  EXPECT_EQ(p.cl.last_name, "");
+  EXPECT_EQ(s.seed, kDefaultSeed);
+  EXPECT_EQ(s.nb_runs, 100000);
+  EXPECT_EQ(s.time_limit, 30);
+  EXPECT_EQ(s.algo, 2);
+  EXPECT_EQ(s.noSwapsInFirstRuns, 0);
+  EXPECT_EQ(s.timeWithNoSwaps, 50);
+  EXPECT_EQ(s.depthThreshold, 1);
+  EXPECT_EQ(s.trace, 0);
+  EXPECT_EQ(s.printSolution, 0);
+  EXPECT_EQ(s.printResult, 1);
+  EXPECT_EQ(s.searchEjectionsInCriticalBranch, 1);
+  EXPECT_EQ(s.pullUpIndependentSubtrees, 1);
+  EXPECT_EQ(s.maxMakeEjectionsRestarts, 10);
+  EXPECT_EQ(s.maxEjections, 5);
+  EXPECT_EQ(s.maxEjectionsSearches, 11111);
+  EXPECT_EQ(s.justMakeBestEjection, 1);
+  EXPECT_EQ(s.nbRunsSeparation, 30);
+  EXPECT_EQ(s.maxTimeSeparation, 30);
+  EXPECT_EQ(s.nbFlushes, 101);
+  EXPECT_EQ(s.ratioMin, 5);
+  EXPECT_EQ(s.ratioMax, 55);
+  EXPECT_EQ(s.perForceChoiceNotInC, -1);
+  EXPECT_EQ(s.perChooseInCAtRandom, 1);
+  EXPECT_EQ(s.modeEvalSeparator, 2);
+  EXPECT_DOUBLE_EQ(s.coeffHeightNbEdges, 2.0);
+  EXPECT_EQ(s.separatorJustMemorizeReceptorSize, 1);
+  EXPECT_EQ(s.separatorJustMemoSizeMin, 10000);
+  EXPECT_EQ(s.useMinPartitions, 2);
+  EXPECT_EQ(s.choiceModeInAandB, 1);
+  EXPECT_EQ(s.maxMemory, 64);
+  EXPECT_EQ(s.maxDepthGreedy, 777);
+}
+
+TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
+  using Check = std::function<void(const Settings&)>;
+  struct Case {
+    std::vector<std::string> words;
+    Check check;
+  };
+  const std::vector<Case> cases = {
+      {{"-runs", "50"}, [](const Settings& s) { EXPECT_EQ(s.nb_runs, 50); }},
+      {{"-time", "7"}, [](const Settings& s) { EXPECT_EQ(s.time_limit, 7); }},
+      {{"-auto"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.noSwapsInFirstRuns, 1);
+         EXPECT_EQ(s.nb_runs, 10000);
+       }},
+      {{"-auto", "-runs", "50"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.nb_runs, 50);
+         EXPECT_EQ(s.noSwapsInFirstRuns, 1);
+       }},
+      {{"-runs", "50", "-auto"}, [](const Settings& s) { EXPECT_EQ(s.nb_runs, 10000); }},
+      {{"-trace"}, [](const Settings& s) { EXPECT_EQ(s.trace, 1); }},
+      {{"-no_improve"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.searchEjectionsInCriticalBranch, 0);
+         EXPECT_EQ(s.pullUpIndependentSubtrees, 0);
+       }},
+      {{"-no_pullup"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.searchEjectionsInCriticalBranch, 1);
+         EXPECT_EQ(s.pullUpIndependentSubtrees, 0);
+       }},
+      {{"-no_swaps"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.searchEjectionsInCriticalBranch, 0);
+         EXPECT_EQ(s.pullUpIndependentSubtrees, 1);
+       }},
+      {{"-sep_runs", "1"}, [](const Settings& s) { EXPECT_EQ(s.nbRunsSeparation, 1); }},
+      {{"-max_time_sep", "0"}, [](const Settings& s) { EXPECT_EQ(s.maxTimeSeparation, 0); }},
+      {{"-per_choice_AB", "40"}, [](const Settings& s) { EXPECT_EQ(s.perForceChoiceNotInC, 40); }},
+      {{"-per_choice_AB", "-1"}, [](const Settings& s) { EXPECT_EQ(s.perForceChoiceNotInC, -1); }},
+      {{"-per_chrand_C", "0"}, [](const Settings& s) { EXPECT_EQ(s.perChooseInCAtRandom, 0); }},
+      {{"-flushes", "1"}, [](const Settings& s) { EXPECT_EQ(s.nbFlushes, 1); }},
+      {{"-ratios", "10", "60"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.ratioMin, 10);
+         EXPECT_EQ(s.ratioMax, 60);
+       }},
+      {{"-threshold", "0"}, [](const Settings& s) { EXPECT_EQ(s.depthThreshold, 0); }},
+      {{"-eval", "3"}, [](const Settings& s) { EXPECT_EQ(s.modeEvalSeparator, 3); }},
+      {{"-tree_height_eval", "250"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.modeEvalSeparator, 1);
+         EXPECT_DOUBLE_EQ(s.coeffHeightNbEdges, 2.5);
+       }},
+      {{"-tree_height_eval", "250", "-eval", "3"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.modeEvalSeparator, 3);
+         EXPECT_DOUBLE_EQ(s.coeffHeightNbEdges, 2.5);
+       }},
+      {{"-greedy"}, [](const Settings& s) { EXPECT_EQ(s.algo, 1); }},
+      {{"-greedy", "-separe"}, [](const Settings& s) { EXPECT_EQ(s.algo, 0); }},
+      {{"-separe", "-greedy"}, [](const Settings& s) { EXPECT_EQ(s.algo, 1); }},
+      {{"-greedy", "-hybrid"}, [](const Settings& s) { EXPECT_EQ(s.algo, 2); }},
+      {{"-hybrid", "-separe"}, [](const Settings& s) { EXPECT_EQ(s.algo, 0); }},
+      {{"-runs", "+12", "-runs", "-4"}, [](const Settings& s) { EXPECT_EQ(s.nb_runs, -4); }},
+      {{"-no_solution"}, [](const Settings& s) { EXPECT_EQ(s.printSolution, 0); }},
+      {{"-threads", "0"}, [](const Settings& s) { EXPECT_EQ(s.threads, 0); }},
+      {{"-threads", "8", "-threads", "1024"}, [](const Settings& s) { EXPECT_EQ(s.threads, 1024); }},
+      {{"-progress"}, [](const Settings& s) { EXPECT_EQ(s.progress, 1); }},
+      {{"-flow_min", "0"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.flowMin, 0);
+         EXPECT_EQ(s.useFlow, 1);
+       }},
+      {{"-no_flow", "-flow_min", "50"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.flowMin, 50);
+         EXPECT_EQ(s.useFlow, 0);
+       }},
+      {{"-flow_eval", "0"}, [](const Settings& s) { EXPECT_EQ(s.flowEval, 0); }},
+      {{"-flow_small", "0", "-flow_small", "1"}, [](const Settings& s) { EXPECT_EQ(s.flowSmall, 1); }},
+      {{"-anneal", "0"}, [](const Settings& s) { EXPECT_EQ(s.annealShare, 0); }},
+      {{"-anneal", "90"}, [](const Settings& s) { EXPECT_EQ(s.annealShare, 90); }},
+      {{"-anneal_max", "1000"}, [](const Settings& s) { EXPECT_EQ(s.annealMaxVertices, 1000); }},
+      {{"-anneal_walk", "1000"}, [](const Settings& s) { EXPECT_EQ(s.annealWalkMax, 1000); }},
+      {{"-flow_full_cap", "-no_hurry", "-no_pendant", "-no_top_chain", "-exact_keep_share", "-anneal_full_walks",
+        "-anneal_keep_share"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.flowEarlyGiveUp, 0);
+         EXPECT_EQ(s.hurryFirstTree, 0);
+         EXPECT_EQ(s.pendantTrees, 0);
+         EXPECT_EQ(s.topChainExact, 0);
+         EXPECT_EQ(s.bottomUpYields, 0);
+         EXPECT_EQ(s.annealShortWalks, 0);
+         EXPECT_EQ(s.annealLends, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(join(c.words));
+    Parsed p;
+    parse(p, c.words);
+    EXPECT_EQ(p.cl.exitStatus, -1);
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err, "");
+    c.check(p.cl.settings);
+  }
+}
+
+TEST(CommandLine, SeedFollowsTheLastS) {
+  Parsed a, b, c, d;
+  parse(a, {"-s", "5", "-s", "9"});
+  parse(b, {"-s", "9"});
+  parse(c, {"-s", "5"});
+  parse(d, {"-s", "0"});
+  EXPECT_EQ(a.cl.settings.seed, b.cl.settings.seed);
+  EXPECT_NE(a.cl.settings.seed, c.cl.settings.seed);
+  EXPECT_NE(b.cl.settings.seed, kDefaultSeed);
+  EXPECT_NE(d.cl.settings.seed, kDefaultSeed);
+}
+
+TEST(CommandLine, BadWordsPrintTheUsageAndEndWithStatusTwo) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string named;  // what the error line must mention
+  };
+  const std::vector<Case> cases = {
+      {{"-foo"}, "-foo"},
+      {{"-trace", "12"}, "12"},
+      {{"-Trace"}, "-Trace"},
+      {{""}, "''"},
+      {{"-runs"}, "-runs"},
+      {{"-runs", "abc"}, "abc"},
+      {{"-runs", "-trace"}, "-trace"},
+      {{"-runs", "12x"}, "12x"},
+      {{"-runs", " 12"}, "-runs"},
+      {{"-runs", "1.5"}, "1.5"},
+      {{"-runs", ""}, "-runs"},
+      {{"-runs", "99999999999"}, "99999999999"},
+      {{"-s", "seven"}, "seven"},
+      {{"-time", "-"}, "-time"},
+      {{"-tree_height_eval", "2.5"}, "2.5"},
+      {{"-ratios", "5"}, "-ratios"},
+      {{"-ratios", "5", "x"}, "x"},
+      {{"-ratios", "x", "5"}, "x"},
+      {{"-sep_runs", "0"}, "-sep_runs"},
+      {{"-flushes", "0"}, "-flushes"},
+      {{"-flushes", "-3"}, "-flushes"},
+      {{"-file"}, "-file"},
+      {{"-save_solution"}, "-save_solution"},
+      {{"-runs", "5", "-eval"}, "-eval"},
+      {{"-threads"}, "-threads"},
+      {{"-threads", "-1"}, "-threads"},
+      {{"-threads", "1025"}, "0..1024"},
+      {{"-threads", "two"}, "two"},
+      {{"-flow_min"}, "-flow_min"},
+      {{"-flow_min", "-1"}, "-flow_min"},
+      {{"-flow_eval", "2"}, "-flow_eval"},
+      {{"-flow_small", "3"}, "-flow_small"},
+      {{"-anneal", "91"}, "between 0 and 90"},
+      {{"-anneal", "-5"}, "-anneal"},
+      {{"-anneal"}, "-anneal"},
+      {{"-anneal_max", "-1"}, "must not be negative"},
+      {{"-anneal_walk", "0"}, "between 1 and 1000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(join(c.words));
+    Parsed p;
+    parse(p, c.words);
+    EXPECT_EQ(p.cl.exitStatus, 2);
+    EXPECT_EQ(p.out, std::string(kUsage) + "\n");
+    ASSERT_FALSE(p.err.empty());
+    EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << "one line: " << p.err;
+    EXPECT_NE(p.err.find(c.named), std::string::npos) << p.err;
+  }
+}
+
+// Values beyond the range of int are called out of range with the admitted range;
+// words with control bytes are quoted escaped, and long ones cut.
+TEST(CommandLine, MessagesNameTheFaultAndQuoteTheWordSafely) {
+  const std::string longWord(100000, 'z');
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"-runs", "2147483648"}, "option -runs: '2147483648' out of range -2147483648..2147483647"},
+      {{"-s", "-2147483649"}, "option -s: '-2147483649' out of range -2147483648..2147483647"},
+      {{"-sep_runs", "99999999999"}, "option -sep_runs: '99999999999' out of range 1..2147483647"},
+      {{"-time", "4\x1b[2J"}, "option -time: '4\\x1b[2J' is not a whole decimal number"},
+      {{"-tr\tace"}, "unknown option '-tr\\x09ace'"},
+      {{"back\\slash"}, "unknown option 'back\\\\slash'"},
+      {{longWord}, "unknown option '" + std::string(40, 'z') + "...'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(join(c.words));
+    Parsed p;
+    parse(p, c.words);
+    EXPECT_EQ(p.cl.exitStatus, 2);
+    EXPECT_EQ(p.err, "ranvik: " + c.err + "\n");
+  }
+  Parsed p;
+  parse(p, {"-runs", "2147483647", "-s", "-2147483648"});
+  EXPECT_EQ(p.cl.exitStatus, -1);
+  EXPECT_EQ(p.cl.settings.nb_runs, 2147483647);
+}
+
+// --help lists every option of the usage text, on out, and ends with status 0
+// before reading the words after it.
+TEST(CommandLine, HelpListsTheOptions) {
+  for (const char* word : {"--help", "-help", "-h"}) {
+    SCOPED_TRACE(word);
+    Parsed p;
+    parse(p, {"-runs", "5", word, "-bogus"});
+    EXPECT_EQ(p.cl.exitStatus, 0);
+    EXPECT_EQ(p.out, helpText);
+    EXPECT_EQ(p.err, "");
+  }
+  const std::string help = helpText;
+  for (const char* option : {"-file", "-time", "-runs", "-s ", "-separe", "-greedy", "-hybrid", "-auto", "-trace",
+                             "-save_solution", "-no_solution", "-no_improve", "-no_pullup", "-no_swaps", "-sep_runs",
+                             "-max_time_sep", "-flushes", "-per_choice_AB", "-per_chrand_C", "-ratios", "-threshold",
+                             "-eval", "-tree_height_eval", "-threads", "-progress", "-save_solution -", "--help"})
+    EXPECT_NE(help.find("\n  " + std::string(option)), std::string::npos) << option;
+}
+
+// -save_solution - names standard output: nothing is opened or closed, and it is
+// never taken for the input, whatever the input is.
+TEST(CommandLine, SolutionToStandardOutput) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"-save_solution", "-"},
+      {"-save_solution", "/dev/null", "-save_solution", "-"},
+      {"-save_solution", "-", "-save_solution", "-"},
+  };
+  for (const auto& words : lines) {
+    SCOPED_TRACE(join(words));
+    Parsed p;
+    parse(p, words);
+    EXPECT_EQ(p.cl.exitStatus, -1);
+    EXPECT_EQ(p.err, "");
+    EXPECT_TRUE(p.cl.solutionToStdout);
+    EXPECT_EQ(p.cl.fileSolution, stdout);
+    EXPECT_EQ(p.cl.settings.printSolution, 1);
+  }
+  // A later file replaces standard output without closing it.
+  Parsed p;
+  parse(p, {"-save_solution", "-", "-save_solution", "/dev/null"});
+  EXPECT_EQ(p.cl.exitStatus, -1);
+  EXPECT_FALSE(p.cl.solutionToStdout);
+  ASSERT_NE(p.cl.fileSolution, nullptr);
+  EXPECT_NE(p.cl.fileSolution, stdout);
+  EXPECT_NE(std::fflush(stdout), EOF);
+}
+
+TEST_F(CommandLineFiles, UnreadableInputFile) {
+  const std::string name = dir + "/absent.gr";
+  Parsed p;
+  parse(p, {"-runs", "3", "-file", name, "-trace"});
+  EXPECT_EQ(p.cl.exitStatus, 1);
+  EXPECT_EQ(p.out, "unable to open file " + name + "\n" + kUsage + "\n");
+  EXPECT_EQ(p.cl.input, nullptr);
+  EXPECT_EQ(p.cl.settings.trace, 0);  // nothing after the fault is read
+}
+
+TEST_F(CommandLineFiles, UnwritableSolutionFile) {
+  const std::string name = dir + "/no/such/dir/sol.txt";
+  Parsed p;
+  parse(p, {"-save_solution", name});
+  EXPECT_EQ(p.cl.exitStatus, 1);
+  EXPECT_EQ(p.out, "Output abandoned :: unable to open file " + name + "\n" + kUsage + "\n");
+  EXPECT_EQ(p.cl.fileSolution, nullptr);
+}
+
+// The solution file is opened at once (created if missing) but keeps its content:
+// main empties it only after the graph has been read.
+TEST_F(CommandLineFiles, SolutionFileIsOpenedAtOnceButNotEmptied) {
+  const std::string sol = dir + "/sol.txt";
+  {
+    Parsed p;
+    parse(p, {"-save_solution", sol});
+    EXPECT_EQ(p.cl.exitStatus, -1);
+    EXPECT_EQ(p.cl.settings.printSolution, 1);
+    EXPECT_EQ(p.cl.solution_name, sol);
+    ASSERT_NE(p.cl.fileSolution, nullptr);
+  }
+  EXPECT_EQ(readFile(sol), "");  // created
+  const std::vector<std::vector<std::string>> lines = {
+      {"-save_solution", sol, "-no_solution"},
+      {"-save_solution", sol, "-bogus"},
+      {"-save_solution", sol, "-runs", "x"},
+      {"-save_solution", sol, "-file", dir + "/absent.gr"},
+  };
+  for (const auto& words : lines) {
+    SCOPED_TRACE(join(words));
+    writeFile(sol, "old content\n");
+    {
+      Parsed p;
+      parse(p, words);
+    }
+    EXPECT_EQ(readFile(sol), "old content\n");
+  }
+}
+
+// A solution file that is the input would be emptied before the graph is read:
+// refused, whatever the name, the link or the order of the options.
+TEST_F(CommandLineFiles, SolutionFileThatIsTheInputIsRefused) {
+  const std::string g = dir + "/g.gr", hard = dir + "/hard.gr", soft = dir + "/soft.gr";
+  writeFile(g, "p tdp 1 0\n");
+  ASSERT_EQ(link(g.c_str(), hard.c_str()), 0);
+  ASSERT_EQ(symlink(g.c_str(), soft.c_str()), 0);
+  const std::vector<std::vector<std::string>> lines = {
+      {"-file", g, "-save_solution", g},
+      {"-save_solution", g, "-file", g},
+      {"-file", g, "-save_solution", hard},
+      {"-file", soft, "-save_solution", g},
+      {"-file", g, "-save_solution", dir + "/./g.gr"},
+  };
+  for (const auto& words : lines) {
+    SCOPED_TRACE(join(words));
+    Parsed p;
+    parse(p, words);
+    EXPECT_EQ(p.cl.exitStatus, 1);
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err, "ranvik: refusing to write the solution to '" + words[words[0] == "-file" ? 3 : 1] +
+                         "': it is the input file '" + words[words[0] == "-file" ? 1 : 3] + "'\n");
+  }
+  EXPECT_EQ(readFile(g), "p tdp 1 0\n");
+  // Another file of the same content is no conflict.
+  writeFile(dir + "/other.gr", "p tdp 1 0\n");
+  Parsed p;
+  parse(p, {"-file", g, "-save_solution", dir + "/other.gr"});
+  EXPECT_EQ(p.cl.exitStatus, -1);
+}
+
+TEST_F(CommandLineFiles, LastFileWinsAndItsNameIsShortened) {
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+  writeFile(dir + "/first.gr", "first");
+  writeFile(dir + "/sub/g.gr", "second");
+  {
+    Parsed p;
+    parse(p, {"-file", dir + "/first.gr", "-file", dir + "/sub/g.gr"});
+    EXPECT_EQ(p.cl.exitStatus, -1);
+    ASSERT_NE(p.cl.input, nullptr);
+    EXPECT_EQ(p.cl.file_name, dir + "/sub/g.gr");
+    EXPECT_EQ(p.cl.last_name, "g.gr");
+    char buf[16] = {};
+    EXPECT_EQ(std::fread(buf, 1, sizeof buf - 1, p.cl.input), 6u);
+    EXPECT_STREQ(buf, "second");
+  }
+  {
+    // A name without '/' stands whole.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir((dir + "/sub").c_str()), 0);
+    Parsed p;
+    parse(p, {"-file", "g.gr"});
+    EXPECT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(p.cl.exitStatus, -1);
+    EXPECT_EQ(p.cl.last_name, "g.gr");
+  }
+  {
+    // A directory is a file that cannot be opened for reading.
+    Parsed p;
+    parse(p, {"-file", dir + "/sub/"});
+    EXPECT_EQ(p.cl.exitStatus, 1);
+    EXPECT_EQ(p.cl.input, nullptr);
+    EXPECT_EQ(p.out, "unable to open file " + dir + "/sub/\n" + kUsage + "\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// Several searches at once: the shared best record under concurrent offers, the
+// run module's seeds, budgets and thread counts, and whole runs on threads.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run/bestrecord.h"
+#include "construct/decompose.h"
+#include "construct/greedy.h"
+#include "run/runloop.h"
+#include "run/schedule.h"
+#include "construct/workspace.h"
+#include "fixtures.h"
+#include "run/runner.h"
+
+namespace {
+
+// The tree a stress thread offers for a height: every entry tells the height
+// and the source apart, so a torn copy shows up as a mixed table.
+std::vector<int> pattern(int n, int height, int source) {
+  std::vector<int> t(static_cast<size_t>(n));
+  for (int v = 0; v < n; v++) t[v] = height * 1000 + source * 10 + v % 10;
+  return t;
+}
+
+// "" when the snapshot is exactly the tree its height and source stand for.
+std::string wholeTree(const BestRecord::Snapshot& s, int n) {
+  if (s.evalMode != s.height % 7) return "eval mode " + std::to_string(s.evalMode) + " for h=" + std::to_string(s.height);
+  if (s.parent != pattern(n, s.height, s.source)) return "mixed tree for h=" + std::to_string(s.height);
+  return "";
+}
+
+}  // namespace
+
+TEST(BestRecord, ConcurrentOffersKeepOneWholeOfferedTreeOfTheLowestHeight) {
+  const int n = 3000, threads = 8, offers = 300;
+  BestRecord best(n);
+  EXPECT_EQ(best.height(), n + 1);
+  std::vector<int> lowest(threads, n + 1);
+  std::atomic<bool> done{false};
+  std::vector<std::string> faults;
+  // A reader takes snapshots all along: each must be one complete offered tree.
+  std::thread reader([&] {
+    int last = n + 1;
+    while (!done.load()) {
+      BestRecord::Snapshot s = best.snapshot();
+      if (s.height > last) faults.push_back("height rose");
+      last = s.height;
+      if (s.height <= n) {
+        std::string why = wholeTree(s, n);
+        if (!why.empty()) faults.push_back(why);
+      }
+    }
+  });
+  std::vector<std::thread> offerers;
+  for (int t = 0; t < threads; t++)
+    offerers.emplace_back([&, t] {
+      Rng rng;
+      rng.seed(static_cast<uint64_t>(t) + 1);
+      for (int i = 0; i < offers; i++) {
+        // Heights fall slowly and often repeat among threads, so ties are common.
+        const int h = 40 + rng.draw() % (400 - i);
+        best.offer(h, pattern(n, h, t), h % 7, t);
+        lowest[t] = std::min(lowest[t], h);
+      }
+    });
+  for (std::thread& th : offerers) th.join();
+  done = true;
+  reader.join();
+  EXPECT_TRUE(faults.empty()) << faults.front();
+
+  int h = n + 1, source = threads;
+  for (int t = 0; t < threads; t++)
+    if (lowest[t] < h) h = lowest[t], source = t;
+  const BestRecord::Snapshot s = best.snapshot();
+  EXPECT_EQ(s.height, h);
+  EXPECT_EQ(s.source, source);  // among equal heights the lowest index wins
+  EXPECT_EQ(wholeTree(s, n), "");
+  EXPECT_EQ(best.parent(), s.parent);
+}
+
+TEST(BestRecord, ProgressLineForEveryLowerHeightOnly) {
+  std::FILE* progress = std::tmpfile();
+  BestRecord best(4, progress, wallClock());
+  const std::vector<int> t = {0, 1, 1, 2};
+  EXPECT_TRUE(best.offer(3, t, 2, 1));
+  EXPECT_FALSE(best.offer(3, t, 2, 2));  // same height, later search
+  EXPECT_TRUE(best.offer(3, t, 2, 0));   // same height, earlier search: kept, not announced
+  EXPECT_FALSE(best.offer(4, t, 2, 0));
+  EXPECT_TRUE(best.offer(2, t, 2, 3));
+  std::rewind(progress);
+  std::vector<int> heights;
+  char line[200];
+  while (std::fgets(line, sizeof line, progress) != nullptr) {
+    int h;
+    double cpu, wall;
+    ASSERT_EQ(std::sscanf(line, "c progress h=%d cpu=%lf wall=%lf\n", &h, &cpu, &wall), 3) << line;
+    EXPECT_GE(cpu, 0.0);
+    EXPECT_GE(wall, 0.0);
+    heights.push_back(h);
+  }
+  std::fclose(progress);
+  EXPECT_EQ(heights, (std::vector<int>{3, 2}));
+}
+
+TEST(Threads, ZeroMeansEveryAvailableCoreAndTheBudgetBoundsTheCount) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  EXPECT_EQ(availableCores(), CPU_COUNT(&set));
+  Settings cfg;
+  cfg.threads = 0;
+  EXPECT_EQ(searchCount(cfg), std::min(availableCores(), cfg.nb_runs));
+  struct Case {
+    int threads, runs, searches;
+  };
+  for (Case c : {Case{1, 100, 1}, Case{6, 100, 6}, Case{8, 3, 3}, Case{4, 0, 1}, Case{4, -5, 1}}) {
+    cfg.threads = c.threads;
+    cfg.nb_runs = c.runs;
+    EXPECT_EQ(searchCount(cfg), c.searches) << c.threads << " threads, " << c.runs << " runs";
+  }
+}
+
+TEST(Threads, BudgetSharesAndSeeds) {
+  for (int runs : {0, 1, 7, 100, 2147483647})
+    for (int count : {1, 3, 8}) {
+      int64_t sum = 0;
+      for (int i = 0; i < count; i++) {
+        const int64_t share = searchRunBudget(runs, i, count);
+        EXPECT_LE(share, searchRunBudget(runs, 0, count));
+        EXPECT_GE(share + 1, searchRunBudget(runs, 0, count));
+        sum += share;
+      }
+      EXPECT_EQ(sum, runs) << count;
+    }
+  EXPECT_EQ(searchSeed(77, 0), 77u);
+  std::vector<uint64_t> seeds;
+  for (int i = 0; i < 16; i++) seeds.push_back(searchSeed(77, i));
+  for (int i = 0; i < 16; i++)
+    for (int j = i + 1; j < 16; j++) EXPECT_NE(seeds[i], seeds[j]);
+  EXPECT_NE(searchSeed(77, 1), searchSeed(78, 1));
+}
+
+TEST(Threads, SearchCopyOwnsItsNeighbourArraysAndSharesTheSets) {
+  Graph g = makeGraph(6, cycleEdges(6));
+  Graph c = searchCopy(g);
+  ASSERT_EQ(c.n, 6);
+  for (int v = 0; v < 6; v++) {
+    EXPECT_EQ(c.adjSets[v], g.adjSets[v]);
+    EXPECT_NE(c.neighbors[v], g.neighbors[v]);
+    for (int j = 0; j <= c.degree[v]; j++) EXPECT_EQ(c.neighbors[v][j], g.neighbors[v][j]);
+  }
+  std::swap(c.neighbors[0][0], c.neighbors[0][1]);
+  EXPECT_NE(c.neighbors[0][0], g.neighbors[0][0]);
+  EXPECT_EQ(areNeighbours(0, 1, c), 1);
+  EXPECT_EQ(areNeighbours(0, 3, c), 0);
+}
+
+namespace {
+
+struct Outcome {
+  std::string summary;
+  RunReport report;
+};
+
+Outcome runOn(const Graph& g, const Settings& cfg) {
+  std::FILE* out = std::tmpfile();
+  RunOutputs io;
+  io.out = out;
+  io.lastName = "g.gr";
+  Outcome o;
+  o.report = runSearches(g, cfg, io);
+  std::rewind(out);
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, out) != nullptr) o.summary += buf;
+  std::fclose(out);
+  return o;
+}
+
+Settings budgeted(int algo, int threads, int runs) {
+  Settings cfg;
+  cfg.algo = algo;
+  cfg.threads = threads;
+  cfg.nb_runs = runs;
+  cfg.time_limit = 1000;
+  cfg.maxTimeSeparation = 1000;  // no search cut short by the clock
+  cfg.nbRunsSeparation = 3;      // quick runs: the sanitizer builds run these too
+  cfg.useExact = 0;              // the exact search works in slices of processor time
+  cfg.seed = 11;
+  return cfg;
+}
+
+}  // namespace
+
+// With a run budget and no time limit reached, the same seed and thread count
+// give the same height and the same tree: each search makes a fixed share of
+// the runs, bounded by its own trees, and ties go to the lowest index.
+TEST(Threads, SameSeedCountAndBudgetGiveTheSameResult) {
+  for (int algo : {0, 1, 2}) {
+    SCOPED_TRACE(algo);
+    Graph g1 = makeGraph(70, randomEdges(70, 170, 4)), g2 = makeGraph(70, randomEdges(70, 170, 4));
+    Outcome a = runOn(g1, budgeted(algo, 3, 10)), b = runOn(g2, budgeted(algo, 3, 10));
+    EXPECT_EQ(a.report.searches, 3);
+    EXPECT_EQ(a.report.height, b.report.height);
+    EXPECT_EQ(a.report.parent, b.report.parent);
+    EXPECT_EQ(a.report.counts.runsMade, 10);
+    EXPECT_NE(a.summary.find("/10 "), std::string::npos) << a.summary;
+    EXPECT_NE(a.summary.find(" h=" + std::to_string(a.report.height) + " "), std::string::npos) << a.summary;
+    std::vector<int> parent(70);
+    for (int v = 0; v < 70; v++) parent[v] = a.report.parent[v] - 1;
+    int h = 0;
+    EXPECT_EQ(validateParents(g1, parent, h), "");
+    EXPECT_EQ(h, a.report.height);
+  }
+}
+
+// With every engine on, the budget makes them count work: three searches give
+// the same tree and counts on a loaded processor as on an idle one.
+TEST(Threads, EveryEngineOnSameSeedSameResultUnderLoad) {
+  Settings cfg = budgeted(2, 3, 24);
+  cfg.useExact = 1;
+  cfg.countWork = 1;
+  Graph g1 = makeGraph(70, randomEdges(70, 170, 4)), g2 = makeGraph(70, randomEdges(70, 170, 4));
+  Outcome a = runOn(g1, cfg);
+  std::atomic<bool> done{false};
+  std::thread busy([&done] {
+    volatile uint64_t x = 0;
+    while (!done.load()) x = x + 1;
+  });
+  Outcome b = runOn(g2, cfg);
+  done = true;
+  busy.join();
+  EXPECT_EQ(a.report.parent, b.report.parent);
+  EXPECT_EQ(a.report.counts.runsMade, b.report.counts.runsMade);
+  EXPECT_EQ(a.report.counts.lowerBound, b.report.counts.lowerBound);
+  EXPECT_EQ(a.report.counts.hdec, b.report.counts.hdec);
+}
+
+// One search through the run module is the search of the calling thread: the
+// same seed, the same budget, the same tree.
+TEST(Threads, OneThreadIsTheSearchOfTheSeed) {
+  for (int algo : {0, 1}) {
+    SCOPED_TRACE(algo);
+    Graph g1 = makeGraph(50, randomEdges(50, 120, 9)), g2 = makeGraph(50, randomEdges(50, 120, 9));
+    Outcome a = runOn(g1, budgeted(algo, 1, 6));
+    Search s(g2, budgeted(algo, 1, 6));
+    testDecompose(s);
+    EXPECT_EQ(a.report.height, s.bestHeight);
+    EXPECT_EQ(a.report.parent, s.bestTree);
+    EXPECT_EQ(a.report.counts.successfulRuns, s.counts.successfulRuns);
+    EXPECT_EQ(a.report.nbCallsDecompose, s.nbCallsDecompose);
+  }
+}
+
+// Counters are summed over the searches and the lowest tree of any is kept.
+TEST(Threads, CountersAreSummedAndTheBestOfAllIsKept) {
+  Graph g = makeGraph(60, randomEdges(60, 140, 2));
+  Settings cfg = budgeted(1, 4, 12);
+  Outcome all = runOn(g, cfg);
+  EXPECT_EQ(all.report.counts.runsMade, 12);
+  int lowest = 61, calls = 0;
+  for (int i = 0; i < 4; i++) {
+    Graph own = makeGraph(60, randomEdges(60, 140, 2));
+    Settings one = cfg;
+    one.threads = 1;
+    one.seed = searchSeed(cfg.seed, i);
+    one.nb_runs = searchRunBudget(cfg.nb_runs, i, 4);
+    Search s(own, one);
+    testDecompose(s);
+    lowest = std::min(lowest, s.bestHeight);
+    calls += s.nbCallsDecompose;
+  }
+  EXPECT_EQ(all.report.height, lowest);
+  EXPECT_EQ(all.report.nbCallsDecompose, calls);
+}

@@ -1,4 +1,4 @@
-// The graph record, the adjacency test and the connection heap of the greedy method.
+// The graph record (neighbour arrays, degrees, adjacency sets) and the adjacency test.
 #pragma once
 
 #include <algorithm>
@@ -8,11 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/heap.h"
 #include "core/lists.h"
 #include "core/sets.h"
 
-struct Rng;
 
 // A read-only table that the copies of a graph share: copying it copies a
 // reference, and the values live as long as one copy does.
@@ -87,21 +85,3 @@ Graph searchCopy(const Graph& g);
 
 // 1 if u is a neighbour of v, else 0.
 int areNeighbours(int u, int v, const Graph& g);
-
-// Connection counts of the vertices still to be placed by the greedy method.
-struct ConnectionHeap {
-  Heap conHeap;
-  std::vector<int> nbN4Con;
-  int maxNbN4Con = -1;
-  int nbMax4Con = 0;
-  int nbUnconnectedVertices = 0;
-};
-
-int hasMoreConnections(const void* ctx, int u, int v);
-void allocConnectionsHeap(ConnectionHeap& ch, const Graph& g);
-void initConHeap(ConnectionHeap& ch, const Graph& g, Rng& rng);
-int rebuildConHeap(ConnectionHeap& ch);
-void updateNbMaxConInHeap(ConnectionHeap& ch);
-void exploreCountMax(ConnectionHeap& ch, int i, const int* elements, int count);
-int updateHeapNbNAfterRemoval(ConnectionHeap& ch, int u, const Graph& g);
-int vertexWithManyConnections(ConnectionHeap& ch, Rng& rng);

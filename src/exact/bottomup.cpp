@@ -21,21 +21,17 @@
 #include <algorithm>
 #include <bit>
 
+#include "core/wordset.h"
 #include "io/settings.h"
+
+using wordset::countOf;
+using wordset::setBit;
+using wordset::testBit;
 
 namespace {
 
-inline void setBit(uint64_t* s, int v) { s[v >> 6] |= uint64_t{1} << (v & 63); }
-inline bool testBit(const uint64_t* s, int v) { return (s[v >> 6] >> (v & 63)) & 1u; }
-
 // A free slot of the table of entries.
 constexpr uint64_t kEmpty = ~uint64_t{0};
-
-int countOf(const uint64_t* s, int W) {
-  int c = 0;
-  for (int w = 0; w < W; w++) c += std::popcount(s[w]);
-  return c;
-}
 
 }  // namespace
 
@@ -57,14 +53,7 @@ bool BottomUpDepth::timeUp() {
   return stopSignal != 0 || clockNow(clock_) >= deadline_;
 }
 
-uint64_t BottomUpDepth::hashOf(const Word* S) const {
-  uint64_t h = 0x9E3779B97F4A7C15ULL;
-  for (int w = 0; w < W_; w++) {
-    h ^= S[w] + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2);
-    h *= 0xBF58476D1CE4E5B9ULL;
-  }
-  return h ^ (h >> 31);
-}
+uint64_t BottomUpDepth::hashOf(const Word* S) const { return wordset::hashOf(S, W_); }
 
 int BottomUpDepth::find(const Word* S) const {
   const uint64_t h = hashOf(S);

@@ -28,7 +28,14 @@
 #include <bit>
 #include <climits>
 
+#include "core/wordset.h"
 #include "io/settings.h"
+
+using wordset::andCount;
+using wordset::clearBit;
+using wordset::forEach;
+using wordset::setBit;
+using wordset::testBit;
 
 namespace {
 
@@ -37,23 +44,6 @@ constexpr int kNoHeight = INT_MAX / 2;
 // A set of average degree below this counts as sparse for the choice between
 // separator and root branching (see decide).
 constexpr int kDenseDegree = 3;
-
-inline bool testBit(const uint64_t* s, int v) { return (s[v >> 6] >> (v & 63)) & 1u; }
-inline void setBit(uint64_t* s, int v) { s[v >> 6] |= uint64_t{1} << (v & 63); }
-inline void clearBit(uint64_t* s, int v) { s[v >> 6] &= ~(uint64_t{1} << (v & 63)); }
-
-int andCount(const uint64_t* a, const uint64_t* b, int W) {
-  int c = 0;
-  for (int w = 0; w < W; w++) c += std::popcount(a[w] & b[w]);
-  return c;
-}
-
-// Calls f(v) for each element of s in ascending order.
-template <class F>
-void forEach(const uint64_t* s, int W, F f) {
-  for (int w = 0; w < W; w++)
-    for (uint64_t x = s[w]; x != 0; x &= x - 1) f(w * 64 + std::countr_zero(x));
-}
 
 // Most edges of a graph of s vertices whose tree depth is at most k.
 int64_t maxEdges(int s, int k) {
@@ -137,14 +127,7 @@ void ExactSolver::clearMemo() {
   }
 }
 
-uint64_t ExactSolver::hashOf(const Word* S) const {
-  uint64_t h = 0x9E3779B97F4A7C15ULL;
-  for (int w = 0; w < W_; w++) {
-    h ^= S[w] + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2);
-    h *= 0xBF58476D1CE4E5B9ULL;
-  }
-  return h ^ (h >> 31);
-}
+uint64_t ExactSolver::hashOf(const Word* S) const { return wordset::hashOf(S, W_); }
 
 int ExactSolver::find(const Word* S, uint64_t h) const {
   const uint32_t tag = static_cast<uint32_t>(h >> 32);

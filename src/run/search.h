@@ -12,6 +12,7 @@
 #include "core/components.h"
 #include "exact/exact.h"
 #include "separators/flowcut.h"
+#include "construct/connections.h"
 #include "core/graph.h"
 #include "improve/improve.h"
 #include "improve/resolve.h"

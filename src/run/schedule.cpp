@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "exact/topchain.h"
+#include "improve/resolve.h"
 #include "run/bestrecord.h"
 
 void noteBuilt(Search& s, int height, const std::vector<int>& parent) {

@@ -126,3 +126,24 @@ Graph lireGraphe(std::FILE* stream, const std::string& source, bool withSets, in
   if (std::ferror(stream)) throw InputError(printable(source) + ": read error");
   return lireGrapheFromString(text, source, withSets, maxMemory);
 }
+
+Graph graphFromEdges(int n, const std::vector<int>& ends, bool withSets, int maxMemory) {
+  if (n > kMaxVertices)
+    throw InputError("vertex count " + std::to_string(n) + " too large (at most " + std::to_string(kMaxVertices) + ")");
+  std::vector<int> heads(static_cast<size_t>(n), -1);
+  std::vector<int> count(static_cast<size_t>(n), 0);
+  LNodePool pool;
+  pool.cells.reserve(ends.size());
+  // The cells in the order the reader makes them for the same pairs.
+  for (size_t i = 0; i + 1 < ends.size(); i += 2) {
+    const int a = ends[i], b = ends[i + 1];
+    heads[b] = newLNode(pool, a, heads[b], 1);
+    heads[a] = newLNode(pool, b, heads[a], 1);
+    if (count[a] >= INT_MAX - 1 || count[b] >= INT_MAX - 1) throw InputError("degree too large");
+    count[a]++;
+    count[b]++;
+  }
+  const int64_t m = static_cast<int64_t>(ends.size() / 2);
+  if (m > INT_MAX) throw InputError("too many edges (at most 2147483647)");
+  return newGraph(n, static_cast<int>(m), heads, pool, count, withSets, maxMemory);
+}

@@ -4,15 +4,17 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/graph.h"
-
-// Malformed input; the message names the source and the line.
-struct InputError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+#include "io/textscan.h"
 
 // Reads the whole stream. Lines whose first non-blank character is 'c' are
 // comments. withSets and maxMemory decide whether adjacency sets are built.
 Graph lireGraphe(std::FILE* stream, const std::string& source, bool withSets, int maxMemory);
 Graph lireGrapheFromString(const std::string& text, const std::string& source, bool withSets, int maxMemory);
+
+// The graph of the pairs (ends[2i], ends[2i+1]), 0-based vertices below n, built
+// as the reader builds the same pairs read from a file (repeats and self-loops
+// kept as given). Throws InputError when n or a degree is too large.
+Graph graphFromEdges(int n, const std::vector<int>& ends, bool withSets, int maxMemory);

@@ -4,10 +4,15 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <stdexcept>
 #include <string_view>
 
-#include "io/lire.h"
 #include "io/messages.h"
+
+// Malformed input; the message names the source and the line.
+struct InputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 namespace textscan {
 

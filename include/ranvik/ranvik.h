@@ -1,0 +1,138 @@
+// ranvik: low elimination trees (tree-depth decompositions) of undirected graphs.
+//
+// The library's public interface. A Graph is built from an edge list or read
+// from a file; solve() searches elimination trees of it within a time limit or
+// a run budget and returns the lowest one found, its height and the lower bound
+// proven. Errors (a bad edge, an unreadable file, malformed input, invalid
+// options) are thrown as ranvik::Error with a message that names the cause.
+//
+// Solves are independent: any number may run at once in one process, each on
+// its own graph or on the same one (a Graph is read-only once built). The
+// library installs no signal handler; a caller that wants Ctrl-C to end a solve
+// turns its signal into a cancel (Callbacks::cancel).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct Graph;  // the solver's own graph record
+
+namespace ranvik {
+
+// A bad argument, an unreadable file or malformed input.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An undirected graph on the vertices 0 .. n-1.
+class Graph {
+ public:
+  // The graph of the edges (u, v), 0 <= u, v < n. Repeated edges and self-loops
+  // are tolerated, as the file readers tolerate them. Throws Error on a vertex
+  // out of range or n < 0.
+  static Graph fromEdges(int n, const std::vector<std::pair<int, int>>& edges);
+  // The same from a flat array of 2m vertex numbers (u0, v0, u1, v1, ...).
+  static Graph fromEdgeArray(int n, const int64_t* ends, int64_t m);
+  // Reads a file in any supported format: PACE .gr, DIMACS, METIS .graph or
+  // Matrix Market .mtx, plain or gzip-compressed; format "auto" tells them
+  // apart by the content, or names one ("gr", "dimacs", "metis", "mtx").
+  // Throws Error with the file name and line on malformed input.
+  static Graph read(const std::string& path, const std::string& format = "auto");
+
+  int vertices() const;
+  int64_t edges() const;  // as counted by the reader (repeats included)
+  // The neighbours of v (repeats and self-loops removed), for callers that map
+  // the graph back.
+  std::vector<int> neighbours(int v) const;
+
+  const ::Graph& internal() const { return *g_; }
+
+ private:
+  explicit Graph(std::shared_ptr<const ::Graph> g) : g_(std::move(g)) {}
+  std::shared_ptr<const ::Graph> g_;
+};
+
+enum class Method {
+  hybrid,      // greedy runs and separator runs in turn (the default)
+  separators,  // recursive vertex separators only
+  greedy,      // greedy runs only (may find no tree on graphs deeper than 777 levels)
+};
+
+// What solve() may spend and how it searches. validate() (called by solve)
+// throws Error naming the first bad field.
+struct Options {
+  int timeLimit = 30;  // seconds of processor time per search thread, 0 or more
+  // Tree constructions at most (split among the threads), -1 for no budget. With
+  // a budget the engines count their work instead of reading the clock: the
+  // same graph, options and seed give the same tree.
+  int64_t runs = -1;
+  uint64_t seed = 0;
+  int threads = 1;  // searches at once, 0 to 1024; 0 is one per available core
+  Method method = Method::hybrid;
+  bool exact = true;    // exact search and annealing on small graphs, stop at a proven optimum
+  bool improve = true;  // improvement of every built tree
+  // Tuning (see docs/options.md; the defaults are the measured best).
+  int separatorRuns = 30;  // separator-search runs per separator, at least 1
+  int flushes = 101;       // flushes per separator-search run, at least 1
+  int ratioMin = 5, ratioMax = 55;  // admitted sides of a separation, percent, 1 <= min <= max <= 99
+  int threshold = 1;       // percent a run may exceed the lowest height before it is abandoned
+  bool flow = true;        // the flow engine on large sets
+  // A tree to start from (1-based parent per vertex, 0 for a root, as in the
+  // solution format), empty for none: checked, then the first best tree.
+  std::vector<int> initialTree;
+
+  void validate() const;
+};
+
+// A lower tree found during a solve.
+struct Progress {
+  int height;      // the new best height
+  int lowerBound;  // the greatest lower bound proven so far
+  double seconds;  // wall seconds since the solve started
+};
+
+struct Callbacks {
+  // Called on the thread that called solve(), for every lower tree.
+  std::function<void(const Progress&)> progress;
+  // Polled on that thread every few milliseconds; true ends the solve, which
+  // then returns its best tree at once (as SIGTERM does for the program).
+  std::function<bool()> cancel;
+};
+
+struct Result {
+  // The best tree: the parent of each vertex, -1 for a root (empty when no tree
+  // was found: greedy runs that all failed, or a time limit or budget of 0).
+  std::vector<int> parents;
+  int height = 0;           // its height; vertices() + 1 when no tree was found
+  int lowerBound = 0;       // proven lower bound of the tree depth
+  bool proven = false;      // height == lowerBound: the tree is optimal
+  bool cancelled = false;   // ended by Callbacks::cancel
+  int64_t runs = 0;         // tree constructions made
+  int64_t successfulRuns = 0;
+  double seconds = 0.0;     // wall seconds of the solve
+
+  // An elimination ordering whose elimination tree is no higher than the tree:
+  // children before parents (a postorder), first eliminated first.
+  std::vector<int> order() const;
+};
+
+// Searches low elimination trees of g. Throws Error on invalid options or an
+// invalid initial tree; std::bad_alloc only when not even the first tree fits.
+Result solve(const Graph& g, const Options& options = Options(), const Callbacks& callbacks = Callbacks());
+
+// Checks parents (parent of each vertex, -1 for a root) against g: "" when it is
+// an elimination forest of g (each vertex once, every edge between an ancestor
+// and a descendant, no cycle), and then its height in *height; otherwise what is
+// wrong.
+std::string check(const Graph& g, const std::vector<int>& parents, int* height = nullptr);
+
+// The library's version.
+const char* version();
+
+}  // namespace ranvik

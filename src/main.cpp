@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   io.out = cl.solutionToStdout && settings.printSolution ? stderr : stdout;
   io.solution = cl.fileSolution;
   io.solutionName = cl.solutionToStdout ? std::string("standard output") : cl.solution_name;
-  io.lastName = cl.last_name;
+  io.lastName = printable(cl.last_name);
   io.progress = settings.progress ? stderr : nullptr;
   io.spentTicks = processorClock() - startTime;
   io.wallStart = wallStart;

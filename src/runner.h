@@ -16,7 +16,7 @@ struct RunOutputs {
   std::FILE* out = stdout;        // the summary line and trace lines
   std::FILE* solution = nullptr;  // the solution, written when cfg.printSolution
   std::string solutionName;       // its name, for the message on a write error
-  std::string lastName;           // name at the head of the summary line
+  std::string lastName;           // name at the head of the summary line, printable (see messages.h)
   std::FILE* progress = nullptr;  // a line for every lower tree, or null
   // Processor time spent before the searches start (reading the graph): every
   // search counts it against its time limit.

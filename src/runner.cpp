@@ -4,8 +4,10 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <memory>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "bestrecord.h"
 #include "bounds.h"
 #include "decompose.h"
+#include "dfsforest.h"
 #include "messages.h"
 #include "pendant.h"
 
@@ -43,20 +46,41 @@ bool startThread(pthread_t& thread, Worker& w) {
   return ok;
 }
 
-// Writes the best tree to f; false when a write fails (errno says why).
+// Writes the best tree to f through a buffer of fixed size (no memory is needed
+// however large the graph, so the tree is written even when memory ran out);
+// false when a write fails (errno says why). Writes cut short by a signal go on.
 bool writeSolution(std::FILE* f, int n, int height, const std::vector<int>& parent) {
-  std::string buf;
-  buf.reserve(static_cast<size_t>(n) * 8 + 16);
-  char tmp[16];
-  auto put = [&](int v) {
-    auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-    buf.append(tmp, r.ptr);
-    buf.push_back('\n');
+  if (std::fflush(f) != 0) return false;
+  const int fd = ::fileno(f);
+  char buf[1 << 16];
+  size_t used = 0;
+  auto flush = [&]() {
+    size_t done = 0;
+    while (done < used) {
+      const ssize_t w = ::write(fd, buf + done, used - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return false;
+      if (w == 0) {
+        errno = EIO;
+        return false;
+      }
+      done += static_cast<size_t>(w);
+    }
+    used = 0;
+    return true;
   };
-  put(height);
+  auto put = [&](int v) {
+    if (sizeof buf - used < 16 && !flush()) return false;
+    char* end = std::to_chars(buf + used, buf + sizeof buf - 1, v).ptr;
+    *end = '\n';
+    used = static_cast<size_t>(end + 1 - buf);
+    return true;
+  };
+  if (!put(height)) return false;
   if (height <= n)
-    for (int v = 0; v < n; v++) put(parent[v]);
-  return std::fwrite(buf.data(), 1, buf.size(), f) == buf.size() && std::fflush(f) == 0;
+    for (int v = 0; v < n; v++)
+      if (!put(parent[v])) return false;
+  return flush();
 }
 
 }  // namespace
@@ -154,9 +178,9 @@ RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io) {
   return r;
 }
 
-}  // namespace
-
-RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io) {
+// The searches on g, on its pendant-tree reduced graph where that pays, and
+// the best tree lifted back to g.
+RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io) {
   RunReport r;
   const int64_t t0 = processorClock();
   PendantReduction pendant;
@@ -165,27 +189,43 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
   // The searches count the reduction's time as spent, as they count the reading's.
   RunOutputs inner = io;
   inner.spentTicks += processorClock() - t0;
-  if (pendant.used) {
-    // The searches run on the reduced graph; the tree they found is lifted to
-    // g. Their lower bounds hold for the reduced graph only: the one printed is g's own.
-    const Graph reduced = pendantReducedGraph(pendant, cfg.algo != 1, cfg.maxMemory);
-    if (cfg.trace)
-      std::fprintf(io.out, "pendant trees: 2-core %d, reduced graph %d of %d vertices\n", pendant.coreCount, reduced.n,
-                   g.n);
-    inner.spentTicks = io.spentTicks + (processorClock() - t0);  // the reduced graph's making too
-    r = searchAll(reduced, cfg, inner);
-    std::vector<int> parent;
-    if (r.height <= reduced.n) {
-      r.height = liftPendantTree(pendant, r.parent, parent);
-    } else {
-      r.height = g.n + 1;
-      parent.assign(static_cast<size_t>(g.n), 0);
-    }
-    r.parent.swap(parent);
-    if (r.counts.hdec > reduced.n) r.counts.hdec = g.n + 1;
-    r.counts.lowerBound = cheapLowerBound(g);
+  if (!pendant.used) return searchAll(g, cfg, inner);
+
+  // The searches run on the reduced graph; the tree they found is lifted to
+  // g. Their lower bounds hold for the reduced graph only: the one printed is g's own.
+  const Graph reduced = pendantReducedGraph(pendant, cfg.algo != 1, cfg.maxMemory);
+  if (cfg.trace)
+    std::fprintf(io.out, "pendant trees: 2-core %d, reduced graph %d of %d vertices\n", pendant.coreCount, reduced.n,
+                 g.n);
+  inner.spentTicks = io.spentTicks + (processorClock() - t0);  // the reduced graph's making too
+  r = searchAll(reduced, cfg, inner);
+  std::vector<int> parent;
+  if (r.height <= reduced.n) {
+    r.height = liftPendantTree(pendant, r.parent, parent);
   } else {
-    r = searchAll(g, cfg, inner);
+    r.height = g.n + 1;
+    parent.assign(static_cast<size_t>(g.n), 0);
+  }
+  r.parent.swap(parent);
+  if (r.counts.hdec > reduced.n) r.counts.hdec = g.n + 1;
+  r.counts.lowerBound = cheapLowerBound(g);
+  return r;
+}
+
+}  // namespace
+
+RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io) {
+  RunReport r;
+  if (stopSignal != 0 && g.n > 0 && cfg.nb_runs > 0 && cfg.time_limit > 0) {
+    // Stopped before the search began (while the graph was being read): the
+    // result is the depth-first-search forest, which needs no run.
+    r.counts.hdec = g.n + 1;
+    r.counts.lowerBound = cheapLowerBound(g);
+    r.parent.assign(static_cast<size_t>(g.n), 0);
+    DfsForestWork work;
+    r.height = dfsForest(g, r.parent.data(), work);
+  } else {
+    r = searchGraph(g, cfg, io);
   }
 
   bool printed = true;

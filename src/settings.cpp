@@ -19,12 +19,15 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler writes 
 
 extern "C" void term(int) { stopSignal.store(1, std::memory_order_relaxed); }
 
+// The handler restarts the system calls it interrupts: a signal while the graph
+// is still arriving, while a FIFO is being opened or while the tree is being
+// written must not turn into a read, open or write error.
 void installStopHandler() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof(sa));
   sa.sa_handler = term;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;
+  sa.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
 }
@@ -131,7 +134,11 @@ Number parseInt(const char* word, int& value) {
 // standard ones, so that a file never stands in for a closed standard stream (the
 // summary line would go into the solution file). -1 on failure.
 int openAboveStandardStreams(const char* name, int flags) {
-  int fd = ::open(name, flags | O_CLOEXEC, 0666);
+  // Opening a FIFO waits for its other end; a signal meanwhile restarts the wait.
+  int fd;
+  do {
+    fd = ::open(name, flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0 || fd > STDERR_FILENO) return fd;
   int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   ::close(fd);

@@ -33,6 +33,10 @@ struct RunReport {
   int nbCallsDecompose = 0;
   int nbCallsDecomposeComponents = 0;
   int nbCallsEject = 0;
+  // Searches that stopped because memory ran out (their trees are kept), and
+  // whether memory ran out at all (reported on standard error).
+  int searchesOutOfMemory = 0;
+  bool outOfMemory = false;
   // Set when writing the summary line or the solution failed (the error was reported).
   bool outputWriteFailed = false;
   bool solutionWriteFailed = false;
@@ -51,8 +55,11 @@ uint64_t searchSeed(uint64_t seed, int index);
 // makes the same runs whatever the timing of the threads.
 int searchRunBudget(int runs, int index, int count);
 
-// Runs the searches on g, each on a thread with a large stack, its own Search
-// and, after the first, its own copy of the neighbour arrays; prints the summary
+// Runs the searches on g, each on a thread of its own with its own Search and,
+// after the first, its own copy of the neighbour arrays; prints the summary
 // line and writes the solution once all have stopped (at their limits or at the
-// stop signal). g's neighbour arrays are reordered.
+// stop signal). A search whose thread cannot start is left out (said on standard
+// error); one that runs out of memory stops, its trees kept. Without a tree, on
+// the stop signal or once memory ran out, the result is a depth-first-search
+// forest. g's neighbour arrays are reordered.
 RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io);

@@ -1,8 +1,10 @@
 // ranvik: reads a graph and searches low elimination trees of it.
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <new>
@@ -15,6 +17,10 @@
 
 namespace {
 
+// The exit status when memory ran out after the graph was read (the results
+// written are those of the best tree found until then).
+constexpr int kStatusOutOfMemory = 3;
+
 // Empties the solution file when it is a regular one (a device or a pipe has
 // nothing to empty). False with errno set when that fails.
 bool emptyFile(std::FILE* f) {
@@ -22,6 +28,18 @@ bool emptyFile(std::FILE* f) {
   const int fd = ::fileno(f);
   if (::fstat(fd, &st) != 0) return false;
   return !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) == 0;
+}
+
+// Under a limit of the address space (ulimit -v), the allocator's arenas, one
+// per search thread, each reserving 64 MB of it, would take most of the limit
+// before the searches use any (64 threads under 3.5 GB could not all start):
+// they are held to an eighth of the limit, and the threads share them.
+void limitArenas() {
+  struct rlimit lim;
+  if (::getrlimit(RLIMIT_AS, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return;
+  constexpr rlim_t kArenaReserve = rlim_t(64) << 20;
+  const rlim_t arenas = std::max<rlim_t>(1, lim.rlim_cur / 8 / kArenaReserve);
+  mallopt(M_ARENA_MAX, static_cast<int>(std::min<rlim_t>(arenas, kMaxThreads)));
 }
 
 }  // namespace
@@ -34,6 +52,7 @@ int main(int argc, char** argv) {
   // only for one step (improvement, re-solve) go back to the system when freed,
   // instead of staying in that thread's arena for the rest of the run.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  limitArenas();
   CommandLine cl = parseCommandLine(argc, argv, static_cast<uint64_t>(std::time(nullptr)), stdout, stderr);
   if (cl.exitStatus >= 0) return cl.exitStatus;
   const Settings& settings = cl.settings;
@@ -63,14 +82,24 @@ int main(int argc, char** argv) {
   io.out = cl.solutionToStdout && settings.printSolution ? stderr : stdout;
   io.solution = cl.fileSolution;
   io.solutionName = cl.solutionToStdout ? std::string("standard output") : cl.solution_name;
-  io.lastName = cl.last_name;
+  io.lastName = printable(cl.last_name);
   io.progress = settings.progress ? stderr : nullptr;
   io.spentTicks = processorClock() - startTime;
   io.wallStart = wallStart;
   if (settings.trace) std::fprintf(io.out, "n=%d m=%d\n", graph.n, graph.m);
 
-  const RunReport report = runSearches(graph, settings, io);
-  int status = report.outputWriteFailed || report.solutionWriteFailed ? 1 : 0;
+  RunReport report;
+  try {
+    report = runSearches(graph, settings, io);
+  } catch (const std::bad_alloc&) {
+    // runSearches keeps and writes what it can when memory runs out; this is
+    // only for memory lacking even for its messages.
+    std::fputs("ranvik: memory ran out\n", stderr);
+    return kStatusOutOfMemory;
+  }
+  // A failed write loses results: it counts before memory that ran out, whose
+  // results were written.
+  int status = report.outputWriteFailed || report.solutionWriteFailed ? 1 : report.outOfMemory ? kStatusOutOfMemory : 0;
   if (cl.fileSolution != nullptr && !cl.solutionToStdout && std::fclose(cl.fileSolution) != 0 &&
       !report.solutionWriteFailed) {
     reportWriteError(cl.solution_name);

@@ -46,6 +46,10 @@ missing -ratios arg   | 2 | - | usage | word:-ratios       | -file g.gr -ratios 
 -runs -trace          | 2 | - | usage | word:-trace        | -file g.gr -runs -trace
 -sep_runs 0           | 2 | - | usage | word:-sep_runs     | -file g.gr -sep_runs 0
 -flushes 0            | 2 | - | usage | word:-flushes      | -file g.gr -flushes 0
+-ratios 0 0           | 2 | - | usage | word:-ratios       | -file g.gr -ratios 0 0
+-ratios 100 100       | 2 | - | usage | word:-ratios       | -file g.gr -ratios 100 100
+-ratios 60 50         | 2 | - | usage | line:ranvik: option -ratios: the smallest side 60 is above the largest 50 | -file g.gr -ratios 60 50
+-threads beyond int   | 2 | - | usage | line:ranvik: option -threads: '99999999999' out of range 0..1024 | -file g.gr -threads 99999999999
 case matters          | 2 | - | usage | word:-Trace        | -file g.gr -Trace
 unopenable -file      | 1 | - | open:nowhere/g.gr | any   | -file nowhere/g.gr
 unwritable solution   | 1 | - | save:nowhere/g.sol | any  | -file g.gr -save_solution nowhere/g.sol

@@ -155,5 +155,29 @@ setup
   fail "control byte on the command line" "not status 2 with the escaped word"
 cd "$TMP" || exit 1
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s) in $((count + 1)) cases" >&2; exit 1; }
-echo "e2e_data_safety: $((count + 1)) cases passed"
+# A solution file that is standard output itself, by /dev/stdout or by the name
+# standard output was redirected to: written as with -save_solution -, the tree
+# alone on standard output and the summary line on standard error (through two
+# streams they would overwrite each other in the file).
+for target in /dev/stdout out; do
+  setup
+  "$RANVIK" -file grid.gr -runs 3 -s 1 -save_solution "$target" >out 2>err
+  status=$?
+  verdict=$("$CHECK" grid.gr out)
+  h=$(sed -nE 's/^grid\.gr 36 60   .*   h=([0-9]+)    .*/\1/p' err)
+  [ "$status" -eq 0 ] && [ -n "$h" ] && [ "$verdict" = "valid height $h" ] && [ "$(wc -l <err)" -eq 1 ] ||
+    fail "solution to $target, standard output redirected to it" "status $status, summary h='$h', checker: $verdict"
+  cd "$TMP" || exit 1
+done
+
+# The file name of the summary line is escaped as in the messages: a newline or
+# an escape sequence in it neither splits the line nor reaches the terminal.
+setup
+cp g.gr $'new\nline\033[2J.gr'
+"$RANVIK" -file $'new\nline\033[2J.gr' -runs 2 >out 2>err
+[ $? -eq 0 ] && [ "$(wc -l <out)" -eq 1 ] && grep -q '^new\\x0aline\\x1b\[2J\.gr 3 2   runs=' out ||
+  fail "control bytes in the file name" "the summary line does not start with the escaped name"
+cd "$TMP" || exit 1
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s) in $((count + 4)) cases" >&2; exit 1; }
+echo "e2e_data_safety: $((count + 4)) cases passed"

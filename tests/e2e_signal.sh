@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SIGTERM and SIGINT during a long run: the process ends at once with status 0,
-# the summary line and a valid solution of the best tree found so far.
+# the summary line and a valid solution of the best tree found so far; during
+# the reading of the graph or the writing of the tree: nothing is lost.
 set -euo pipefail
 ranvik=$1 check=$2
 tmp=$(mktemp -d)
@@ -43,4 +44,63 @@ for sig in TERM INT; do
    done
   done
 done
+
+# Signals while the graph is read or the tree is written. The reads, the open of
+# a FIFO and the writes go on after the signal; a signal before any tree ends
+# the program as soon as the graph is read, with the depth-first-search forest.
+mkfifo "$tmp/in" "$tmp/pipe"
+# The exit status of ranvik (pid $1) and the summary line's height, checked against the tree in $2.
+finish() {
+  local name=$1 pid=$2 sol=$3 status=0 h verdict
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || { echo "$name: exit status $status"; cat "$tmp/err"; exit 1; }
+  h=$(sed -n 's/.* h=\([0-9]*\) .*/\1/p' "$tmp/out")
+  verdict=$("$check" "$tmp/g.gr" "$sol" || true)
+  [ -n "$h" ] && [ "$verdict" = "valid height $h" ] || { echo "$name: checker says: $verdict (h=$h)"; cat "$tmp/err"; exit 1; }
+  echo "$name: $verdict"
+}
+head -c 100000 "$tmp/g.gr" >"$tmp/g1"
+tail -c +100001 "$tmp/g.gr" >"$tmp/g2"
+
+# SIGTERM while the graph is still arriving on standard input (a pipe).
+"$ranvik" -time 300 -save_solution "$tmp/s.sol" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
+pid=$!
+{ cat "$tmp/g1"; sleep 1; cat "$tmp/g2"; } >"$tmp/in" &
+sleep 0.5
+kill -TERM "$pid"
+wait $!
+start=$EPOCHREALTIME
+finish "SIGTERM while reading a pipe" "$pid" "$tmp/s.sol"
+awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { exit !(b - a < 1.0) }' || { echo "not ended once the graph was read"; exit 1; }
+grep -q '   runs=0/0   ' "$tmp/out" || { echo "SIGTERM while reading: a run was made"; exit 1; }
+
+# SIGINT while -file waits for the writer of a FIFO.
+"$ranvik" -file "$tmp/in" -time 300 -save_solution "$tmp/s.sol" >"$tmp/out" 2>"$tmp/err" &
+pid=$!
+sleep 0.3
+kill -INT "$pid"
+sleep 0.3
+cat "$tmp/g.gr" >"$tmp/in"
+finish "SIGINT while opening a FIFO" "$pid" "$tmp/s.sol"
+grep -q '^in 20000 ' "$tmp/out" || { echo "SIGINT while opening a FIFO: no summary line"; exit 1; }
+
+# Signals while the tree is being written to a reader that waits: the whole tree
+# arrives (it is larger than a pipe's buffer, so the writes block).
+{ sleep 3; cat >"$tmp/s.sol"; } <"$tmp/pipe" &
+reader=$!
+"$ranvik" -file "$tmp/g.gr" -time 300 -save_solution - >"$tmp/pipe" 2>"$tmp/out" &
+pid=$!
+sleep 1
+for k in 1 2 3 4 5; do
+  kill -TERM "$pid" 2>/dev/null || true
+  sleep 0.3
+done
+finish "signals while writing to a slow reader" "$pid" "$tmp/s.sol"
+wait "$reader"
+
+# A reader that closes the pipe early ends the program by SIGPIPE (status 141,
+# no message), the Unix convention for a pipeline's writer.
+status=$("$ranvik" -file "$tmp/g.gr" -runs 1 -greedy -save_solution - 2>/dev/null | { head -1 >/dev/null; }; echo "${PIPESTATUS[0]}")
+[ "$status" -eq 141 ] || { echo "reader closing early: exit status $status, not 141"; exit 1; }
+echo "reader closing early: SIGPIPE"
 echo "1 passed, 0 failed"

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 
 #include "core/wordset.h"
 #include "io/settings.h"
@@ -95,11 +96,19 @@ bool BottomUpDepth::insert(const Word* S, const Word* N, int depth, int root) {
       memoryOut_ = true;
       return false;
     }
-    sets_.reserve(most * W_);
-    nbrs_.reserve(most * W_);
-    depth_.reserve(most);
-    root_.reserve(most);
-    table_.assign(cap, kEmpty);
+    try {
+      sets_.reserve(most * W_);
+      nbrs_.reserve(most * W_);
+      depth_.reserve(most);
+      root_.reserve(most);
+      table_.assign(cap, kEmpty);
+    } catch (const std::bad_alloc&) {
+      // The process has less memory than allowed: the allowance shrinks to what
+      // the memo holds, and the decision gives up as at the allowance.
+      memoBytes_ = memoUsed();
+      memoryOut_ = true;
+      return false;
+    }
     mask_ = cap - 1;
     for (size_t e = 0; e < entries; e++) place(sets_.data() + e * W_, e);
   }
@@ -267,7 +276,14 @@ void BottomUpDepth::buildLists() {
     return;
   }
   for (int v = 0; v < n_; v++) listStart_[v + 1] += listStart_[v];
-  list_.assign(static_cast<size_t>(listStart_[n_]), 0);
+  try {
+    list_.assign(static_cast<size_t>(listStart_[n_]), 0);
+  } catch (const std::bad_alloc&) {
+    memoBytes_ = memoUsed();
+    memoryOut_ = true;
+    listsLevel_ = -1;
+    return;
+  }
   listFill_.assign(listStart_.begin(), listStart_.end() - 1);
   for (int pass = 0; pass < 2; pass++) {
     const int from = pass == 0 ? firstNew : 0, to = pass == 0 ? entries : firstNew;
@@ -359,7 +375,14 @@ bool BottomUpDepth::startRoot(int r) {
     memoryOut_ = true;
     return false;
   }
-  index_.assign(words, 0);
+  try {
+    index_.assign(words, 0);
+  } catch (const std::bad_alloc&) {
+    for (int v : indexed_) slot_[v] = -1;
+    memoBytes_ = memoUsed();
+    memoryOut_ = true;
+    return false;
+  }
   Word* holds = index_.data();
   Word* borders = holds + Lw * indexed_.size();
   Word* sizePlanes = borders + Lw * indexed_.size();

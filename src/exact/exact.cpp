@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <new>
 
 #include "core/wordset.h"
 #include "io/settings.h"
@@ -87,25 +88,31 @@ void ExactSolver::load(const Graph& g, const int* verts, int count) {
 
   // The memo table starts small and doubles while the memory allows.
   if (slots_.empty() || W_ != oldW) {
-    resizeMemo(1024);
+    if (!resizeMemo(1024)) throw std::bad_alloc();
   } else {
     clearMemo();
   }
 }
 
-void ExactSolver::resizeMemo(size_t cap) {
+// False, the memo as it was, when the process has no memory for the new tables.
+bool ExactSolver::resizeMemo(size_t cap) {
+  // The new tables are made here first; once swapped in, these hold the old ones.
   std::vector<Slot> oldSlots;
   std::vector<Word> oldKeys;
+  try {
+    oldSlots.assign(cap, Slot{0, 0, 0, 0, 0, false});
+    oldKeys.assign(cap * W_, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   oldSlots.swap(slots_);
   oldKeys.swap(keys_);
   const uint32_t oldGeneration = generation_;
-  slots_.assign(cap, Slot{0, 0, 0, 0, 0, false});
-  keys_.assign(cap * W_, 0);
   mask_ = cap - 1;
   maxUsed_ = cap / 10 * 7;
   generation_ = 1;
   used_ = 0;
-  if (oldKeys.size() != oldSlots.size() * W_) return;  // another width: nothing to keep
+  if (oldKeys.size() != oldSlots.size() * W_) return true;  // another width: nothing to keep
   for (size_t j = 0; j < oldSlots.size(); j++) {
     const Slot& sl = oldSlots[j];
     if (sl.stamp != oldGeneration) continue;
@@ -117,6 +124,7 @@ void ExactSolver::resizeMemo(size_t cap) {
     std::copy(key, key + W_, keys_.data() + i * W_);
     used_++;
   }
+  return true;
 }
 
 void ExactSolver::clearMemo() {
@@ -156,10 +164,13 @@ void ExactSolver::record(const Word* S, uint64_t h, int lb, int ub, int root, bo
   }
   if (used_ >= maxUsed_) {
     const size_t cap = slots_.size() * 2;
-    if (static_cast<int64_t>(cap * (sizeof(Slot) + sizeof(Word) * W_)) <= memoBytes_)
-      resizeMemo(cap);
-    else
+    const int64_t bytes = static_cast<int64_t>(cap * (sizeof(Slot) + sizeof(Word) * W_));
+    if (bytes > memoBytes_ || !resizeMemo(cap)) {
+      // Beyond the allowance, or beyond the memory the process has: then the
+      // allowance shrinks to the memo's present size.
+      if (bytes <= memoBytes_) memoBytes_ = bytes / 2;
       clearMemo();
+    }
     for (i = h & mask_; slots_[i].stamp == generation_; i = (i + 1) & mask_) {
     }
   }

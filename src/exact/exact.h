@@ -104,7 +104,7 @@ class ExactSolver {
   int find(const Word* S, uint64_t h) const;
   void record(const Word* S, uint64_t h, int lb, int ub, int root, bool manySeparators = false);
   void clearMemo();
-  void resizeMemo(size_t cap);
+  bool resizeMemo(size_t cap);
 
   int64_t memoBytes_;
   int n_ = 0, W_ = 0;

@@ -122,8 +122,14 @@ Graph lireGraphe(std::FILE* stream, const std::string& source, bool withSets, in
   std::string text;
   char buf[1 << 16];
   size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, stream)) > 0) text.append(buf, got);
-  if (std::ferror(stream)) throw InputError(printable(source) + ": read error");
+  for (;;) {
+    while ((got = std::fread(buf, 1, sizeof buf, stream)) > 0) text.append(buf, got);
+    if (!std::ferror(stream)) break;
+    // A read cut short by a signal (the stop signal while the graph is still
+    // arriving) lost nothing: it is made again.
+    if (errno != EINTR) throw InputError(printable(source) + ": read error");
+    std::clearerr(stream);
+  }
   return lireGrapheFromString(text, source, withSets, maxMemory);
 }
 

@@ -19,12 +19,15 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler writes 
 
 extern "C" void term(int) { stopSignal.store(1, std::memory_order_relaxed); }
 
+// The handler restarts the system calls it interrupts: a signal while the graph
+// is still arriving, while a FIFO is being opened or while the tree is being
+// written must not turn into a read, open or write error.
 void installStopHandler() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof(sa));
   sa.sa_handler = term;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;
+  sa.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
 }
@@ -82,7 +85,7 @@ const char* const helpText =
     "  -flushes <nb flushes>       flushes per separator-search run, at least 1 (default 101)\n"
     "  -per_choice_AB <per>        chance in percent that a flush step takes its vertex from the sending side\n"
     "  -per_chrand_C <per>         chance in percent that a flush step takes a random separator vertex (default 1)\n"
-    "  -ratios <min> <max>         smallest and largest side of a separation, in percent (default 5 55)\n"
+    "  -ratios <min> <max>         smallest and largest side of a separation, in percent, 1 to 99 (default 5 55)\n"
     "  -threshold <per>            percentage by which a run may exceed the lowest height so far (default 1)\n"
     "  -eval <mode>                how a separator is scored (default 2)\n"
     "  -tree_height_eval <x>       score separators by mode 1 with coefficient x / 100\n"
@@ -132,7 +135,11 @@ Number parseInt(const char* word, int& value) {
 // standard ones, so that a file never stands in for a closed standard stream (the
 // summary line would go into the solution file). -1 on failure.
 int openAboveStandardStreams(const char* name, int flags) {
-  int fd = ::open(name, flags | O_CLOEXEC, 0666);
+  // Opening a FIFO waits for its other end; a signal meanwhile restarts the wait.
+  int fd;
+  do {
+    fd = ::open(name, flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0 || fd > STDERR_FILENO) return fd;
   int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   ::close(fd);
@@ -169,6 +176,19 @@ bool solutionIsInput(std::FILE* solution, int inputFd) {
          so.st_dev == in.st_dev && so.st_ino == in.st_ino;
 }
 
+// Whether the solution stream is standard output itself (/dev/stdout, or the
+// file that standard output was redirected to, compared by device and inode):
+// written through two streams, the summary line and the tree would overwrite or
+// interleave with each other. A device that keeps no position and no order (a
+// character device other than a terminal, such as /dev/null) is left as it is.
+bool solutionIsStandardOutput(std::FILE* solution) {
+  struct stat so, out;
+  const int fd = ::fileno(solution);
+  if (::fstat(fd, &so) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return false;
+  if (so.st_dev != out.st_dev || so.st_ino != out.st_ino) return false;
+  return !S_ISCHR(so.st_mode) || ::isatty(fd) == 1;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t defaultSeed, std::FILE* out,
@@ -186,8 +206,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
 
   int i = 1;
   // Reads the numeric argument of option opt into value; false after a usage error.
-  // lowest is the least value the option admits, for the message on a value out of range.
-  auto number = [&](const char* opt, int& value, int lowest = INT_MIN) -> bool {
+  // lowest and highest bound the values the option admits, for the message on a
+  // value beyond the range of int.
+  auto number = [&](const char* opt, int& value, int lowest = INT_MIN, int highest = INT_MAX) -> bool {
     if (i + 1 >= argc) {
       usage(2, std::string("option ") + opt + " needs an argument");
       return false;
@@ -200,14 +221,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
     }
     if (r == Number::outOfRange) {
       usage(2, std::string("option ") + opt + ": " + quotedWord(w) + " out of range " + std::to_string(lowest) +
-                   ".." + std::to_string(INT_MAX));
+                   ".." + std::to_string(highest));
       return false;
     }
     return true;
   };
   // The same for an option whose value must lie within lo .. hi; why says so on a value outside.
   auto numberWithin = [&](const char* opt, int& value, int lo, int hi, const std::string& why) -> bool {
-    if (!number(opt, value, lo)) return false;
+    if (!number(opt, value, lo, hi)) return false;
     if (value >= lo && value <= hi) return true;
     usage(2, std::string("option ") + opt + ": " + why);
     return false;
@@ -251,6 +272,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
         std::fprintf(out, "Output abandoned :: unable to open file %s\n", printable(cl.solution_name).c_str());
         usage(1, "cannot open '" + printable(cl.solution_name) + "' for writing");
         return cl;
+      }
+      if (!cl.solutionToStdout && solutionIsStandardOutput(cl.fileSolution)) {
+        std::fclose(cl.fileSolution);
+        cl.fileSolution = stdout;
+        cl.solutionToStdout = true;
       }
       s.printSolution = 1;
     } else if (std::strcmp(w, "--help") == 0 || std::strcmp(w, "-help") == 0 || std::strcmp(w, "-h") == 0) {
@@ -304,8 +330,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
         usage(2, "option -ratios needs two arguments");
         return cl;
       }
-      if (!number(w, s.ratioMin)) return cl;
-      if (!number(w, s.ratioMax)) return cl;
+      // A side below 1 % or above 99 % of the set, or a smallest side above the
+      // largest, admits no separation: the search would never end its first run.
+      if (!numberWithin(w, s.ratioMin, 1, 99, "the smallest side must be between 1 and 99 percent")) return cl;
+      if (!numberWithin(w, s.ratioMax, 1, 99, "the largest side must be between 1 and 99 percent")) return cl;
+      if (s.ratioMin > s.ratioMax) {
+        usage(2, "option -ratios: the smallest side " + std::to_string(s.ratioMin) + " is above the largest " +
+                     std::to_string(s.ratioMax));
+        return cl;
+      }
     } else if (std::strcmp(w, "-threshold") == 0) {
       if (!number(w, s.depthThreshold)) return cl;
     } else if (std::strcmp(w, "-eval") == 0) {

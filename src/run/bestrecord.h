@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 struct Node;
@@ -39,6 +40,8 @@ class BestRecord {
   int height() const { return height_; }
   int evalMode() const { return evalMode_; }
   const std::vector<int>& parent() const { return parent_; }
+  // The tree itself, moved out (no copy is made); the record holds none after it.
+  std::vector<int> takeParent() { return std::move(parent_); }
 
  private:
   mutable std::mutex mutex_;

@@ -4,63 +4,114 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <string>
 #include <thread>
 
-#include "run/bestrecord.h"
+#include "construct/dfsforest.h"
+#include "construct/pendant.h"
 #include "exact/bounds.h"
-#include "construct/decompose.h"
-#include "construct/greedy.h"
+#include "io/messages.h"
+#include "run/bestrecord.h"
 #include "run/runloop.h"
 #include "run/schedule.h"
-#include "construct/workspace.h"
-#include "io/messages.h"
-#include "construct/pendant.h"
 
 namespace {
 
-// The construction methods recurse once per level of the tree being built.
-constexpr size_t kSearchStack = size_t(1) << 30;
+/* The stack of a search thread. The recursions are those of the construction
+   methods, one or two frames of about 150 bytes per level: the greedy method's
+   is at most 777 levels deep (maxDepthGreedy), the separator method's shrinks
+   its set to at most ratioMax % of it (99 % at most) at every level, so it
+   stays below about 1900 levels on graphs of 50,000,000 vertices, and the exact
+   searches of small graphs go at most one level per vertex of 1000. Measured on
+   every shared graph (3 s each, the default method): at most 88 KB; with
+   `-ratios 99 99` on a grid of 40,000 vertices 436 levels in 68 KB. Every other
+   walk keeps its own stack. 16 MB leaves a margin of more than ten over what
+   the deepest recursion could take, and 64 threads fit in 1 GB of address space. */
+constexpr size_t kSearchStack = size_t(16) << 20;
 
 struct Worker {
-  Search* search;
+  std::unique_ptr<Search>* search;  // owned by the run; each worker touches its own only
+  std::unique_ptr<Graph>* copy;     // its copy of the neighbour arrays, or null
   int64_t spentTicks;
+  bool outOfMemory = false;  // the search stopped because memory ran out
+  // Its calls, kept when it stopped so: the counts of the summary line.
+  int nbCallsDecompose = 0, nbCallsDecomposeComponents = 0, nbCallsEject = 0;
 };
 
 void* runWorker(void* arg) {
-  const Worker& w = *static_cast<const Worker*>(arg);
-  w.search->startTime = processorClock() - w.spentTicks;
-  testDecompose(*w.search);
+  Worker& w = *static_cast<Worker*>(arg);
+  Search& s = **w.search;
+  s.startTime = processorClock() - w.spentTicks;
+  // A search that cannot get memory stops; the trees it found were offered to
+  // the shared record as they came, so none of them is lost. Its state is
+  // given back at once, so that the other searches can go on.
+  try {
+    testDecompose(s);
+  } catch (const std::bad_alloc&) {
+    w.outOfMemory = true;
+    w.nbCallsDecompose = s.nbCallsDecompose;
+    w.nbCallsDecomposeComponents = s.nbCallsDecomposeComponents;
+    w.nbCallsEject = s.nbCallsEject;
+    w.search->reset();
+    if (w.copy != nullptr) w.copy->reset();
+  }
   return nullptr;
 }
 
-// Starts w on a thread with a large stack; false when no such thread could be made.
-bool startThread(pthread_t& thread, Worker& w) {
+// Starts w on a thread of its own; the error number when no such thread could be made, 0 on success.
+int startThread(pthread_t& thread, Worker& w) {
   pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return false;
-  const bool ok = pthread_attr_setstacksize(&attr, kSearchStack) == 0 &&
-                  pthread_create(&thread, &attr, runWorker, &w) == 0;
+  int e = pthread_attr_init(&attr);
+  if (e != 0) return e;
+  e = pthread_attr_setstacksize(&attr, kSearchStack);
+  if (e == 0) e = pthread_create(&thread, &attr, runWorker, &w);
   pthread_attr_destroy(&attr);
-  return ok;
+  return e;
 }
 
-// Writes the best tree to f; false when a write fails (errno says why).
+// Writes the best tree to f through a buffer of fixed size (no memory is needed
+// however large the graph, so the tree is written even when memory ran out);
+// false when a write fails (errno says why). Writes cut short by a signal go on.
 bool writeSolution(std::FILE* f, int n, int height, const std::vector<int>& parent) {
-  std::string buf;
-  buf.reserve(static_cast<size_t>(n) * 8 + 16);
-  char tmp[16];
-  auto put = [&](int v) {
-    auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-    buf.append(tmp, r.ptr);
-    buf.push_back('\n');
+  if (std::fflush(f) != 0) return false;
+  const int fd = ::fileno(f);
+  char buf[1 << 16];
+  size_t used = 0;
+  auto flush = [&]() {
+    size_t done = 0;
+    while (done < used) {
+      const ssize_t w = ::write(fd, buf + done, used - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return false;
+      if (w == 0) {
+        errno = EIO;
+        return false;
+      }
+      done += static_cast<size_t>(w);
+    }
+    used = 0;
+    return true;
   };
-  put(height);
+  auto put = [&](int v) {
+    if (sizeof buf - used < 16 && !flush()) return false;
+    char* end = std::to_chars(buf + used, buf + sizeof buf - 1, v).ptr;
+    *end = '\n';
+    used = static_cast<size_t>(end + 1 - buf);
+    return true;
+  };
+  if (!put(height)) return false;
   if (height <= n)
-    for (int v = 0; v < n; v++) put(parent[v]);
-  return std::fwrite(buf.data(), 1, buf.size(), f) == buf.size() && std::fflush(f) == 0;
+    for (int v = 0; v < n; v++)
+      if (!put(parent[v])) return false;
+  return flush();
 }
 
 }  // namespace
@@ -93,68 +144,179 @@ namespace {
 
 // The searches on g and what they found together: the best tree and the summed counts.
 RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io) {
-  const int count = searchCount(cfg);
+  const int wanted = searchCount(cfg);
   BestRecord best(g.n, io.progress, io.wallStart);
+  RunReport r;
 
-  // Every copy is taken before any search reorders the arrays of g.
+  // Every copy is taken before any search reorders the arrays of g. A search
+  // whose state cannot be had is not made, nor are the ones after it.
   std::vector<std::unique_ptr<Graph>> copies;
   std::vector<std::unique_ptr<Search>> searches;
-  for (int i = 0; i < count; i++) {
-    const Graph* graph = &g;
-    if (i > 0) {
-      copies.push_back(std::make_unique<Graph>(searchCopy(g)));
-      graph = copies.back().get();
+  try {
+    for (int i = 0; i < wanted; i++) {
+      std::unique_ptr<Graph> copy;
+      if (i > 0) copy = std::make_unique<Graph>(searchCopy(g));
+      Settings own = cfg;
+      own.seed = searchSeed(cfg.seed, i);
+      own.nb_runs = searchRunBudget(cfg.nb_runs, i, wanted);
+      auto search = std::make_unique<Search>(copy != nullptr ? *copy : g, own);
+      Search& s = *search;
+      s.out = io.out;
+      s.shared = &best;
+      s.searchIndex = i;
+      if (wanted > 1) {
+        // The whole-graph exact searches of all the searches share the memory one
+        // search would have for its memos, so that threads do not multiply it.
+        const int64_t share = std::max<int64_t>(16LL << 20, (256LL << 20) / wanted);
+        s.exactWhole.setMemoBytes(share);
+        s.bottomUp.setMemoBytes(share);
+      }
+      copies.push_back(std::move(copy));
+      searches.push_back(std::move(search));
     }
-    Settings own = cfg;
-    own.seed = searchSeed(cfg.seed, i);
-    own.nb_runs = searchRunBudget(cfg.nb_runs, i, count);
-    searches.push_back(std::make_unique<Search>(*graph, own));
-    Search& s = *searches.back();
-    s.out = io.out;
-    s.shared = &best;
-    s.searchIndex = i;
-    if (count > 1) {
-      // The whole-graph exact searches of all the searches share the memory one
-      // search would have for its memos, so that threads do not multiply it.
-      const int64_t share = std::max<int64_t>(16LL << 20, (256LL << 20) / count);
-      s.exactWhole.setMemoBytes(share);
-      s.bottomUp.setMemoBytes(share);
-    }
+  } catch (const std::bad_alloc&) {
+    r.searchesOutOfMemory = wanted - static_cast<int>(searches.size());
   }
+  const int count = static_cast<int>(searches.size());
 
   std::vector<Worker> workers(static_cast<size_t>(count));
   std::vector<pthread_t> threads(static_cast<size_t>(count));
   std::vector<char> started(static_cast<size_t>(count), 0);
+  int failed = 0, startError = 0;
   for (int i = 0; i < count; i++) {
-    workers[i] = Worker{searches[i].get(), io.spentTicks};
-    started[i] = startThread(threads[i], workers[i]) ? 1 : 0;
+    workers[i] = Worker{&searches[i], &copies[i], io.spentTicks};
+    const int e = startThread(threads[i], workers[i]);
+    started[i] = e == 0 ? 1 : 0;
+    if (e != 0) {
+      failed++;
+      startError = e;
+    }
   }
-  // A search that got no thread of its own runs here, on the default stack.
-  for (int i = 0; i < count; i++)
-    if (!started[i]) runWorker(&workers[i]);
+  // When no thread could be started at all, the first search runs here, on the
+  // caller's own stack; the searches left without a thread are not run, so that
+  // the time limit still holds in wall time.
+  const bool here = count > 0 && failed == count;
+  if (failed > 0) {
+    std::fprintf(stderr, "ranvik: %d of %d searches could not start a thread (%s): %d run%s\n", failed, wanted,
+                 std::strerror(startError), here ? 1 : count - failed, here ? ", on the main thread" : "");
+    std::fflush(stderr);
+  }
+  for (int i = 0; i < count; i++) {
+    if (started[i] || (here && i == 0)) continue;
+    // Its state is given back to the searches that run.
+    searches[i].reset();
+    copies[i].reset();
+  }
+  if (here) runWorker(&workers[0]);
   for (int i = 0; i < count; i++)
     if (started[i]) pthread_join(threads[i], nullptr);
 
-  RunReport r;
   r.searches = count;
   r.counts.hdec = g.n + 1;
-  for (const auto& sp : searches) {
-    const Search& s = *sp;
+  for (int i = 0; i < count; i++) {
+    const Worker& w = workers[i];
+    if (w.outOfMemory) {
+      // Its trees are in the shared record; its other counts stopped with it.
+      r.searchesOutOfMemory++;
+      r.nbCallsDecompose += w.nbCallsDecompose;
+      r.nbCallsDecomposeComponents += w.nbCallsDecomposeComponents;
+      r.nbCallsEject += w.nbCallsEject;
+      continue;
+    }
+    if (searches[i] == nullptr) continue;  // it had no thread
+    const Search& s = *searches[i];
     // Also records what a search set without offering it (the empty graph's forest).
     best.offer(s.bestHeight, s.bestTree, s.bestEvalMode, s.searchIndex);
     r.counts.runsMade += s.counts.runsMade;
     r.counts.successfulRuns += s.counts.successfulRuns;
     r.counts.decompositionTicks += s.counts.decompositionTicks;
     r.counts.improvementTicks += s.counts.improvementTicks;
-    r.counts.hdec = std::min(r.counts.hdec, s.counts.hdec);
+    if (s.counts.hdec < r.counts.hdec) {
+      r.counts.hdec = s.counts.hdec;
+      r.builtParent = s.builtTree;
+    }
     r.counts.lowerBound = std::max(r.counts.lowerBound, s.counts.lowerBound);
     r.nbCallsDecompose += s.nbCallsDecompose;
     r.nbCallsDecomposeComponents += s.nbCallsDecomposeComponents;
     r.nbCallsEject += s.nbCallsEject;
   }
+  // The searches' state is given back first: the best tree is then moved out
+  // of the record without a copy, so memory that ran out cannot lose it.
+  searches.clear();
+  copies.clear();
   r.height = best.height();
   r.evalMode = best.evalMode();
-  r.parent = best.parent();
+  r.parent = best.takeParent();
+  return r;
+}
+
+// A depth-first-search forest of g into r (an elimination tree of any graph, in
+// linear time and memory); false, r unchanged, when its tables do not fit.
+bool depthFirstForest(const Graph& g, RunReport& r) {
+  try {
+    std::vector<int> parent(static_cast<size_t>(g.n));
+    DfsForestWork work;
+    r.height = dfsForest(g, parent.data(), work);
+    r.parent.swap(parent);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// The searches on g, on its pendant-tree reduced graph where that pays, and
+// the best tree lifted back to g.
+RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io) {
+  const int64_t t0 = processorClock();
+  PendantReduction pendant;
+  // Without the memory for the reduction the search runs on g itself.
+  try {
+    if (cfg.pendantTrees != 0) pendant = reducePendantTrees(g, wholeExactMaxVertices());
+  } catch (const std::bad_alloc&) {
+    pendant = PendantReduction{};
+  }
+  if (!pendant.used) pendant = PendantReduction{};  // its tables are not needed
+  // The searches count the reduction's time as spent, as they count the reading's.
+  RunOutputs inner = io;
+  inner.spentTicks += processorClock() - t0;
+  std::unique_ptr<Graph> reduced;
+  if (pendant.used) {
+    try {
+      reduced = std::make_unique<Graph>(pendantReducedGraph(pendant, cfg.algo != 1, cfg.maxMemory));
+    } catch (const std::bad_alloc&) {
+      pendant = PendantReduction{};
+    }
+  }
+  if (reduced == nullptr) return searchAll(g, cfg, inner);
+
+  // The searches run on the reduced graph; the tree they found is lifted to
+  // g. Their lower bounds hold for the reduced graph only: the one printed is g's own.
+  if (cfg.trace)
+    std::fprintf(io.out, "pendant trees: 2-core %d, reduced graph %d of %d vertices\n", pendant.coreCount, reduced->n,
+                 g.n);
+  inner.spentTicks = io.spentTicks + (processorClock() - t0);  // the reduced graph's making too
+  RunReport r = searchAll(*reduced, cfg, inner);
+  const int reducedN = reduced->n;
+  reduced.reset();
+  r.counts.lowerBound = cheapLowerBound(g);
+  if (r.height <= reducedN) {
+    try {
+      std::vector<int> parent;
+      // The lowest built tree, lifted as the best one is: the hdec of g.
+      r.counts.hdec = r.counts.hdec <= reducedN ? liftPendantTree(pendant, r.builtParent, parent) : g.n + 1;
+      r.height = liftPendantTree(pendant, r.parent, parent);
+      r.parent.swap(parent);
+      return r;
+    } catch (const std::bad_alloc&) {
+      // The reduced graph's tree cannot be lifted: the depth-first forest of g instead.
+      r.outOfMemory = true;
+    }
+  }
+  r.height = r.counts.hdec = g.n + 1;
+  if (r.outOfMemory || r.searchesOutOfMemory > 0)
+    r.parent.clear();  // with no tree the solution is the height line alone
+  else
+    r.parent.assign(static_cast<size_t>(g.n), 0);
   return r;
 }
 
@@ -162,34 +324,48 @@ RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io) {
 
 RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io) {
   RunReport r;
-  const int64_t t0 = processorClock();
-  PendantReduction pendant;
-  if (cfg.pendantTrees != 0) pendant = reducePendantTrees(g, wholeExactMaxVertices());
-  if (!pendant.used) pendant = PendantReduction{};  // its tables are not needed
-  // The searches count the reduction's time as spent, as they count the reading's.
-  RunOutputs inner = io;
-  inner.spentTicks += processorClock() - t0;
-  if (pendant.used) {
-    // The searches run on the reduced graph; the tree they found is lifted to
-    // g. Their lower bounds hold for the reduced graph only: the one printed is g's own.
-    const Graph reduced = pendantReducedGraph(pendant, cfg.algo != 1, cfg.maxMemory);
-    if (cfg.trace)
-      std::fprintf(io.out, "pendant trees: 2-core %d, reduced graph %d of %d vertices\n", pendant.coreCount, reduced.n,
-                   g.n);
-    inner.spentTicks = io.spentTicks + (processorClock() - t0);  // the reduced graph's making too
-    r = searchAll(reduced, cfg, inner);
-    std::vector<int> parent;
-    if (r.height <= reduced.n) {
-      r.height = liftPendantTree(pendant, r.parent, parent);
+  // Stopped before the search began (while the graph was being read): the
+  // result is the depth-first-search forest, which needs no run.
+  const bool stoppedBefore = stopSignal != 0 && g.n > 0 && cfg.nb_runs > 0 && cfg.time_limit > 0;
+  try {
+    if (stoppedBefore) {
+      r.counts.hdec = r.height = g.n + 1;
+      r.counts.lowerBound = cheapLowerBound(g);
     } else {
-      r.height = g.n + 1;
-      parent.assign(static_cast<size_t>(g.n), 0);
+      r = searchGraph(g, cfg, io);
     }
-    r.parent.swap(parent);
-    if (r.counts.hdec > reduced.n) r.counts.hdec = g.n + 1;
-    r.counts.lowerBound = cheapLowerBound(g);
-  } else {
-    r = searchAll(g, cfg, inner);
+  } catch (const std::bad_alloc&) {
+    // Not even the shared record could be had.
+    r = RunReport{};
+    r.counts.hdec = r.height = g.n + 1;
+    r.outOfMemory = true;
+    if (!stoppedBefore) r.searchesOutOfMemory = searchCount(cfg);
+  }
+  if (r.searchesOutOfMemory > 0) r.outOfMemory = true;
+  // Without a tree, after the stop signal or once memory ran out: the
+  // depth-first-search forest, when its tables fit (the searches' own are freed by now).
+  bool forest = false;
+  if ((stoppedBefore || r.outOfMemory) && r.height > g.n) {
+    forest = depthFirstForest(g, r);
+    if (forest) r.counts.hdec = r.height;  // the forest is a built tree
+    if (!forest) r.outOfMemory = true;
+  }
+  if (r.outOfMemory) {
+    // The cheap lower bound, which a search that stopped may not have reported.
+    try {
+      r.counts.lowerBound = std::max(r.counts.lowerBound, cheapLowerBound(g));
+    } catch (const std::bad_alloc&) {
+    }
+    // Written without taking memory.
+    char searches[96] = "";
+    if (r.searchesOutOfMemory > 0)
+      std::snprintf(searches, sizeof searches, ": %d of %d searches stopped early", r.searchesOutOfMemory,
+                    searchCount(cfg));
+    std::fprintf(stderr, "ranvik: memory ran out%s; %s\n", searches,
+                 r.height > g.n ? "no tree had been found and the depth-first-search forest does not fit"
+                 : forest       ? "no tree had been found: the result is the depth-first-search forest"
+                                : "the result is the best tree found until then");
+    std::fflush(stderr);
   }
 
   bool printed = true;
@@ -207,7 +383,7 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
   }
   // A run that ends without a tree (every greedy run failed, or a budget or time
   // limit of 0) says so: its solution holds only the line n + 1.
-  if (r.height > g.n) std::fprintf(stderr, "ranvik: no tree was found\n");
+  if (r.height > g.n && !r.outOfMemory) std::fprintf(stderr, "ranvik: no tree was found\n");
   if (cfg.printSolution && io.solution != nullptr && !writeSolution(io.solution, g.n, r.height, r.parent)) {
     reportWriteError(io.solutionName);
     r.solutionWriteFailed = true;

@@ -16,7 +16,7 @@ struct RunOutputs {
   std::FILE* out = stdout;        // the summary line and trace lines
   std::FILE* solution = nullptr;  // the solution, written when cfg.printSolution
   std::string solutionName;       // its name, for the message on a write error
-  std::string lastName;           // name at the head of the summary line
+  std::string lastName;           // name at the head of the summary line, printable (see messages.h)
   std::FILE* progress = nullptr;  // a line for every lower tree, or null
   // Processor time spent before the searches start (reading the graph): every
   // search counts it against its time limit.
@@ -30,9 +30,14 @@ struct RunReport {
   int evalMode = -1;
   std::vector<int> parent;  // the best tree: parent vertex + 1, 0 for a root
   RunCounts counts;         // summed over the searches; hdec the lowest
+  std::vector<int> builtParent;  // the lowest built tree (of hdec), as parent
   int nbCallsDecompose = 0;
   int nbCallsDecomposeComponents = 0;
   int nbCallsEject = 0;
+  // Searches that stopped because memory ran out (their trees are kept), and
+  // whether memory ran out at all (reported on standard error).
+  int searchesOutOfMemory = 0;
+  bool outOfMemory = false;
   // Set when writing the summary line or the solution failed (the error was reported).
   bool outputWriteFailed = false;
   bool solutionWriteFailed = false;
@@ -51,8 +56,11 @@ uint64_t searchSeed(uint64_t seed, int index);
 // makes the same runs whatever the timing of the threads.
 int searchRunBudget(int runs, int index, int count);
 
-// Runs the searches on g, each on a thread with a large stack, its own Search
-// and, after the first, its own copy of the neighbour arrays; prints the summary
+// Runs the searches on g, each on a thread of its own with its own Search and,
+// after the first, its own copy of the neighbour arrays; prints the summary
 // line and writes the solution once all have stopped (at their limits or at the
-// stop signal). g's neighbour arrays are reordered.
+// stop signal). A search whose thread cannot start is left out (said on standard
+// error); one that runs out of memory stops, its trees kept. Without a tree, on
+// the stop signal or once memory ran out, the result is a depth-first-search
+// forest. g's neighbour arrays are reordered.
 RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io);

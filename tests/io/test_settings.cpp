@@ -172,6 +172,16 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
          EXPECT_EQ(s.ratioMin, 10);
          EXPECT_EQ(s.ratioMax, 60);
        }},
+      {{"-ratios", "1", "99"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.ratioMin, 1);
+         EXPECT_EQ(s.ratioMax, 99);
+       }},
+      {{"-ratios", "99", "99"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.ratioMin, 99);
+         EXPECT_EQ(s.ratioMax, 99);
+       }},
       {{"-threshold", "0"}, [](const Settings& s) { EXPECT_EQ(s.depthThreshold, 0); }},
       {{"-eval", "3"}, [](const Settings& s) { EXPECT_EQ(s.modeEvalSeparator, 3); }},
       {{"-tree_height_eval", "250"},
@@ -269,6 +279,11 @@ TEST(CommandLine, BadWordsPrintTheUsageAndEndWithStatusTwo) {
       {{"-ratios", "5"}, "-ratios"},
       {{"-ratios", "5", "x"}, "x"},
       {{"-ratios", "x", "5"}, "x"},
+      {{"-ratios", "0", "0"}, "between 1 and 99"},
+      {{"-ratios", "100", "100"}, "between 1 and 99"},
+      {{"-ratios", "5", "100"}, "between 1 and 99"},
+      {{"-ratios", "-5", "55"}, "-ratios"},
+      {{"-ratios", "60", "50"}, "the smallest side 60 is above the largest 50"},
       {{"-sep_runs", "0"}, "-sep_runs"},
       {{"-flushes", "0"}, "-flushes"},
       {{"-flushes", "-3"}, "-flushes"},
@@ -313,6 +328,8 @@ TEST(CommandLine, MessagesNameTheFaultAndQuoteTheWordSafely) {
       {{"-runs", "2147483648"}, "option -runs: '2147483648' out of range -2147483648..2147483647"},
       {{"-s", "-2147483649"}, "option -s: '-2147483649' out of range -2147483648..2147483647"},
       {{"-sep_runs", "99999999999"}, "option -sep_runs: '99999999999' out of range 1..2147483647"},
+      {{"-threads", "99999999999"}, "option -threads: '99999999999' out of range 0..1024"},
+      {{"-ratios", "5", "-99999999999"}, "option -ratios: '-99999999999' out of range 1..99"},
       {{"-time", "4\x1b[2J"}, "option -time: '4\\x1b[2J' is not a whole decimal number"},
       {{"-tr\tace"}, "unknown option '-tr\\x09ace'"},
       {{"back\\slash"}, "unknown option 'back\\\\slash'"},
@@ -456,6 +473,44 @@ TEST_F(CommandLineFiles, SolutionFileThatIsTheInputIsRefused) {
   Parsed p;
   parse(p, {"-file", g, "-save_solution", dir + "/other.gr"});
   EXPECT_EQ(p.cl.exitStatus, -1);
+}
+
+// A solution file that is standard output itself (through /dev/stdout, its own
+// name or a link) is written as with -save_solution -: otherwise the summary
+// line and the tree, written through two streams, overwrite each other. A
+// device that keeps no position (/dev/null) stays a file.
+TEST_F(CommandLineFiles, SolutionFileThatIsStandardOutputIsStandardOutput) {
+  const std::string out = dir + "/out.txt", hard = dir + "/hard.txt", other = dir + "/other.txt";
+  struct Case {
+    std::string stdoutFile;  // what standard output is redirected to
+    std::string solution;
+    bool toStdout;
+  };
+  writeFile(out, "");
+  ASSERT_EQ(link(out.c_str(), hard.c_str()), 0);
+  const std::vector<Case> cases = {
+      {out, "/dev/stdout", true}, {out, out, true},          {out, hard, true},
+      {out, other, false},        {"/dev/null", "/dev/null", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stdoutFile + " / " + c.solution);
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    std::FILE* redirected = std::fopen(c.stdoutFile.c_str(), "a");
+    ASSERT_NE(redirected, nullptr);
+    dup2(fileno(redirected), STDOUT_FILENO);
+    std::fclose(redirected);
+    Parsed p;
+    parse(p, {"-save_solution", c.solution});
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_EQ(p.cl.exitStatus, -1);
+    EXPECT_EQ(p.err, "");
+    EXPECT_EQ(p.cl.solutionToStdout, c.toStdout);
+    EXPECT_EQ(p.cl.fileSolution == stdout, c.toStdout);
+    EXPECT_EQ(p.cl.settings.printSolution, 1);
+  }
 }
 
 TEST_F(CommandLineFiles, LastFileWinsAndItsNameIsShortened) {

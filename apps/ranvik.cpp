@@ -5,10 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <ctime>
 #include <new>
 
+#include "io/check.h"
 #include "io/formats.h"
 #include "io/lire.h"
 #include "io/messages.h"
@@ -20,6 +25,18 @@ namespace {
 // The exit status when memory ran out after the graph was read (the results
 // written are those of the best tree found until then).
 constexpr int kStatusOutOfMemory = 3;
+
+// The whole of a file; false with errno set when it cannot be read.
+bool readWholeFile(const std::string& name, std::string& text) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) return false;
+  char buf[1 << 16];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
+  const bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok;
+}
 
 // Empties the solution file when it is a regular one (a device or a pipe has
 // nothing to empty). False with errno set when that fails.
@@ -70,6 +87,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (cl.input != nullptr) std::fclose(cl.input);
+  // A tree to start from, checked as ranvik-check does before anything is replaced.
+  std::vector<int> initialTree;
+  int initialHeight = 0;
+  if (!cl.init_name.empty()) {
+    std::string text;
+    if (!readWholeFile(cl.init_name, text)) {
+      std::fprintf(stderr, "ranvik: unable to read the tree of -init %s: %s\n", printable(cl.init_name).c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+    const CheckResult c = checkSolutionText(graph, text);
+    if (!c.valid) {
+      std::fprintf(stderr, "ranvik: the tree of -init %s is refused: %s\n", printable(cl.init_name).c_str(),
+                   c.violation.c_str());
+      return 1;
+    }
+    initialTree.resize(c.parent.size());
+    for (size_t v = 0; v < c.parent.size(); v++) initialTree[v] = c.parent[v] + 1;
+    initialHeight = c.height;
+  }
   // The graph is read: only now may a previous solution be replaced. Standard
   // output is the caller's to empty.
   if (cl.fileSolution != nullptr && !cl.solutionToStdout && !emptyFile(cl.fileSolution)) {
@@ -86,6 +123,11 @@ int main(int argc, char** argv) {
   io.progress = settings.progress ? stderr : nullptr;
   io.spentTicks = processorClock() - startTime;
   io.wallStart = wallStart;
+  io.stop = &stopSignal;
+  if (!cl.init_name.empty()) {
+    io.initialTree = &initialTree;
+    io.initialHeight = initialHeight;
+  }
   if (settings.trace) std::fprintf(io.out, "n=%d m=%d\n", graph.n, graph.m);
 
   RunReport report;

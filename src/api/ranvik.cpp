@@ -129,6 +129,144 @@ std::vector<int> Result::order() const {
   return out;
 }
 
+namespace {
+
+Settings settingsOf(const Options& o, int n) {
+  Settings cfg;
+  cfg.time_limit = o.timeLimit;
+  cfg.nb_runs = o.runs < 0 ? Settings().nb_runs : static_cast<int>(o.runs);
+  cfg.countWork = o.runs >= 0 ? 1 : 0;
+  cfg.seed = o.seed;
+  cfg.threads = o.threads;
+  cfg.algo = o.method == Method::hybrid ? 2 : o.method == Method::greedy ? 1 : 0;
+  cfg.useExact = o.exact ? 1 : 0;
+  cfg.searchEjectionsInCriticalBranch = cfg.pullUpIndependentSubtrees = o.improve ? 1 : 0;
+  cfg.nbRunsSeparation = o.separatorRuns;
+  cfg.nbFlushes = o.flushes;
+  cfg.ratioMin = o.ratioMin;
+  cfg.ratioMax = o.ratioMax;
+  cfg.depthThreshold = o.threshold;
+  cfg.useFlow = o.flow ? 1 : 0;
+  cfg.printResult = 0;
+  cfg.printSolution = 0;
+  (void)n;
+  return cfg;
+}
+
+// Events of the searches' threads for the caller's thread: the lower heights
+// found, with the wall time they came at.
+struct Events {
+  std::mutex mutex;
+  std::vector<Progress> lower;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+Result solve(const Graph& g, const Options& options, const Callbacks& callbacks) {
+  options.validate();
+  const ::Graph& graph = g.internal();
+  const int n = graph.n;
+  std::vector<int> initial;
+  int initialHeight = 0;
+  if (!options.initialTree.empty()) {
+    if (static_cast<int>(options.initialTree.size()) != n)
+      throw Error("the initial tree has " + std::to_string(options.initialTree.size()) + " vertices, the graph " +
+                  std::to_string(n));
+    std::vector<int> parent(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) {
+      const int p = options.initialTree[static_cast<size_t>(v)];
+      if (p < 0 || p > n) throw Error("the initial tree: parent " + std::to_string(p) + " of vertex " + std::to_string(v + 1) + " out of range 0.." + std::to_string(n));
+      parent[static_cast<size_t>(v)] = p - 1;
+    }
+    const CheckResult c = checkForest(graph, parent);
+    if (!c.valid) throw Error("the initial tree is refused: " + c.violation);
+    initial = options.initialTree;
+    initialHeight = c.height;
+  }
+
+  const Settings cfg = settingsOf(options, n);
+  // The searches reorder the neighbour arrays of the graph they are given: a
+  // copy of its own for this solve, so that g stays as it was.
+  const ::Graph own = searchCopy(graph);
+  std::atomic<int> stop{0};
+  Events events;
+  const auto t0 = std::chrono::steady_clock::now();
+  RunOutputs io;
+  io.out = nullptr;
+  io.err = nullptr;
+  io.stop = &stop;
+  io.wallStart = wallClock();
+  if (!initial.empty()) {
+    io.initialTree = &initial;
+    io.initialHeight = initialHeight;
+  }
+  if (callbacks.progress)
+    io.listener = [&events, t0](int height, int lowerBound) {
+      std::lock_guard<std::mutex> lock(events.mutex);
+      events.lower.push_back(Progress{height, lowerBound, secondsSince(t0)});
+    };
+  RunReport report;
+  std::exception_ptr failure;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    try {
+      report = runSearches(own, cfg, io);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+  });
+  // The callbacks run here, on the caller's thread; an exception from one ends
+  // the solve and is passed on once the searches have stopped.
+  std::exception_ptr callbackFailure;
+  bool cancelled = false;
+  auto deliver = [&] {
+    std::vector<Progress> lower;
+    {
+      std::lock_guard<std::mutex> lock(events.mutex);
+      lower.swap(events.lower);
+    }
+    for (const Progress& p : lower) callbacks.progress(p);
+  };
+  while (!done.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (callbackFailure) continue;
+    try {
+      if (callbacks.progress) deliver();
+      if (callbacks.cancel && !cancelled && callbacks.cancel()) {
+        cancelled = true;
+        stop = 1;
+      }
+    } catch (...) {
+      callbackFailure = std::current_exception();
+      stop = 1;
+    }
+  }
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+  if (callbackFailure) std::rethrow_exception(callbackFailure);
+  if (callbacks.progress) deliver();
+
+  Result r;
+  r.height = report.height;
+  r.lowerBound = report.counts.lowerBound;
+  r.proven = report.height <= n && report.height == report.counts.lowerBound;
+  r.cancelled = cancelled;
+  r.runs = report.counts.runsMade;
+  r.successfulRuns = report.counts.successfulRuns;
+  r.seconds = secondsSince(t0);
+  if (report.height <= n) {
+    r.parents.resize(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) r.parents[static_cast<size_t>(v)] = report.parent[static_cast<size_t>(v)] - 1;
+  }
+  if (report.outOfMemory && report.height > n) throw std::bad_alloc();
+  return r;
+}
+
 std::string check(const Graph& g, const std::vector<int>& parents, int* height) {
   if (static_cast<int>(parents.size()) != g.vertices())
     return "the tree has " + std::to_string(parents.size()) + " vertices, the graph " + std::to_string(g.vertices());

@@ -2,6 +2,7 @@
 // time, or under a run budget the work its engines have counted.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "io/settings.h"
@@ -20,11 +21,19 @@ class WorkClock {
   // Work done, in nominal nanoseconds.
   void charge(int64_t nanos) { nanos_ += nanos; }
   int64_t charged() const { return nanos_; }
+  // The stop flag of the solve this clock's search belongs to (a signal, a
+  // cancel): non-zero ends every engine's turn at its next test.
+  void setStop(const std::atomic<int>* stop) { stop_ = stop; }
+  bool stopRequested() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed) != 0; }
 
  private:
   bool counting_ = false;
   int64_t nanos_ = 0;
+  const std::atomic<int>* stop_ = nullptr;
 };
+
+// Whether the solve of clock's search is to stop (never without a clock).
+inline bool stopRequested(const WorkClock* clock) { return clock != nullptr && clock->stopRequested(); }
 
 // The reading of clock, or of the processor clock when there is none (an engine
 // used on its own, as in the tests).

@@ -51,7 +51,7 @@ void BottomUpDepth::chargeWork() {
 
 bool BottomUpDepth::timeUp() {
   chargeWork();
-  return stopSignal != 0 || clockNow(clock_) >= deadline_;
+  return stopRequested(clock_) || clockNow(clock_) >= deadline_;
 }
 
 uint64_t BottomUpDepth::hashOf(const Word* S) const { return wordset::hashOf(S, W_); }

@@ -192,7 +192,7 @@ void ExactSolver::chargeWork() {
 
 bool ExactSolver::timeUp() {
   chargeWork();
-  return stopSignal != 0 || clockNow(clock_) >= deadline_;
+  return stopRequested(clock_) || clockNow(clock_) >= deadline_;
 }
 
 // The components of set minus vertex without (-1 for none) into L.comps, W_ words

@@ -221,7 +221,7 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
     if (count % kMovesPerClockRead == 0) {
       if (clock_ != nullptr) clock_->charge(places_ * placeNanos_);
       places_ = 0;
-      if (stopSignal.load() != 0 || clockNow(clock_) >= deadline) break;
+      if (stopRequested(clock_) || clockNow(clock_) >= deadline) break;
     }
     if (!inWalk_ || walkMoves_ >= walkLength_) {
       places_ += n_;

@@ -345,7 +345,7 @@ int resolveSubtrees(const Graph& g, ExactSolver& solver, ResolveState& st, std::
     for (int x = deepest; x >= 0 && !improved; x = parent[x] - 1) {
       if (st.size[x] < 2) continue;
       const int64_t now = clockNow(solver.clock());
-      if (now >= deadline || stopSignal != 0) return h;
+      if (now >= deadline || stopRequested(solver.clock())) return h;
       if (st.size[x] > whole) {
         if (window == 0) break;
         const Attempt a = resolveWindow(g, solver, st, parent, x, window, subtreeTicks, deadline);

@@ -191,5 +191,6 @@ CheckResult checkSolutionText(const Graph& g, std::string_view text) {
     r.violation = "claimed height " + std::to_string(claimed) + " differs from the tree's height " +
                   std::to_string(r.height);
   }
+  if (r.valid) r.parent.swap(parent);
   return r;
 }

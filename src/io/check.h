@@ -17,6 +17,7 @@ struct CheckResult {
   bool valid = false;
   int height = 0;         // the tree's height, when the parent links form a forest
   std::string violation;  // the first violation in words; empty when valid
+  std::vector<int> parent;  // after a valid solution text: its parents (0-based, -1 for a root)
 };
 
 // Checks a parent table (0-based parents, -1 for a root) against the graph:

@@ -259,6 +259,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
         usage(2, "option -format: " + quotedWord(name) + " is not a format (auto, gr, dimacs, metis, mtx)");
         return cl;
       }
+    } else if (std::strcmp(w, "-init") == 0) {
+      if (i + 1 >= argc) {
+        usage(2, "option -init needs an argument");
+        return cl;
+      }
+      cl.init_name = argv[++i];
     } else if (std::strcmp(w, "-save_solution") == 0) {
       if (i + 1 >= argc) {
         usage(2, "option -save_solution needs an argument");

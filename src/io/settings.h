@@ -104,6 +104,7 @@ struct CommandLine {
   GraphFormat format = GraphFormat::automatic;  // the -format of the input
   std::string last_name;         // the part of file_name after its last '/'
   std::string solution_name;     // name given to -save_solution
+  std::string init_name;         // name given to -init: a tree to start from, or empty
   // -save_solution -: the solution goes to standard output (fileSolution is stdout),
   // and the summary line to standard error.
   bool solutionToStdout = false;

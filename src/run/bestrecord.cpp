@@ -23,6 +23,7 @@ bool BestRecord::offer(int height, const std::vector<int>& parent, int evalMode,
                  (wallClock() - wallStart_) / 1000000.0);
     std::fflush(progress_);
   }
+  if (lower && listener_) listener_(height, bound());
   return true;
 }
 

@@ -2,9 +2,11 @@
 // the recording of a search's trees into it.
 #pragma once
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -18,6 +20,16 @@ class BestRecord {
   // progress set, every lower height is announced there with the processor time
   // of the process and the wall time since wallStart.
   explicit BestRecord(int n, std::FILE* progress = nullptr, int64_t wallStart = 0);
+  // Called (under the record's lock) with every lower height kept: a caller's
+  // progress report. It must be quick and must not offer to the record.
+  void setListener(std::function<void(int height, int lowerBound)> listener) { listener_ = std::move(listener); }
+  // The greatest lower bound proven by any search so far, raised by them.
+  void raiseBound(int lb) {
+    int cur = bound_.load(std::memory_order_relaxed);
+    while (lb > cur && !bound_.compare_exchange_weak(cur, lb, std::memory_order_relaxed)) {
+    }
+  }
+  int bound() const { return bound_.load(std::memory_order_relaxed); }
   BestRecord(const BestRecord&) = delete;
   BestRecord& operator=(const BestRecord&) = delete;
 
@@ -51,6 +63,8 @@ class BestRecord {
   std::vector<int> parent_;
   std::FILE* progress_;
   int64_t wallStart_;
+  std::function<void(int, int)> listener_;
+  std::atomic<int> bound_{0};
 };
 
 // Records the forest that root belongs to (all of theNodes) as the search's own

@@ -114,6 +114,18 @@ void testDecompose(Search& s) {
     hdec = s.bestHeight = s.builtHeight = 0;
     s.bestEvalMode = cfg.modeEvalSeparator;
   }
+  // A tree given to start from (-init) is the first best tree, improved at once;
+  // the runs are bounded by the trees they build themselves.
+  if (s.initialTree != nullptr && n > 0 && s.initialHeight < s.bestHeight) {
+    s.bestTree = *s.initialTree;
+    recordOwnBest(s, s.initialHeight, cfg.modeEvalSeparator);
+    Node* tree = rebuildBestTree(s);
+    if (tree != nullptr && improving) {
+      Node* improved = makeEjectionsInCriticalBranch(s, tree);
+      releaseForEjections(s);
+      if (improved != nullptr) updateBestDecomposition(s, improved);
+    }
+  }
 
   int runsMade = 0, successfulRuns = 0;
   int separatorRuns = 0;
@@ -135,7 +147,9 @@ void testDecompose(Search& s) {
   bool greedyFailedLast = false;
   while (runsMade < budget || (cfg.algo == 2 && greedyFailedLast && s.bestHeight > n)) {
     const bool pastBudget = runsMade >= budget;
-    if (!engines.turns(s, all, lowerBound)) break;
+    const bool goOn = engines.turns(s, all, lowerBound);
+    if (s.shared != nullptr && s.boundsShared) s.shared->raiseBound(lowerBound);
+    if (!goOn) break;
     const int64_t t0 = processorClock();
     const int64_t c0 = s.clock.now();
     // Past the time limit no run starts, except in the hybrid method while no tree
@@ -248,7 +262,7 @@ void testDecompose(Search& s) {
   // Stopped by a signal before any tree existed: a depth-first-search forest is an
   // elimination tree of any graph and takes linear time, so the user still gets a
   // valid tree. A run budget or time limit of 0 asks for no tree and gets none.
-  if (stopSignal && s.bestHeight > n && runsMade > 0) {
+  if (s.clock.stopRequested() && s.bestHeight > n && runsMade > 0) {
     DfsForestWork work;
     const int h = dfsForest(g, s.bestTree.data(), work);
     recordOwnBest(s, h, s.bestEvalMode);

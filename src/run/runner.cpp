@@ -143,9 +143,12 @@ int searchRunBudget(int runs, int index, int count) {
 namespace {
 
 // The searches on g and what they found together: the best tree and the summed counts.
-RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io) {
+// reduced: g is the pendant-tree reduced graph of the caller's (its lower bounds
+// and heights are not the caller's graph's; a tree to start from is not given).
+RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io, bool reduced) {
   const int wanted = searchCount(cfg);
   BestRecord best(g.n, io.progress, io.wallStart);
+  if (io.listener) best.setListener(io.listener);
   RunReport r;
 
   // Every copy is taken before any search reorders the arrays of g. A search
@@ -164,6 +167,12 @@ RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io) {
       s.out = io.out;
       s.shared = &best;
       s.searchIndex = i;
+      s.clock.setStop(io.stop);
+      s.boundsShared = !reduced;
+      if (!reduced && io.initialTree != nullptr) {
+        s.initialTree = io.initialTree;
+        s.initialHeight = io.initialHeight;
+      }
       if (wanted > 1) {
         // The whole-graph exact searches of all the searches share the memory one
         // search would have for its memos, so that threads do not multiply it.
@@ -197,9 +206,11 @@ RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io) {
   // the time limit still holds in wall time.
   const bool here = count > 0 && failed == count;
   if (failed > 0) {
-    std::fprintf(stderr, "ranvik: %d of %d searches could not start a thread (%s): %d run%s\n", failed, wanted,
-                 std::strerror(startError), here ? 1 : count - failed, here ? ", on the main thread" : "");
-    std::fflush(stderr);
+    if (io.err != nullptr) {
+      std::fprintf(io.err, "ranvik: %d of %d searches could not start a thread (%s): %d run%s\n", failed, wanted,
+                   std::strerror(startError), here ? 1 : count - failed, here ? ", on the main thread" : "");
+      std::fflush(io.err);
+    }
   }
   for (int i = 0; i < count; i++) {
     if (started[i] || (here && i == 0)) continue;
@@ -287,7 +298,7 @@ RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io)
       pendant = PendantReduction{};
     }
   }
-  if (reduced == nullptr) return searchAll(g, cfg, inner);
+  if (reduced == nullptr) return searchAll(g, cfg, inner, false);
 
   // The searches run on the reduced graph; the tree they found is lifted to
   // g. Their lower bounds hold for the reduced graph only: the one printed is g's own.
@@ -295,7 +306,7 @@ RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io)
     std::fprintf(io.out, "pendant trees: 2-core %d, reduced graph %d of %d vertices\n", pendant.coreCount, reduced->n,
                  g.n);
   inner.spentTicks = io.spentTicks + (processorClock() - t0);  // the reduced graph's making too
-  RunReport r = searchAll(*reduced, cfg, inner);
+  RunReport r = searchAll(*reduced, cfg, inner, true);
   const int reducedN = reduced->n;
   reduced.reset();
   r.counts.lowerBound = cheapLowerBound(g);
@@ -326,7 +337,8 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
   RunReport r;
   // Stopped before the search began (while the graph was being read): the
   // result is the depth-first-search forest, which needs no run.
-  const bool stoppedBefore = stopSignal != 0 && g.n > 0 && cfg.nb_runs > 0 && cfg.time_limit > 0;
+  const bool stoppedBefore = io.stop != nullptr && io.stop->load() != 0 && g.n > 0 && cfg.nb_runs > 0 &&
+                             cfg.time_limit > 0;
   try {
     if (stoppedBefore) {
       r.counts.hdec = r.height = g.n + 1;
@@ -342,6 +354,13 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
     if (!stoppedBefore) r.searchesOutOfMemory = searchCount(cfg);
   }
   if (r.searchesOutOfMemory > 0) r.outOfMemory = true;
+  // A tree given to start from is never lost: the result is at most its height
+  // (the searches on a reduced graph, or none at all, did not start from it).
+  if (io.initialTree != nullptr && io.initialHeight < r.height) {
+    r.height = io.initialHeight;
+    r.parent = *io.initialTree;
+    r.evalMode = cfg.modeEvalSeparator;
+  }
   // Without a tree, after the stop signal or once memory ran out: the
   // depth-first-search forest, when its tables fit (the searches' own are freed by now).
   bool forest = false;
@@ -361,11 +380,13 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
     if (r.searchesOutOfMemory > 0)
       std::snprintf(searches, sizeof searches, ": %d of %d searches stopped early", r.searchesOutOfMemory,
                     searchCount(cfg));
-    std::fprintf(stderr, "ranvik: memory ran out%s; %s\n", searches,
-                 r.height > g.n ? "no tree had been found and the depth-first-search forest does not fit"
-                 : forest       ? "no tree had been found: the result is the depth-first-search forest"
-                                : "the result is the best tree found until then");
-    std::fflush(stderr);
+    if (io.err != nullptr) {
+      std::fprintf(io.err, "ranvik: memory ran out%s; %s\n", searches,
+                   r.height > g.n ? "no tree had been found and the depth-first-search forest does not fit"
+                   : forest       ? "no tree had been found: the result is the depth-first-search forest"
+                                  : "the result is the best tree found until then");
+      std::fflush(io.err);
+    }
   }
 
   bool printed = true;
@@ -376,14 +397,14 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
                            r.nbCallsDecompose, r.nbCallsDecomposeComponents, r.nbCallsEject, r.height,
                            r.counts.decompositionTicks / 1000000.0, r.counts.improvementTicks / 1000000.0,
                            r.counts.hdec, r.evalMode, r.counts.lowerBound) >= 0;
-  if (std::fflush(io.out) != 0) printed = false;
+  if (io.out != nullptr && std::fflush(io.out) != 0) printed = false;
   if (!printed) {
     reportWriteError(io.out == stderr ? "standard error" : "standard output");
     r.outputWriteFailed = true;
   }
   // A run that ends without a tree (every greedy run failed, or a budget or time
   // limit of 0) says so: its solution holds only the line n + 1.
-  if (r.height > g.n && !r.outOfMemory) std::fprintf(stderr, "ranvik: no tree was found\n");
+  if (r.height > g.n && !r.outOfMemory && io.err != nullptr) std::fprintf(io.err, "ranvik: no tree was found\n");
   if (cfg.printSolution && io.solution != nullptr && !writeSolution(io.solution, g.n, r.height, r.parent)) {
     reportWriteError(io.solutionName);
     r.solutionWriteFailed = true;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,18 @@ struct RunOutputs {
   // search counts it against its time limit.
   int64_t spentTicks = 0;
   int64_t wallStart = 0;  // wall clock at the start of the program, for progress lines
+  // The stop flag of the run (the program's signal flag, a caller's cancel), or
+  // null for none: non-zero ends every search at its next test.
+  const std::atomic<int>* stop = nullptr;
+  // Where messages other than the summary go (running out of memory, threads
+  // that could not start, no tree found); null for none.
+  std::FILE* err = stderr;
+  // Called with every lower height found (see BestRecord::setListener).
+  std::function<void(int height, int lowerBound)> listener;
+  // A valid tree of the graph to start from (parent vertex + 1, 0 for a root)
+  // and its height, or null.
+  const std::vector<int>* initialTree = nullptr;
+  int initialHeight = 0;
 };
 
 struct RunReport {

@@ -81,6 +81,10 @@ struct Search {
   std::vector<int> bestTree;
   int bestEvalMode = -1;
   BestRecord* shared = nullptr;  // the record of all searches of the run, or null
+  bool boundsShared = true;      // its lower bounds hold for the graph of the record
+  // A tree to start from (parent vertex + 1, 0 for a root) and its height, or null.
+  const std::vector<int>* initialTree = nullptr;
+  int initialHeight = 0;
   int searchIndex = 0;           // this search's index among them
   // The lowest tree a construction method built (a run, the exact search, the
   // annealing), before any improvement: its height (n + 1 for none) and parents
@@ -150,7 +154,7 @@ struct Search {
 
   // The stop flag: raised by the signal handler or by the time tests.
   bool stopped() {
-    if (stopSignal) stopSearch = 1;
+    if (clock.stopRequested()) stopSearch = 1;
     return stopSearch != 0;
   }
   int rnd(int k) { return rng.draw() % k; }

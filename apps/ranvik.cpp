@@ -19,6 +19,7 @@
 #include "io/messages.h"
 #include "run/runner.h"
 #include "io/settings.h"
+#include "io/treeout.h"
 
 namespace {
 
@@ -139,9 +140,23 @@ int main(int argc, char** argv) {
     std::fputs("ranvik: memory ran out\n", stderr);
     return kStatusOutOfMemory;
   }
+  // The best tree as an elimination ordering and as a drawing, when asked for.
+  bool extraFailed = false;
+  const bool haveTree = report.height <= graph.n;
+  for (const auto& [name, dot] : {std::pair{cl.order_name, false}, std::pair{cl.dot_name, true}}) {
+    if (name.empty() || !haveTree) continue;
+    std::FILE* f = std::fopen(name.c_str(), "w");
+    const bool ok = f != nullptr && (dot ? writeDot(f, report.parent, report.height) : writeOrder(f, report.parent));
+    if (f == nullptr || !ok || std::fclose(f) != 0) {
+      reportWriteError(name);
+      extraFailed = true;
+    }
+  }
   // A failed write loses results: it counts before memory that ran out, whose
   // results were written.
-  int status = report.outputWriteFailed || report.solutionWriteFailed ? 1 : report.outOfMemory ? kStatusOutOfMemory : 0;
+  int status = report.outputWriteFailed || report.solutionWriteFailed || extraFailed ? 1
+               : report.outOfMemory                                               ? kStatusOutOfMemory
+                                                                                  : 0;
   if (cl.fileSolution != nullptr && !cl.solutionToStdout && std::fclose(cl.fileSolution) != 0 &&
       !report.solutionWriteFailed) {
     reportWriteError(cl.solution_name);

@@ -148,6 +148,21 @@ verdict=$("$CHECK" g.mtx.gz mtx.sol)
 grep -Eq '^g\.mtx\.gz 3 2   runs=.*   h=2    ' out && [ "$verdict" = "valid height 2" ] ||
   fail "solve g.mtx.gz" "summary: $(cat out), checker: $verdict"
 
+# The ordering and the drawing of the best tree: every vertex once in the
+# ordering, every parent link in the drawing; a warm start is never worsened,
+# with no run it is written back, and a wrong tree is refused.
+"$RANVIK" -file grid.gr -time 1 -s 3 -save_solution w.sol -save_order w.order -save_dot w.dot >out 2>err
+[ "$(sort -n w.order | tr '\n' ' ')" = "$(seq 1 36 | tr '\n' ' ')" ] || fail "-save_order" "not every vertex once"
+[ "$(grep -c -- '->' w.dot)" -eq "$(tail -n +2 w.sol | grep -vc '^0$')" ] || fail "-save_dot" "not one edge per parent link"
+"$RANVIK" -file grid.gr -init w.sol -runs 0 -save_solution w2.sol >out 2>err
+cmp -s w.sol w2.sol || fail "-init -runs 0" "the tree given is not written back"
+"$RANVIK" -file grid.gr -init w.sol -time 1 -s 4 -save_solution w3.sol >out 2>err
+[ "$(head -1 w3.sol)" -le "$(head -1 w.sol)" ] || fail "-init" "the tree given was worsened"
+printf '1\n' > bad.sol
+"$RANVIK" -file grid.gr -init bad.sol -time 1 >out 2>err
+[ $? -eq 1 ] && grep -q "^ranvik: the tree of -init bad.sol is refused: " err || fail "-init bad" "not refused with status 1"
+count=$((count + 5))
+
 # --help lists every option of the README's option table.
 "$RANVIK" --help >help.txt 2>err
 for option in $(sed -nE 's/^\| `(-[-a-zA-Z_]+).*/\1/p' "$SRC/README.md"); do

@@ -15,6 +15,7 @@
 #include "io/formats.h"
 #include "io/lire.h"
 #include "io/settings.h"
+#include "io/treeout.h"
 #include "run/runner.h"
 
 namespace ranvik {
@@ -96,37 +97,9 @@ void Options::validate() const {
 }
 
 std::vector<int> Result::order() const {
-  // A postorder of the forest: every vertex after its descendants.
-  const int n = static_cast<int>(parents.size());
-  std::vector<int> firstChild(static_cast<size_t>(n), -1), next(static_cast<size_t>(n), -1), out;
-  out.reserve(static_cast<size_t>(n));
-  std::vector<int> roots;
-  for (int v = n - 1; v >= 0; v--) {
-    const int p = parents[static_cast<size_t>(v)];
-    if (p < 0) {
-      roots.push_back(v);
-    } else {
-      next[static_cast<size_t>(v)] = firstChild[static_cast<size_t>(p)];
-      firstChild[static_cast<size_t>(p)] = v;
-    }
-  }
-  std::vector<int> stack;
-  std::vector<int> child(static_cast<size_t>(n), -2);  // -2: not entered yet
-  for (auto r = roots.rbegin(); r != roots.rend(); ++r) {
-    stack.push_back(*r);
-    while (!stack.empty()) {
-      const int v = stack.back();
-      int& c = child[static_cast<size_t>(v)];
-      c = c == -2 ? firstChild[static_cast<size_t>(v)] : next[static_cast<size_t>(c)];
-      if (c >= 0) {
-        stack.push_back(c);
-      } else {
-        out.push_back(v);
-        stack.pop_back();
-      }
-    }
-  }
-  return out;
+  std::vector<int> parent(parents.size());
+  for (size_t v = 0; v < parents.size(); v++) parent[v] = parents[v] + 1;
+  return eliminationOrder(parent);
 }
 
 namespace {

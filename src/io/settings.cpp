@@ -77,6 +77,10 @@ const char* const helpText =
     "  -threads <n>                searches run at once, one thread each (default 1; 0: one per available core)\n"
     "  -progress                   print a line on standard error for every lower tree found\n"
     "  -no_solution                do not write the solution (cancels an earlier -save_solution)\n"
+    "  -save_order <file name>     write an elimination ordering of the best tree, one vertex per line, first\n"
+    "                              eliminated first (children before parents)\n"
+    "  -save_dot <file name>       write the best tree in Graphviz DOT\n"
+    "  -init <file name>           start from this tree (solution format, checked; never worsened)\n"
     "  -no_improve                 do not improve the trees at all\n"
     "  -no_pullup                  do not pull up subtrees that hold no neighbour of the deepest branch\n"
     "  -no_swaps                   do not eject nodes from the critical (longest) branch\n"
@@ -259,6 +263,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
         usage(2, "option -format: " + quotedWord(name) + " is not a format (auto, gr, dimacs, metis, mtx)");
         return cl;
       }
+    } else if (std::strcmp(w, "-save_order") == 0 || std::strcmp(w, "-save_dot") == 0) {
+      if (i + 1 >= argc) {
+        usage(2, std::string("option ") + w + " needs an argument");
+        return cl;
+      }
+      (w[6] == 'o' ? cl.order_name : cl.dot_name) = argv[++i];
     } else if (std::strcmp(w, "-init") == 0) {
       if (i + 1 >= argc) {
         usage(2, "option -init needs an argument");

@@ -105,6 +105,8 @@ struct CommandLine {
   std::string last_name;         // the part of file_name after its last '/'
   std::string solution_name;     // name given to -save_solution
   std::string init_name;         // name given to -init: a tree to start from, or empty
+  std::string order_name;        // name given to -save_order, or empty
+  std::string dot_name;          // name given to -save_dot, or empty
   // -save_solution -: the solution goes to standard output (fileSolution is stdout),
   // and the summary line to standard error.
   bool solutionToStdout = false;

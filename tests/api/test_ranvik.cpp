@@ -1,0 +1,222 @@
+// The library interface: graphs, options, solve with its callbacks, orderings, check.
+#include <gtest/gtest.h>
+
+#include <ranvik/ranvik.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures.h"
+
+namespace {
+
+ranvik::Graph graphOf(int n, const EdgeList& edges) { return ranvik::Graph::fromEdges(n, edges); }
+
+// Height of the elimination tree of an ordering (first eliminated first), by
+// eliminating with fill: slow and independent of the library.
+int orderingHeight(int n, const EdgeList& edges, const std::vector<int>& order) {
+  std::vector<std::vector<char>> adj(static_cast<size_t>(n), std::vector<char>(static_cast<size_t>(n), 0));
+  for (auto [u, v] : edges)
+    if (u != v) adj[u][v] = adj[v][u] = 1;
+  std::vector<int> pos(static_cast<size_t>(n)), parent(static_cast<size_t>(n), -1);
+  for (int i = 0; i < n; i++) pos[order[i]] = i;
+  std::vector<char> gone(static_cast<size_t>(n), 0);
+  for (int v : order) {
+    std::vector<int> later;
+    for (int u = 0; u < n; u++)
+      if (!gone[u] && u != v && adj[v][u]) later.push_back(u);
+    int first = -1;
+    for (int u : later)
+      if (first < 0 || pos[u] < pos[first]) first = u;
+    parent[v] = first;
+    for (int a : later)
+      for (int b : later)
+        if (a != b) adj[a][b] = 1;
+    gone[v] = 1;
+  }
+  int h = 0;
+  for (int v = 0; v < n; v++) {
+    int d = 0;
+    for (int x = v; x >= 0; x = parent[x]) d++;
+    h = std::max(h, d);
+  }
+  return h;
+}
+
+std::string runProgram(const std::string& args) {
+  const std::string cmd = std::string(RANVIK_BIN_DIR) + "/ranvik " + args + " 2>/dev/null";
+  std::FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, got);
+  pclose(p);
+  return out;
+}
+
+}  // namespace
+
+// With a run budget the library and the program give the same tree for the
+// same graph, options and seed.
+TEST(Api, SameTreeAsTheProgram) {
+  const EdgeList edges = randomEdges(80, 200, 9);
+  const std::string path = testing::TempDir() + "api_same.gr";
+  std::ofstream(path) << graphText(80, edges);
+  for (bool exact : {true, false}) {
+    SCOPED_TRACE(exact);
+    const std::string text =
+        runProgram("-file " + path + " -runs 12 -s 5 -save_solution -" + std::string(exact ? "" : " -no_exact"));
+    std::istringstream is(text);
+    int height;
+    is >> height;
+    std::vector<int> program(80);
+    for (int& p : program) is >> p;
+    ranvik::Options o;
+    o.runs = 12;
+    o.seed = 5;
+    o.exact = exact;
+    const ranvik::Result r = ranvik::solve(graphOf(80, edges), o);
+    EXPECT_EQ(r.height, height);
+    for (int v = 0; v < 80; v++) EXPECT_EQ(r.parents[v] + 1, program[v]) << v;
+  }
+}
+
+// Solves at once in one process do not disturb each other: each gives a valid
+// tree, and the same as when run alone.
+TEST(Api, TwoSolvesAtOnce) {
+  const EdgeList a = gridEdges(7, 7), b = randomEdges(50, 120, 3);
+  ranvik::Options o;
+  o.runs = 10;
+  o.seed = 2;
+  const ranvik::Result aloneA = ranvik::solve(graphOf(49, a), o), aloneB = ranvik::solve(graphOf(50, b), o);
+  ranvik::Result ra, rb;
+  std::thread t([&] { ra = ranvik::solve(graphOf(49, a), o); });
+  rb = ranvik::solve(graphOf(50, b), o);
+  t.join();
+  int h = 0;
+  EXPECT_EQ(ranvik::check(graphOf(49, a), ra.parents, &h), "");
+  EXPECT_EQ(h, ra.height);
+  EXPECT_EQ(ranvik::check(graphOf(50, b), rb.parents, &h), "");
+  EXPECT_EQ(h, rb.height);
+  EXPECT_EQ(ra.parents, aloneA.parents);
+  EXPECT_EQ(rb.parents, aloneB.parents);
+}
+
+// A cancel ends the solve at once with its best tree; progress comes on the
+// caller's thread with falling heights.
+TEST(Api, CancelAndProgress) {
+  const int side = 300;
+  const ranvik::Graph g = graphOf(side * side, gridEdges(side, side));
+  ranvik::Options o;
+  o.timeLimit = 600;
+  std::vector<int> heights;
+  const auto caller = std::this_thread::get_id();
+  bool otherThread = false;
+  std::chrono::steady_clock::time_point asked{};
+  ranvik::Callbacks cb;
+  cb.progress = [&](const ranvik::Progress& p) {
+    heights.push_back(p.height);
+    otherThread = otherThread || std::this_thread::get_id() != caller;
+  };
+  cb.cancel = [&] {
+    if (heights.empty()) return false;
+    if (asked == std::chrono::steady_clock::time_point{}) asked = std::chrono::steady_clock::now();
+    return true;
+  };
+  const ranvik::Result r = ranvik::solve(g, o, cb);
+  const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_FALSE(otherThread);
+  ASSERT_FALSE(heights.empty());
+  EXPECT_TRUE(std::is_sorted(heights.rbegin(), heights.rend()));
+  EXPECT_EQ(r.height, heights.back());
+  int h = 0;
+  EXPECT_EQ(ranvik::check(g, r.parents, &h), "");
+  EXPECT_EQ(h, r.height);
+  EXPECT_LT(after, 10.0);  // far below the time limit: the cancel ended it
+}
+
+// A tree given to start from is never worsened, and with no run it is the result.
+TEST(Api, InitialTree) {
+  const EdgeList edges = randomEdges(60, 150, 4);
+  const ranvik::Graph g = graphOf(60, edges);
+  ranvik::Options o;
+  o.runs = 3;
+  const ranvik::Result first = ranvik::solve(g, o);
+  std::vector<int> given(60);
+  for (int v = 0; v < 60; v++) given[v] = first.parents[v] + 1;
+  o.initialTree = given;
+  o.runs = 0;
+  const ranvik::Result back = ranvik::solve(g, o);
+  EXPECT_EQ(back.height, first.height);
+  EXPECT_EQ(back.parents, first.parents);
+  o.runs = 5;
+  o.seed = 9;
+  EXPECT_LE(ranvik::solve(g, o).height, first.height);
+  // A path through every vertex is valid only when its edges are the graph's.
+  std::vector<int> wrong(60, 0);
+  wrong[0] = 2;
+  wrong[1] = 1;  // a cycle
+  o.initialTree = wrong;
+  EXPECT_THROW(ranvik::solve(g, o), ranvik::Error);
+}
+
+TEST(Api, InvalidOptionsAndGraphs) {
+  const ranvik::Graph g = graphOf(4, pathEdges(4));
+  auto expectError = [&](auto change, const char* word) {
+    ranvik::Options o;
+    change(o);
+    try {
+      ranvik::solve(g, o);
+      ADD_FAILURE() << "accepted: " << word;
+    } catch (const ranvik::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(word), std::string::npos) << e.what();
+    }
+  };
+  expectError([](ranvik::Options& o) { o.timeLimit = -1; }, "timeLimit");
+  expectError([](ranvik::Options& o) { o.threads = 5000; }, "threads");
+  expectError([](ranvik::Options& o) { o.ratioMin = 0; }, "ratios");
+  expectError([](ranvik::Options& o) { o.ratioMin = 60; }, "ratios");
+  expectError([](ranvik::Options& o) { o.flushes = 0; }, "flushes");
+  expectError([](ranvik::Options& o) { o.initialTree = {0, 1}; }, "initial tree");
+  EXPECT_THROW(ranvik::Graph::fromEdges(3, {{0, 3}}), ranvik::Error);
+  EXPECT_THROW(ranvik::Graph::fromEdges(-1, {}), ranvik::Error);
+  EXPECT_THROW(ranvik::Graph::read("/nonexistent/g.gr"), ranvik::Error);
+  EXPECT_THROW(ranvik::Graph::read("/dev/null", "png"), ranvik::Error);
+  // Repeats and self-loops are tolerated.
+  const ranvik::Graph loops = ranvik::Graph::fromEdges(3, {{0, 1}, {1, 0}, {2, 2}, {1, 2}});
+  EXPECT_EQ(loops.neighbours(1), (std::vector<int>{0, 2}));
+  EXPECT_EQ(ranvik::solve(loops).height, 2);
+}
+
+// The ordering's elimination tree, computed here by elimination with fill, is
+// no higher than the tree; check() refuses what is not an elimination forest.
+TEST(Api, OrderAndCheck) {
+  for (const auto& [n, edges] : {std::pair{30, randomEdges(30, 60, 1)}, std::pair{36, gridEdges(6, 6)},
+                                  std::pair{10, pathEdges(10)}}) {
+    ranvik::Options o;
+    o.runs = 4;
+    const ranvik::Result r = ranvik::solve(graphOf(n, edges), o);
+    const std::vector<int> order = r.order();
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> all(static_cast<size_t>(n));
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(sorted, all);
+    EXPECT_LE(orderingHeight(n, edges, order), r.height);
+  }
+  const ranvik::Graph path = graphOf(3, pathEdges(3));
+  EXPECT_NE(ranvik::check(path, {-1, -1, 1}), "");  // edge 0-1 between two roots
+  EXPECT_NE(ranvik::check(path, {1, 0, 1}), "");    // a cycle
+  EXPECT_NE(ranvik::check(path, {-1, 0}), "");      // too short
+  int h = 0;
+  EXPECT_EQ(ranvik::check(path, {1, -1, 1}, &h), "");
+  EXPECT_EQ(h, 2);
+}

@@ -119,3 +119,24 @@ void putInFront(Node*& forest, Node* t) {
   last->next = forest;
   forest = t;
 }
+
+Node* linkForest(Search& s, const std::vector<int>& parent) {
+  const int n = s.g.n;
+  Node* nodes = s.theNodes.data();
+  for (int v = 0; v < n; v++) nodes[v].father = nodes[v].fbs = nodes[v].next = nullptr;
+  Node* roots = nullptr;
+  for (int v = 0; v < n; v++) {
+    Node* x = &nodes[v];
+    if (parent[v] == 0) {
+      x->next = roots;
+      roots = x;
+    } else {
+      Node* f = &nodes[parent[v] - 1];
+      x->father = f;
+      x->next = f->fbs;
+      f->fbs = x;
+    }
+  }
+  for (Node* r = roots; r != nullptr; r = r->next) updateDepthsAndHeights(r, 0);
+  return roots;
+}

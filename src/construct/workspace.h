@@ -16,6 +16,10 @@ int forestHeight(const Node* root);
 // The best tree of at most three vertices of list.
 Node* makeSmallTree(Search& s, const int* list, int count);
 
+// Links theNodes as the forest parent gives (parent vertex + 1, 0 for a root),
+// with depths and heights, and returns its first root (null for n = 0).
+Node* linkForest(Search& s, const std::vector<int>& parent);
+
 // Puts the forest t in front of forest (t is normally a single tree).
 void putInFront(Node*& forest, Node* t);
 

@@ -25,6 +25,7 @@ class WorkClock {
   // cancel): non-zero ends every engine's turn at its next test.
   void setStop(const std::atomic<int>* stop) { stop_ = stop; }
   bool stopRequested() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed) != 0; }
+  const std::atomic<int>* stopPointer() const { return stop_; }
 
  private:
   bool counting_ = false;

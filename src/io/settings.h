@@ -90,6 +90,11 @@ struct Settings {
   // A run budget was given (-runs): the engines' shares of a search are counted
   // in work instead of processor time, so that the same seed gives the same tree.
   int countWork = 0;
+  // The hybrid method on graphs of at least nestedMin vertices: its first tree
+  // is METIS's nested dissection ordering's, and every third run is an ordering
+  // of its own (useNested 0: greedy and separator runs only).
+  int useNested = 1;
+  int nestedMin = 1000;
 };
 
 // What main does after the command line has been read.

@@ -10,6 +10,7 @@
 #include "exact/bounds.h"
 #include "construct/decompose.h"
 #include "construct/dfsforest.h"
+#include "construct/dissection.h"
 #include "construct/greedy.h"
 #include "improve/improve.h"
 #include "run/schedule.h"
@@ -34,23 +35,7 @@ Node* tallestTree(Search& s, Node* forest) {
 
 // Relinks theNodes from bestTree and returns the tallest of its trees.
 Node* rebuildBestTree(Search& s) {
-  const int n = s.g.n;
-  Node* nodes = s.theNodes.data();
-  for (int v = 0; v < n; v++) nodes[v].father = nodes[v].fbs = nodes[v].next = nullptr;
-  Node* roots = nullptr;
-  for (int v = 0; v < n; v++) {
-    Node* x = &nodes[v];
-    if (s.bestTree[v] == 0) {
-      x->next = roots;
-      roots = x;
-    } else {
-      Node* f = &nodes[s.bestTree[v] - 1];
-      x->father = f;
-      x->next = f->fbs;
-      f->fbs = x;
-    }
-  }
-  for (Node* r = roots; r != nullptr; r = r->next) updateDepthsAndHeights(r, 0);
+  Node* roots = linkForest(s, s.bestTree);
   return roots == nullptr ? nullptr : tallestTree(s, roots);
 }
 
@@ -138,7 +123,10 @@ void testDecompose(Search& s) {
   // The hybrid method alternates greedy runs and separator runs, each method
   // bounded by the lowest tree it built itself. Greedy runs stop once three have
   // failed before any succeeded (graphs whose greedy trees pass the depth limit).
-  int hdecOf[2] = {n + 1, n + 1};
+  int hdecOf[3] = {n + 1, n + 1, n + 1};
+  const bool nestedOn = cfg.algo == 2 && cfg.useNested != 0 && n >= cfg.nestedMin && dissectionAvailable();
+  // Nested dissection runs made; the searches of a run start at different calls.
+  int dissections = s.searchIndex;
   bool greedyUseful = true;
   int greedyFailures = 0, greedySuccesses = 0;
 
@@ -151,14 +139,22 @@ void testDecompose(Search& s) {
     if (s.shared != nullptr && s.boundsShared) s.shared->raiseBound(lowerBound);
     if (!goOn) break;
     const int64_t t0 = processorClock();
+    const int64_t child0 = s.childMicros;
     const int64_t c0 = s.clock.now();
     // Past the time limit no run starts, except in the hybrid method while no tree
     // exists after a first run: then a run of the separator method, which goes on
     // until its tree is built. A time limit of 0 still starts nothing.
     const bool pastLimit = (t0 - s.startTime) / 1000000 >= cfg.time_limit;
     if (pastLimit && (cfg.algo != 2 || s.bestHeight <= n || runsMade == 0)) break;
-    const int method =
-        cfg.algo != 2 ? cfg.algo : (greedyUseful && !pastLimit && !pastBudget && runsMade % 2 == 0 ? 1 : 0);
+    // The hybrid method's rotation: greedy runs and separator runs in turn, and on
+    // a large graph a nested dissection run first (its first tree, which comes
+    // within about a second on graphs of millions of edges) and every third.
+    int method = cfg.algo;
+    if (cfg.algo == 2) {
+      const int turn = nestedOn ? (runsMade == 0 ? 2 : (runsMade - 1) % 3) : runsMade % 2;
+      method = turn == 2 ? 2 : (greedyUseful && !pastLimit && !pastBudget && turn == 0 ? 1 : 0);
+      if (pastBudget) method = 0;
+    }
     const int methodHdec = cfg.algo == 2 ? hdecOf[method] : hdec;
     if (method == 0) {
       s.runsPerSeparatorSearch = separatorRunsForThisRun(s, c0, firstTreeTicks);
@@ -197,11 +193,13 @@ void testDecompose(Search& s) {
     s.greedyRunEnd = method == 1 && cfg.algo == 2 && cfg.hurryFirstTree != 0 && s.bestHeight > n
                          ? s.clockStart() + static_cast<int64_t>(cfg.time_limit) * 1000000 / kGreedyFirstShare
                          : kNoEnd;
-    Node* root = method == 0 ? decompose(s, list.data(), n, marks.data(), 0, bound) : greedyRun(s, bound, all);
+    Node* root = method == 0   ? decompose(s, list.data(), n, marks.data(), 0, bound)
+                 : method == 1 ? greedyRun(s, bound, all)
+                               : dissectionRun(s, dissections++, runParent);
     s.greedyRunEnd = kNoEnd;
     runsMade++;
     if (s.stopped()) break;
-    decompositionTicks += processorClock() - t0;
+    decompositionTicks += processorClock() - t0 + (s.childMicros - child0);
     if (n == 0) {
       successfulRuns++;
       continue;

@@ -13,6 +13,7 @@
 #include "exact/exact.h"
 #include "separators/flowcut.h"
 #include "construct/connections.h"
+#include "construct/nested.h"
 #include "core/graph.h"
 #include "improve/improve.h"
 #include "improve/resolve.h"
@@ -64,6 +65,8 @@ struct Search {
   // below it go to the flush search only (set and restored by decompose).
   bool flowSkipped = false;
   ConnectionHeap con;
+  NestedWorkspace nested;  // the nested dissection method's tables
+  int64_t childMicros = 0;  // processor time of the nested dissection method's child processes
   Components comp;
   ImproveState imp;
   // Exact solvers: one for the whole graph (its memo kept from call to call), one

@@ -1,0 +1,59 @@
+// The nested dissection construction method.
+#include "construct/dissection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "construct/nested.h"
+#include "construct/workspace.h"
+
+namespace {
+
+// The work of an ordering per vertex and edge times log2 n, charged to the
+// search's clock (rate measured on the shared graphs of at least 30,000 vertices).
+constexpr double kOrderNanos = 12.0;
+// Vertices of at least this many times the mean degree are hubs: they go on top
+// of the tree as a chain, the rest is ordered without them.
+constexpr int kHubDegreeFactor = 10;
+
+}  // namespace
+
+bool dissectionAvailable() { return nestedAvailable(); }
+
+Node* dissectionRun(Search& s, int call, std::vector<int>& parent) {
+  const Graph& g = s.g;
+  const int n = g.n;
+  NestedOptions opt;
+  opt.stop = s.clock.stopPointer();
+  opt.seed = 0;
+  std::vector<int> hubs, rest;
+  if (call > 0) {
+    // Seeds 0 and 1 give the same ordering: the others start at 2.
+    opt.seed = call + 1;
+    opt.nseps = 1 + call % 3;
+    static constexpr int kUfactors[3] = {200, 150, 100};
+    opt.ufactor = kUfactors[(call / 3) % 3];
+    if (call % 2 == 1) {
+      const int64_t threshold = kHubDegreeFactor * (2 * static_cast<int64_t>(g.m)) / std::max(1, n);
+      for (int v = 0; v < n; v++) (g.degree[v] >= std::max<int64_t>(threshold, 3) ? hubs : rest).push_back(v);
+      if (hubs.empty() || rest.empty()) {
+        hubs.clear();
+        rest.clear();
+      }
+    }
+  }
+  std::vector<int> order;
+  const NestedResult r = nestedOrder(s.nested, g, hubs.empty() ? nullptr : &rest, opt, order);
+  // The child's processor time counts against the time limit as the thread's own.
+  s.startTime -= r.childMicros;
+  s.childMicros += r.childMicros;
+  const double work = (static_cast<double>(n) + 2.0 * static_cast<double>(g.m)) * std::log2(std::max(2, n));
+  s.clock.charge(static_cast<int64_t>(kOrderNanos * work));
+  if (r.status != NestedStatus::ok) return nullptr;
+  // The hubs are eliminated last, by falling degree: the highest on top.
+  std::sort(hubs.begin(), hubs.end(), [&](int a, int b) { return g.degree[a] < g.degree[b] || (g.degree[a] == g.degree[b] && a < b); });
+  order.insert(order.end(), hubs.begin(), hubs.end());
+  std::fill(parent.begin(), parent.end(), 0);
+  eliminationTree(s.nested, g, order, parent);
+  return linkForest(s, parent);
+}

@@ -107,7 +107,6 @@ TEST(CommandLine, NoArgumentsGivesTheDefaults) {
   EXPECT_EQ(s.maxMakeEjectionsRestarts, 10);
   EXPECT_EQ(s.maxEjections, 5);
   EXPECT_EQ(s.maxEjectionsSearches, 11111);
-  EXPECT_EQ(s.justMakeBestEjection, 1);
   EXPECT_EQ(s.nbRunsSeparation, 30);
   EXPECT_EQ(s.maxTimeSeparation, 30);
   EXPECT_EQ(s.nbFlushes, 101);
@@ -117,10 +116,7 @@ TEST(CommandLine, NoArgumentsGivesTheDefaults) {
   EXPECT_EQ(s.perChooseInCAtRandom, 1);
   EXPECT_EQ(s.modeEvalSeparator, 2);
   EXPECT_DOUBLE_EQ(s.coeffHeightNbEdges, 2.0);
-  EXPECT_EQ(s.separatorJustMemorizeReceptorSize, 1);
   EXPECT_EQ(s.separatorJustMemoSizeMin, 10000);
-  EXPECT_EQ(s.useMinPartitions, 2);
-  EXPECT_EQ(s.choiceModeInAandB, 1);
   EXPECT_EQ(s.maxMemory, 64);
   EXPECT_EQ(s.maxDepthGreedy, 777);
 }

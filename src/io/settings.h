@@ -1,9 +1,12 @@
-// Command-line options, the settings they fill, the stop signal and the processor clock.
+// Command-line options: the settings they fill, the option table that drives the
+// parser and the --help listings; the stop signal and the processor clock.
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -88,6 +91,7 @@ struct Settings {
   int maxMemory = 64;        // megabytes for the adjacency bit sets
   int maxDepthGreedy = 777;  // a greedy run deeper than this fails
 
+  bool operator==(const Settings&) const = default;
 };
 
 // What main does after the command line has been read.
@@ -110,14 +114,55 @@ struct CommandLine {
   bool solutionToStdout = false;
 };
 
+// The usage text printed on a bad command line.
 extern const char* const usageText;
-// The listing of --help: every option with its meaning, one line each.
-extern const char* const helpText;
+
+// The groups of the option table, in the order of the listings.
+enum class OptionGroup { inputOutput, timeAndRuns, methods, tuning, ablation };
+
+// What an option reads after its name, checked before its action runs.
+enum class OptionArgument {
+  none,
+  word,        // one word, any text
+  integer,     // one whole decimal number within range[0]
+  twoIntegers  // two, within range[0] and range[1]
+};
+
+// The values an integer argument admits. A number beyond int is out of range
+// lo..hi; a number outside lo..hi is refused with outside (null: every int admitted).
+struct IntegerRange {
+  int lo = INT_MIN;
+  int hi = INT_MAX;
+  const char* outside = nullptr;
+};
+
+struct OptionCall;  // the parse as an option's action sees it (settings.cpp)
+
+// One option: its names, how the listings show it, what it reads and what it sets.
+struct OptionSpec {
+  const char* names[3];      // the name, then other names of the same option (or null)
+  const char* shown;         // the argument as the listings show it, "" for none
+  OptionGroup group;
+  const char* shownDefault;  // the default the listings show, or null
+  const char* help;          // one sentence, wrapped by the listing
+  OptionArgument argument;
+  IntegerRange range[2];
+  void (*action)(OptionCall&);  // sets the Settings or CommandLine fields
+};
+
+// Every option, by group: the parser, --help and --help-all read only this table.
+std::span<const OptionSpec> optionTable();
+
+// The listing of --help (all false: every group but ablation, ending with a line
+// naming --help-all) or of --help-all (every group), one option a row.
+std::string helpListing(bool all);
+extern const std::string helpText;  // helpListing(false)
 
 // Reads argv[1 .. argc-1]. On a bad command line prints the message and the usage
 // text on out and one line naming the offending word on err, and sets exitStatus.
-// --help prints helpText on out and sets exitStatus 0. A -save_solution file that
-// is the input (the -file or standard input) is refused with status 1.
+// --help and --help-all print their listing on out and set exitStatus 0. A
+// -save_solution file that is the input (the -file or standard input) is refused
+// with status 1.
 CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t defaultSeed, std::FILE* out,
                              std::FILE* err);
 

@@ -163,12 +163,39 @@ printf '1\n' > bad.sol
 [ $? -eq 1 ] && grep -q "^ranvik: the tree of -init bad.sol is refused: " err || fail "-init bad" "not refused with status 1"
 count=$((count + 5))
 
-# --help lists every option of the README's option table.
+# The option names of a listing's rows: "  -a, -b <arg>   help" gives -a and -b.
+listed_names() {
+  awk -F'  ' '/^  -/ { h = $2; sub(/ <.*/, "", h); n = split(h, a, ", "); for (i = 1; i <= n; i++) print a[i] }' "$1"
+}
+# The options of a document's table rows (| `-option ...` |), or of those of one section.
+table_options() { sed -nE 's/^\| `(-[-a-zA-Z_]+).*/\1/p' "$1"; }
+section_options() { sed -n "/^## $2/,/^## /p" "$1" | sed -nE 's/^\| `(-[-a-zA-Z_]+).*/\1/p'; }
+
 "$RANVIK" --help >help.txt 2>err
-for option in $(sed -nE 's/^\| `(-[-a-zA-Z_]+).*/\1/p' "$SRC/README.md"); do
-  grep -qE -- "^  (.*[ ,])?$option( |,|$)" help.txt ||
-    fail "--help" "the README's option $option is not in the listing"
+"$RANVIK" --help-all >help-all.txt 2>err
+listed_names help.txt >help.names
+listed_names help-all.txt >help-all.names
+[ -s help.names ] && [ "$(wc -l <help-all.names)" -gt "$(wc -l <help.names)" ] ||
+  fail "--help-all" "no more options than --help"
+# Every option of the README's tables is in --help itself, not only in --help-all.
+for option in $(table_options "$SRC/README.md"); do
+  grep -qxF -- "$option" help.names || fail "--help" "the README's option $option is not in the listing"
 done
+# Every option of --help-all is in docs/options.md, and every option there is in --help-all;
+# the ablation section's are the ones --help leaves out.
+for option in $(cat help-all.names); do
+  grep -qE -- "\`$option[ \`]" "$SRC/docs/options.md" || fail "docs/options.md" "$option of --help-all is missing"
+done
+ablation=$(section_options "$SRC/docs/options.md" Ablation)
+for option in $(table_options "$SRC/docs/options.md"); do
+  grep -qxF -- "$option" help-all.names || fail "docs/options.md" "$option is not in --help-all"
+  if grep -qxF -- "$option" <<<"$ablation"; then
+    ! grep -qxF -- "$option" help.names || fail "--help" "the ablation switch $option is in the listing"
+  else
+    grep -qxF -- "$option" help.names || fail "--help" "$option of docs/options.md is not in the listing"
+  fi
+done
+count=$((count + 3))
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s) in $((count + 6)) checks" >&2; exit 1; }
 echo "e2e_cli: $((count + 6)) checks passed"

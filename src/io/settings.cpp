@@ -1,4 +1,5 @@
-// Command-line options, the settings they fill, the stop signal and the processor clock.
+// Command-line options: the option table, the parser and listings it drives; the
+// stop signal and the processor clock.
 #include "io/settings.h"
 
 #include <cerrno>
@@ -58,62 +59,6 @@ const char* const usageText =
     "\\[-per_choice_AB <per>] [-per_chrand_C <per>] "
     "\\[-ratios <min> <max>] [-threshold <per>] [-eval <mode>] "
     "\\[-greedy] [-separe]";
-
-const char* const helpText =
-    "Usage: ranvik [options]   (the graph is read from standard input without -file)\n"
-    "Options:\n"
-    "  -file <file name>           read the graph from this file\n"
-    "  -format <name>              the input's format: auto (the default: told by the content), gr, dimacs, metis, mtx\n"
-    "  -time <seconds>             time limit in seconds of processor time (default 30)\n"
-    "  -runs <nb runs>             run budget: the number of tree constructions made at most (default 100000)\n"
-    "  -s <number>                 seed of the random generator (default: the current time)\n"
-    "  -separe                     build trees by recursive vertex separators only\n"
-    "  -greedy                     build trees greedily: remove a vertex with the most remaining connections\n"
-    "  -hybrid                     alternate greedy runs and separator runs (the default method)\n"
-    "  -auto                       build trees only for the first half of the time limit, then improve the best\n"
-    "  -trace                      print trace lines on standard output\n"
-    "  -save_solution <file name>  write the best tree to this file at the end\n"
-    "  -save_solution -            write the best tree to standard output (the summary line goes to standard error)\n"
-    "  -threads <n>                searches run at once, one thread each (default 1; 0: one per available core)\n"
-    "  -progress                   print a line on standard error for every lower tree found\n"
-    "  -no_solution                do not write the solution (cancels an earlier -save_solution)\n"
-    "  -save_order <file name>     write an elimination ordering of the best tree, one vertex per line, first\n"
-    "                              eliminated first (children before parents)\n"
-    "  -save_dot <file name>       write the best tree in Graphviz DOT\n"
-    "  -init <file name>           start from this tree (solution format, checked; never worsened)\n"
-    "  -no_improve                 do not improve the trees at all\n"
-    "  -no_pullup                  do not pull up subtrees that hold no neighbour of the deepest branch\n"
-    "  -no_swaps                   do not eject nodes from the critical (longest) branch\n"
-    "  -sep_runs <nb runs>         runs of the separator search per separator, at least 1 (default 30)\n"
-    "  -max_time_sep <seconds>     time budget of one separator search (default 30)\n"
-    "  -flushes <nb flushes>       flushes per separator-search run, at least 1 (default 101)\n"
-    "  -per_choice_AB <per>        chance in percent that a flush step takes its vertex from the sending side\n"
-    "  -per_chrand_C <per>         chance in percent that a flush step takes a random separator vertex (default 1)\n"
-    "  -ratios <min> <max>         smallest and largest side of a separation, in percent, 1 to 99 (default 5 55)\n"
-    "  -threshold <per>            percentage by which a run may exceed the lowest height so far (default 1)\n"
-    "  -eval <mode>                how a separator is scored (default 2)\n"
-    "  -tree_height_eval <x>       score separators by mode 1 with coefficient x / 100\n"
-    "  -flow_min <n>               sets of at least n vertices get separators from the flow engine (default 1000)\n"
-    "  -flow_small <mode>          a graph below -flow_min vertices: separator runs whose every set gets the flow engine,\n"
-    "                              0 none, 1 all, 2 every other one (default 2)\n"
-    "  -no_flow                    separators from the flush search only\n"
-    "  -flow_eval <mode>           how the flow engine scores its candidates: 1 height estimate, 0 ratio (default 1)\n"
-    "  -flow_full_cap              the flow engine gives up only past its whole cap, however unbalanced its cuts\n"
-    "  -no_hurry                   a late first tree is not hurried (full flushes, greedy runs to their end)\n"
-    "  -no_pendant                 search the whole graph, not its 2-core with its pendant trees' heights\n"
-    "  -no_top_chain               the exact search of small graphs does not re-solve below the best tree's top chain\n"
-    "  -exact_keep_share           the exact search of small graphs keeps its whole share even while it cannot end in time\n"
-    "  -anneal <percent>           percent of the processor time for the annealing of elimination orders on graphs of at\n"
-    "                              most -anneal_max vertices, 0 to 90 (default 25; 0 turns it off)\n"
-    "  -anneal_max <n>             the annealing runs on graphs of at most n vertices (default 8000)\n"
-    "  -anneal_walk <moves>        the annealing's walks last at most this many moves per vertex, 1 to 1000000\n"
-    "                              (default 10000)\n"
-    "  -anneal_full_walks          the annealing's walks keep 1000 moves per vertex; it stops when its share does not\n"
-    "                              hold 4 of them\n"
-    "  -anneal_keep_share          the annealing keeps its share while the exact search of small graphs is predicted to\n"
-    "                              settle the graph in time\n"
-    "  -no_exact                   no exact search of small graphs and subtrees, no annealing, no stop at a proven optimum\n"
-    "  --help, -help, -h           print this listing and exit\n";
 
 namespace {
 
@@ -195,215 +140,372 @@ bool solutionIsStandardOutput(std::FILE* solution) {
 
 }  // namespace
 
-CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t defaultSeed, std::FILE* out,
-                             std::FILE* err) {
-  CommandLine cl;
-  Settings& s = cl.settings;
-  s.seed = defaultSeed;
-
-  auto usage = [&](int status, const std::string& why) {
+// What an option's action sees: the parse so far and the arguments read for it.
+struct OptionCall {
+  CommandLine& cl;
+  std::FILE* out;
+  std::FILE* err;
+  const char* word = nullptr;  // the argument of a word option
+  int value[2] = {0, 0};       // the arguments of an integer option
+  Settings& s() { return cl.settings; }
+  // Prints the usage text, and why on err, and ends the parse with status.
+  void usage(int status, const std::string& why) {
     std::fprintf(out, "%s\n", usageText);
     std::fflush(out);
     if (!why.empty()) std::fprintf(err, "ranvik: %s\n", why.c_str());
     cl.exitStatus = status;
-  };
+  }
+};
+
+namespace {
+
+using G = OptionGroup;
+using A = OptionArgument;
+
+void printListing(OptionCall& c, bool all) {
+  c.cl.exitStatus = 0;
+  const std::string listing = helpListing(all);
+  if (std::fputs(listing.c_str(), c.out) < 0 || std::fflush(c.out) != 0) {
+    reportWriteError("standard output", c.err);
+    c.cl.exitStatus = 1;
+  }
+}
+
+static_assert(kMaxThreads == 1024, "the message of -threads names its range");
+
+// Every option. Later options override earlier ones that set the same field;
+// an action that refuses its argument ends the parse through usage.
+constexpr OptionSpec kOptions[] = {
+    // Input and output.
+    {{"-file"}, "<file name>", G::inputOutput, "standard input", "read the graph from this file", A::word, {},
+     [](OptionCall& c) {
+       CommandLine& cl = c.cl;
+       cl.file_name = c.word;
+       if (cl.input != nullptr) std::fclose(cl.input);
+       cl.input = openInput(cl.file_name.c_str());
+       if (cl.input == nullptr) {
+         std::fprintf(c.out, "unable to open file %s\n", printable(cl.file_name).c_str());
+         c.usage(1, "cannot open '" + printable(cl.file_name) + "' for reading");
+       }
+     }},
+    {{"-format"}, "<name>", G::inputOutput, "auto",
+     "the input's format: auto (told by the content), gr, dimacs, metis or mtx", A::word, {},
+     [](OptionCall& c) {
+       if (!graphFormatFromName(c.word, c.cl.format))
+         c.usage(2, "option -format: " + quotedWord(c.word) + " is not a format (auto, gr, dimacs, metis, mtx)");
+     }},
+    {{"-save_solution"}, "<file name>", G::inputOutput, nullptr,
+     "write the best tree to this file at the end; - writes it to standard output (the summary line then goes to "
+     "standard error)",
+     A::word, {},
+     [](OptionCall& c) {
+       CommandLine& cl = c.cl;
+       cl.solution_name = c.word;
+       if (cl.fileSolution != nullptr && !cl.solutionToStdout) std::fclose(cl.fileSolution);
+       cl.solutionToStdout = cl.solution_name == "-";
+       cl.fileSolution = cl.solutionToStdout ? stdout : openSolution(cl.solution_name.c_str());
+       if (cl.fileSolution == nullptr) {
+         std::fprintf(c.out, "Output abandoned :: unable to open file %s\n", printable(cl.solution_name).c_str());
+         c.usage(1, "cannot open '" + printable(cl.solution_name) + "' for writing");
+         return;
+       }
+       if (!cl.solutionToStdout && solutionIsStandardOutput(cl.fileSolution)) {
+         std::fclose(cl.fileSolution);
+         cl.fileSolution = stdout;
+         cl.solutionToStdout = true;
+       }
+       c.s().printSolution = 1;
+     }},
+    {{"-no_solution"}, "", G::inputOutput, nullptr, "do not write the solution (cancels an earlier -save_solution)",
+     A::none, {}, [](OptionCall& c) { c.s().printSolution = 0; }},
+    {{"-save_order"}, "<file name>", G::inputOutput, nullptr,
+     "write an elimination ordering of the best tree, one vertex per line, first eliminated first (children "
+     "before parents)",
+     A::word, {}, [](OptionCall& c) { c.cl.order_name = c.word; }},
+    {{"-save_dot"}, "<file name>", G::inputOutput, nullptr, "write the best tree in Graphviz DOT", A::word, {},
+     [](OptionCall& c) { c.cl.dot_name = c.word; }},
+    {{"-init"}, "<file name>", G::inputOutput, nullptr,
+     "start from this tree (solution format, checked; never worsened)", A::word, {},
+     [](OptionCall& c) { c.cl.init_name = c.word; }},
+    {{"-trace"}, "", G::inputOutput, nullptr, "print trace lines on standard output", A::none, {},
+     [](OptionCall& c) { c.s().trace = 1; }},
+    {{"-progress"}, "", G::inputOutput, nullptr, "print a line on standard error for every lower tree found",
+     A::none, {}, [](OptionCall& c) { c.s().progress = 1; }},
+    {{"--help", "-help", "-h"}, "", G::inputOutput, nullptr,
+     "print this listing (every group but ablation) and exit; the words after it are not read", A::none, {},
+     [](OptionCall& c) { printListing(c, false); }},
+    {{"--help-all"}, "", G::inputOutput, nullptr, "print the listing of every option, ablation included, and exit",
+     A::none, {}, [](OptionCall& c) { printListing(c, true); }},
+
+    // Time and runs.
+    {{"-time"}, "<seconds>", G::timeAndRuns, "30", "time limit in seconds of processor time", A::integer, {},
+     [](OptionCall& c) { c.s().time_limit = c.value[0]; }},
+    {{"-runs"}, "<nb runs>", G::timeAndRuns, "100000",
+     "run budget: the number of tree constructions made at most; given, the same seed gives the same tree",
+     A::integer, {},
+     [](OptionCall& c) {
+       c.s().nb_runs = c.value[0];
+       c.s().countWork = 1;
+     }},
+    {{"-s"}, "<number>", G::timeAndRuns, "the current time", "seed of the random generator", A::integer, {},
+     [](OptionCall& c) { c.s().seed = static_cast<uint64_t>(static_cast<int64_t>(c.value[0])); }},
+    {{"-threads"}, "<n>", G::timeAndRuns, "1",
+     "searches run at once, one thread each, 0 to 1024; 0: one per available core", A::integer,
+     {{0, kMaxThreads, "the number of threads must be within 0..1024"}},
+     [](OptionCall& c) { c.s().threads = c.value[0]; }},
+
+    // Methods.
+    {{"-hybrid"}, "", G::methods, nullptr, "alternate greedy runs and separator runs (the default method)", A::none,
+     {}, [](OptionCall& c) { c.s().algo = 2; }},
+    {{"-separe"}, "", G::methods, nullptr, "build trees by recursive vertex separators only", A::none, {},
+     [](OptionCall& c) { c.s().algo = 0; }},
+    {{"-greedy"}, "", G::methods, nullptr,
+     "build trees greedily: remove a vertex with the most remaining connections", A::none, {},
+     [](OptionCall& c) { c.s().algo = 1; }},
+    {{"-auto"}, "", G::methods, nullptr,
+     "build trees only for the first half of the time limit (budget 10000 runs), then improve the best", A::none,
+     {},
+     [](OptionCall& c) {
+       c.s().noSwapsInFirstRuns = 1;
+       c.s().nb_runs = 10000;
+     }},
+    {{"-no_improve"}, "", G::methods, nullptr, "do not improve the trees at all", A::none, {},
+     [](OptionCall& c) {
+       c.s().searchEjectionsInCriticalBranch = 0;
+       c.s().pullUpIndependentSubtrees = 0;
+     }},
+    {{"-no_pullup"}, "", G::methods, nullptr, "do not pull up subtrees that hold no neighbour of the deepest branch",
+     A::none, {}, [](OptionCall& c) { c.s().pullUpIndependentSubtrees = 0; }},
+    {{"-no_swaps"}, "", G::methods, nullptr, "do not eject nodes from the critical (longest) branch", A::none, {},
+     [](OptionCall& c) { c.s().searchEjectionsInCriticalBranch = 0; }},
+    {{"-no_exact"}, "", G::methods, nullptr,
+     "no exact search of small graphs and subtrees, no annealing, no stop at a proven optimum", A::none, {},
+     [](OptionCall& c) { c.s().useExact = 0; }},
+    {{"-no_flow"}, "", G::methods, nullptr, "separators from the flush search only", A::none, {},
+     [](OptionCall& c) { c.s().useFlow = 0; }},
+    {{"-no_nested"}, "", G::methods, nullptr, "no nested dissection runs (METIS's orderings) in the default method",
+     A::none, {}, [](OptionCall& c) { c.s().useNested = 0; }},
+
+    // Tuning.
+    {{"-sep_runs"}, "<nb runs>", G::tuning, "30", "runs of the separator search per separator, at least 1",
+     A::integer, {{1, INT_MAX, "the number of runs must be at least 1"}},
+     [](OptionCall& c) { c.s().nbRunsSeparation = c.value[0]; }},
+    {{"-max_time_sep"}, "<seconds>", G::tuning, "30", "time budget of one separator search", A::integer, {},
+     [](OptionCall& c) { c.s().maxTimeSeparation = c.value[0]; }},
+    {{"-flushes"}, "<nb flushes>", G::tuning, "101", "flushes per separator-search run, at least 1", A::integer,
+     {{1, INT_MAX, "the number of flushes must be at least 1"}},
+     [](OptionCall& c) { c.s().nbFlushes = c.value[0]; }},
+    {{"-per_choice_AB"}, "<per>", G::tuning, "0 up to 7600 vertices, 10 above",
+     "percent of flush steps that take a vertex of the sending side while the separator is not empty", A::integer, {},
+     [](OptionCall& c) { c.s().perForceChoiceNotInC = c.value[0]; }},
+    {{"-per_chrand_C"}, "<per>", G::tuning, "1",
+     "percent of flush steps taking a random separator vertex", A::integer, {},
+     [](OptionCall& c) { c.s().perChooseInCAtRandom = c.value[0]; }},
+    // A side below 1 % or above 99 % of the set, or a smallest side above the
+    // largest, admits no separation: the search would never end its first run.
+    {{"-ratios"}, "<min> <max>", G::tuning, "5 55",
+     "smallest and largest side of a separation, in percent, each 1 to 99", A::twoIntegers,
+     {{1, 99, "the smallest side must be between 1 and 99 percent"},
+      {1, 99, "the largest side must be between 1 and 99 percent"}},
+     [](OptionCall& c) {
+       c.s().ratioMin = c.value[0];
+       c.s().ratioMax = c.value[1];
+       if (c.value[0] > c.value[1])
+         c.usage(2, "option -ratios: the smallest side " + std::to_string(c.value[0]) + " is above the largest " +
+                        std::to_string(c.value[1]));
+     }},
+    {{"-threshold"}, "<per>", G::tuning, "1", "percent by which a run may pass the lowest height so far",
+     A::integer, {}, [](OptionCall& c) { c.s().depthThreshold = c.value[0]; }},
+    {{"-eval"}, "<mode>", G::tuning, "2", "how the flush search scores a separator", A::integer, {},
+     [](OptionCall& c) { c.s().modeEvalSeparator = c.value[0]; }},
+    {{"-tree_height_eval"}, "<x>", G::tuning, nullptr, "score separators by mode 1 with coefficient x / 100",
+     A::integer, {},
+     [](OptionCall& c) {
+       c.s().modeEvalSeparator = 1;
+       c.s().coeffHeightNbEdges = c.value[0] / 100.0;
+     }},
+    {{"-nested_min"}, "<n>", G::tuning, "1000", "graphs of at least n vertices get nested dissection runs",
+     A::integer, {{0, INT_MAX, "the threshold must not be negative"}},
+     [](OptionCall& c) { c.s().nestedMin = c.value[0]; }},
+    {{"-flow_min"}, "<n>", G::tuning, "1000", "sets of at least n vertices get the flow engine",
+     A::integer, {{0, INT_MAX, "the threshold must not be negative"}},
+     [](OptionCall& c) { c.s().flowMin = c.value[0]; }},
+    {{"-flow_small"}, "<mode>", G::tuning, "2",
+     "below -flow_min vertices, the separator runs that give every set to the flow engine: 0 none, 1 all, 2 every "
+     "other one",
+     A::integer, {{0, 2, "the mode must be 0, 1 or 2"}}, [](OptionCall& c) { c.s().flowSmall = c.value[0]; }},
+    {{"-flow_eval"}, "<mode>", G::tuning, "1",
+     "the flow engine's score: 1 a height estimate, 0 a ratio", A::integer,
+     {{0, 1, "the mode must be 0 or 1"}}, [](OptionCall& c) { c.s().flowEval = c.value[0]; }},
+    {{"-anneal"}, "<percent>", G::tuning, "25",
+     "percent of the processor time for annealing elimination orders on graphs up to -anneal_max vertices, 0 to "
+     "90; 0: off",
+     A::integer, {{0, 90, "the share must be between 0 and 90"}},
+     [](OptionCall& c) { c.s().annealShare = c.value[0]; }},
+    {{"-anneal_max"}, "<n>", G::tuning, "8000", "the annealing runs on graphs of at most n vertices", A::integer,
+     {{0, INT_MAX, "the vertex count must not be negative"}},
+     [](OptionCall& c) { c.s().annealMaxVertices = c.value[0]; }},
+    {{"-anneal_walk"}, "<moves>", G::tuning, "10000",
+     "the annealing's walks last at most this many moves per vertex, 1 to 1000000", A::integer,
+     {{1, 1000000, "the walk length must be between 1 and 1000000"}},
+     [](OptionCall& c) { c.s().annealWalkMax = c.value[0]; }},
+
+    // Ablation: each switch gives back the behaviour before one change.
+    {{"-flow_full_cap"}, "", G::ablation, nullptr,
+     "the flow engine gives up only past its whole cap, however unbalanced its cuts", A::none, {},
+     [](OptionCall& c) { c.s().flowEarlyGiveUp = 0; }},
+    {{"-no_hurry"}, "", G::ablation, nullptr,
+     "a late first tree is not hurried (full flushes, greedy runs to their end)", A::none, {},
+     [](OptionCall& c) { c.s().hurryFirstTree = 0; }},
+    {{"-no_pendant"}, "", G::ablation, nullptr,
+     "search the whole graph, not its 2-core with its pendant trees' heights", A::none, {},
+     [](OptionCall& c) { c.s().pendantTrees = 0; }},
+    {{"-no_top_chain"}, "", G::ablation, nullptr,
+     "the exact search of small graphs does not re-solve below the best tree's top chain", A::none, {},
+     [](OptionCall& c) { c.s().topChainExact = 0; }},
+    {{"-exact_keep_share"}, "", G::ablation, nullptr,
+     "the exact search of small graphs keeps its whole share even while it cannot end in time", A::none, {},
+     [](OptionCall& c) { c.s().bottomUpYields = 0; }},
+    {{"-anneal_full_walks"}, "", G::ablation, nullptr,
+     "the annealing's walks keep 1000 moves per vertex; it stops when its share does not hold 4 of them", A::none,
+     {}, [](OptionCall& c) { c.s().annealShortWalks = 0; }},
+    {{"-anneal_keep_share"}, "", G::ablation, nullptr,
+     "the annealing keeps its share while the exact search of small graphs is predicted to settle the graph in "
+     "time",
+     A::none, {}, [](OptionCall& c) { c.s().annealLends = 0; }},
+};
+
+// The listings: the names and argument in a column of this width, then two
+// spaces and the help, wrapped at kListingWidth columns.
+constexpr size_t kNameColumn = 26;
+constexpr size_t kListingWidth = 100;
+
+const char* groupTitle(OptionGroup g) {
+  switch (g) {
+    case G::inputOutput: return "Input and output:";
+    case G::timeAndRuns: return "Time and runs:";
+    case G::methods: return "Methods:";
+    case G::tuning: return "Tuning:";
+    case G::ablation: return "Ablation (each switch gives back the behaviour before one change):";
+  }
+  return "";
+}
+
+void appendRow(std::string& listing, const OptionSpec& o) {
+  std::string line = "  ";
+  for (int k = 0; k < 3 && o.names[k] != nullptr; k++) line += std::string(k > 0 ? ", " : "") + o.names[k];
+  if (*o.shown != '\0') line += std::string(" ") + o.shown;
+  const size_t indent = 2 + kNameColumn + 2;
+  if (line.size() + 2 > indent) {
+    listing += line + "\n";
+    line.clear();
+  }
+  line.resize(indent, ' ');
+  std::string text = o.help;
+  if (o.shownDefault != nullptr) text += std::string(" (default: ") + o.shownDefault + ")";
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    if (line.size() > indent && line.size() + 1 + word.size() > kListingWidth) {
+      listing += line + "\n";
+      line.assign(indent, ' ');
+    }
+    if (line.size() > indent) line += ' ';
+    line += word;
+    at = end + 1;
+  }
+  listing += line + "\n";
+}
+
+const OptionSpec* findOption(const char* word) {
+  for (const OptionSpec& o : kOptions)
+    for (int k = 0; k < 3 && o.names[k] != nullptr; k++)
+      if (std::strcmp(word, o.names[k]) == 0) return &o;
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const OptionSpec> optionTable() { return kOptions; }
+
+std::string helpListing(bool all) {
+  std::string listing = "Usage: ranvik [options]   (the graph is read from standard input without -file)\n";
+  for (OptionGroup g : {G::inputOutput, G::timeAndRuns, G::methods, G::tuning, G::ablation}) {
+    if (g == G::ablation && !all) continue;
+    listing += std::string("\n") + groupTitle(g) + "\n";
+    for (const OptionSpec& o : kOptions)
+      if (o.group == g) appendRow(listing, o);
+  }
+  if (!all) listing += "\nThe ablation switches, which give back the behaviour before a change: ranvik --help-all\n";
+  return listing;
+}
+
+const std::string helpText = helpListing(false);
+
+CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t defaultSeed, std::FILE* out,
+                             std::FILE* err) {
+  CommandLine cl;
+  cl.settings.seed = defaultSeed;
+  OptionCall call{cl, out, err};
 
   int i = 1;
-  // Reads the numeric argument of option opt into value; false after a usage error.
-  // lowest and highest bound the values the option admits, for the message on a
-  // value beyond the range of int.
-  auto number = [&](const char* opt, int& value, int lowest = INT_MIN, int highest = INT_MAX) -> bool {
-    if (i + 1 >= argc) {
-      usage(2, std::string("option ") + opt + " needs an argument");
-      return false;
-    }
+  // Reads the next word as the integer argument of option opt, within range;
+  // false after a usage error.
+  auto number = [&](const char* opt, int& value, const IntegerRange& range) -> bool {
     const char* w = argv[++i];
     const Number r = parseInt(w, value);
     if (r == Number::notInteger) {
-      usage(2, std::string("option ") + opt + ": " + quotedWord(w) + " is not a whole decimal number");
+      call.usage(2, std::string("option ") + opt + ": " + quotedWord(w) + " is not a whole decimal number");
       return false;
     }
     if (r == Number::outOfRange) {
-      usage(2, std::string("option ") + opt + ": " + quotedWord(w) + " out of range " + std::to_string(lowest) +
-                   ".." + std::to_string(highest));
+      call.usage(2, std::string("option ") + opt + ": " + quotedWord(w) + " out of range " +
+                        std::to_string(range.lo) + ".." + std::to_string(range.hi));
+      return false;
+    }
+    if (range.outside != nullptr && (value < range.lo || value > range.hi)) {
+      call.usage(2, std::string("option ") + opt + ": " + range.outside);
       return false;
     }
     return true;
   };
-  // The same for an option whose value must lie within lo .. hi; why says so on a value outside.
-  auto numberWithin = [&](const char* opt, int& value, int lo, int hi, const std::string& why) -> bool {
-    if (!number(opt, value, lo, hi)) return false;
-    if (value >= lo && value <= hi) return true;
-    usage(2, std::string("option ") + opt + ": " + why);
-    return false;
-  };
 
   for (; i < argc; i++) {
     const char* w = argv[i];
-    if (std::strcmp(w, "-file") == 0) {
-      if (i + 1 >= argc) {
-        usage(2, "option -file needs an argument");
-        return cl;
-      }
-      cl.file_name = argv[++i];
-      if (cl.input != nullptr) std::fclose(cl.input);
-      cl.input = openInput(cl.file_name.c_str());
-      if (cl.input == nullptr) {
-        std::fprintf(out, "unable to open file %s\n", printable(cl.file_name).c_str());
-        usage(1, "cannot open '" + printable(cl.file_name) + "' for reading");
-        return cl;
-      }
-    } else if (std::strcmp(w, "-format") == 0) {
-      if (i + 1 >= argc) {
-        usage(2, "option -format needs an argument");
-        return cl;
-      }
-      const char* name = argv[++i];
-      if (!graphFormatFromName(name, cl.format)) {
-        usage(2, "option -format: " + quotedWord(name) + " is not a format (auto, gr, dimacs, metis, mtx)");
-        return cl;
-      }
-    } else if (std::strcmp(w, "-save_order") == 0 || std::strcmp(w, "-save_dot") == 0) {
-      if (i + 1 >= argc) {
-        usage(2, std::string("option ") + w + " needs an argument");
-        return cl;
-      }
-      (w[6] == 'o' ? cl.order_name : cl.dot_name) = argv[++i];
-    } else if (std::strcmp(w, "-init") == 0) {
-      if (i + 1 >= argc) {
-        usage(2, "option -init needs an argument");
-        return cl;
-      }
-      cl.init_name = argv[++i];
-    } else if (std::strcmp(w, "-save_solution") == 0) {
-      if (i + 1 >= argc) {
-        usage(2, "option -save_solution needs an argument");
-        return cl;
-      }
-      cl.solution_name = argv[++i];
-      if (cl.fileSolution != nullptr && !cl.solutionToStdout) std::fclose(cl.fileSolution);
-      cl.solutionToStdout = cl.solution_name == "-";
-      cl.fileSolution = cl.solutionToStdout ? stdout : openSolution(cl.solution_name.c_str());
-      if (cl.fileSolution == nullptr) {
-        std::fprintf(out, "Output abandoned :: unable to open file %s\n", printable(cl.solution_name).c_str());
-        usage(1, "cannot open '" + printable(cl.solution_name) + "' for writing");
-        return cl;
-      }
-      if (!cl.solutionToStdout && solutionIsStandardOutput(cl.fileSolution)) {
-        std::fclose(cl.fileSolution);
-        cl.fileSolution = stdout;
-        cl.solutionToStdout = true;
-      }
-      s.printSolution = 1;
-    } else if (std::strcmp(w, "--help") == 0 || std::strcmp(w, "-help") == 0 || std::strcmp(w, "-h") == 0) {
-      cl.exitStatus = 0;
-      if (std::fputs(helpText, out) < 0 || std::fflush(out) != 0) {
-        reportWriteError("standard output", err);
-        cl.exitStatus = 1;
-      }
-      return cl;
-    } else if (std::strcmp(w, "-auto") == 0) {
-      s.noSwapsInFirstRuns = 1;
-      s.nb_runs = 10000;
-    } else if (std::strcmp(w, "-runs") == 0) {
-      if (!number(w, s.nb_runs)) return cl;
-      s.countWork = 1;
-    } else if (std::strcmp(w, "-s") == 0) {
-      int seed;
-      if (!number(w, seed)) return cl;
-      s.seed = static_cast<uint64_t>(static_cast<int64_t>(seed));
-    } else if (std::strcmp(w, "-time") == 0) {
-      if (!number(w, s.time_limit)) return cl;
-    } else if (std::strcmp(w, "-threads") == 0) {
-      if (!numberWithin(w, s.threads, 0, kMaxThreads,
-                        "the number of threads must be within 0.." + std::to_string(kMaxThreads)))
-        return cl;
-    } else if (std::strcmp(w, "-progress") == 0) {
-      s.progress = 1;
-    } else if (std::strcmp(w, "-trace") == 0) {
-      s.trace = 1;
-    } else if (std::strcmp(w, "-no_solution") == 0) {
-      s.printSolution = 0;
-    } else if (std::strcmp(w, "-no_improve") == 0) {
-      s.searchEjectionsInCriticalBranch = 0;
-      s.pullUpIndependentSubtrees = 0;
-    } else if (std::strcmp(w, "-no_pullup") == 0) {
-      s.pullUpIndependentSubtrees = 0;
-    } else if (std::strcmp(w, "-no_swaps") == 0) {
-      s.searchEjectionsInCriticalBranch = 0;
-    } else if (std::strcmp(w, "-sep_runs") == 0) {
-      if (!numberWithin(w, s.nbRunsSeparation, 1, INT_MAX, "the number of runs must be at least 1")) return cl;
-    } else if (std::strcmp(w, "-max_time_sep") == 0) {
-      if (!number(w, s.maxTimeSeparation)) return cl;
-    } else if (std::strcmp(w, "-per_choice_AB") == 0) {
-      if (!number(w, s.perForceChoiceNotInC)) return cl;
-    } else if (std::strcmp(w, "-per_chrand_C") == 0) {
-      if (!number(w, s.perChooseInCAtRandom)) return cl;
-    } else if (std::strcmp(w, "-flushes") == 0) {
-      if (!numberWithin(w, s.nbFlushes, 1, INT_MAX, "the number of flushes must be at least 1")) return cl;
-    } else if (std::strcmp(w, "-ratios") == 0) {
-      if (i + 2 >= argc) {
-        usage(2, "option -ratios needs two arguments");
-        return cl;
-      }
-      // A side below 1 % or above 99 % of the set, or a smallest side above the
-      // largest, admits no separation: the search would never end its first run.
-      if (!numberWithin(w, s.ratioMin, 1, 99, "the smallest side must be between 1 and 99 percent")) return cl;
-      if (!numberWithin(w, s.ratioMax, 1, 99, "the largest side must be between 1 and 99 percent")) return cl;
-      if (s.ratioMin > s.ratioMax) {
-        usage(2, "option -ratios: the smallest side " + std::to_string(s.ratioMin) + " is above the largest " +
-                     std::to_string(s.ratioMax));
-        return cl;
-      }
-    } else if (std::strcmp(w, "-threshold") == 0) {
-      if (!number(w, s.depthThreshold)) return cl;
-    } else if (std::strcmp(w, "-eval") == 0) {
-      if (!number(w, s.modeEvalSeparator)) return cl;
-    } else if (std::strcmp(w, "-tree_height_eval") == 0) {
-      int x;
-      if (!number(w, x)) return cl;
-      s.modeEvalSeparator = 1;
-      s.coeffHeightNbEdges = x / 100.0;
-    } else if (std::strcmp(w, "-greedy") == 0) {
-      s.algo = 1;
-    } else if (std::strcmp(w, "-separe") == 0) {
-      s.algo = 0;
-    } else if (std::strcmp(w, "-hybrid") == 0) {
-      s.algo = 2;
-    } else if (std::strcmp(w, "-no_exact") == 0) {
-      s.useExact = 0;
-    } else if (std::strcmp(w, "-flow_small") == 0) {
-      if (!numberWithin(w, s.flowSmall, 0, 2, "the mode must be 0, 1 or 2")) return cl;
-    } else if (std::strcmp(w, "-flow_min") == 0) {
-      if (!numberWithin(w, s.flowMin, 0, INT_MAX, "the threshold must not be negative")) return cl;
-    } else if (std::strcmp(w, "-no_flow") == 0) {
-      s.useFlow = 0;
-    } else if (std::strcmp(w, "-flow_full_cap") == 0) {
-      s.flowEarlyGiveUp = 0;
-    } else if (std::strcmp(w, "-no_hurry") == 0) {
-      s.hurryFirstTree = 0;
-    } else if (std::strcmp(w, "-no_pendant") == 0) {
-      s.pendantTrees = 0;
-    } else if (std::strcmp(w, "-anneal") == 0) {
-      if (!numberWithin(w, s.annealShare, 0, 90, "the share must be between 0 and 90")) return cl;
-    } else if (std::strcmp(w, "-no_top_chain") == 0) {
-      s.topChainExact = 0;
-    } else if (std::strcmp(w, "-exact_keep_share") == 0) {
-      s.bottomUpYields = 0;
-    } else if (std::strcmp(w, "-anneal_max") == 0) {
-      if (!numberWithin(w, s.annealMaxVertices, 0, INT_MAX, "the vertex count must not be negative")) return cl;
-    } else if (std::strcmp(w, "-anneal_walk") == 0) {
-      if (!numberWithin(w, s.annealWalkMax, 1, 1000000, "the walk length must be between 1 and 1000000")) return cl;
-    } else if (std::strcmp(w, "-anneal_full_walks") == 0) {
-      s.annealShortWalks = 0;
-    } else if (std::strcmp(w, "-anneal_keep_share") == 0) {
-      s.annealLends = 0;
-    } else if (std::strcmp(w, "-flow_eval") == 0) {
-      if (!numberWithin(w, s.flowEval, 0, 1, "the mode must be 0 or 1")) return cl;
-    } else {
-      usage(2, "unknown option " + quotedWord(w));
+    const OptionSpec* o = findOption(w);
+    if (o == nullptr) {
+      call.usage(2, "unknown option " + quotedWord(w));
       return cl;
     }
+    switch (o->argument) {
+      case A::none:
+        break;
+      case A::word:
+        if (i + 1 >= argc) {
+          call.usage(2, std::string("option ") + w + " needs an argument");
+          return cl;
+        }
+        call.word = argv[++i];
+        break;
+      case A::integer:
+        if (i + 1 >= argc) {
+          call.usage(2, std::string("option ") + w + " needs an argument");
+          return cl;
+        }
+        if (!number(w, call.value[0], o->range[0])) return cl;
+        break;
+      case A::twoIntegers:
+        if (i + 2 >= argc) {
+          call.usage(2, std::string("option ") + w + " needs two arguments");
+          return cl;
+        }
+        if (!number(w, call.value[0], o->range[0]) || !number(w, call.value[1], o->range[1])) return cl;
+        break;
+    }
+    o->action(call);
+    if (cl.exitStatus >= 0) return cl;
   }
 
   const int inputFd = cl.input != nullptr ? ::fileno(cl.input) : STDIN_FILENO;

@@ -55,10 +55,6 @@ int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks
   return static_cast<int>(std::clamp<int64_t>(r, 1, full));
 }
 
-// Where the separator method builds lower trees than nested dissection, one
-// nested dissection turn in this many is still made (its trees vary by seed).
-constexpr int kNestedRetry = 4;
-
 // A greedy run of the hybrid method before any tree ends at this share of the time limit.
 constexpr int64_t kGreedyFirstShare = 4;
 
@@ -131,7 +127,6 @@ void testDecompose(Search& s) {
   const bool nestedOn = cfg.algo == 2 && cfg.useNested != 0 && n >= cfg.nestedMin && dissectionAvailable();
   // Nested dissection runs made; the searches of a run start at different calls.
   int dissections = s.searchIndex;
-  int nestedTurns = 0;
   bool greedyUseful = true;
   int greedyFailures = 0, greedySuccesses = 0;
 
@@ -158,9 +153,6 @@ void testDecompose(Search& s) {
     if (cfg.algo == 2) {
       const int turn = nestedOn ? (runsMade == 0 ? 2 : (runsMade - 1) % 3) : runsMade % 2;
       method = turn == 2 ? 2 : (greedyUseful && !pastLimit && !pastBudget && turn == 0 ? 1 : 0);
-      // The nested dissection turn goes to a separator run while the separator
-      // method has built lower trees, but for one turn in kNestedRetry.
-      if (method == 2 && hdecOf[0] < hdecOf[2] && nestedTurns++ % kNestedRetry != 0) method = 0;
       if (pastBudget) method = 0;
     }
     const int methodHdec = cfg.algo == 2 ? hdecOf[method] : hdec;

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,7 +111,6 @@ TEST(CommandLine, NoArgumentsGivesTheDefaults) {
   EXPECT_EQ(s.maxMakeEjectionsRestarts, 10);
   EXPECT_EQ(s.maxEjections, 5);
   EXPECT_EQ(s.maxEjectionsSearches, 11111);
-  EXPECT_EQ(s.justMakeBestEjection, 1);
   EXPECT_EQ(s.nbRunsSeparation, 30);
   EXPECT_EQ(s.maxTimeSeparation, 30);
   EXPECT_EQ(s.nbFlushes, 101);
@@ -117,10 +120,7 @@ TEST(CommandLine, NoArgumentsGivesTheDefaults) {
   EXPECT_EQ(s.perChooseInCAtRandom, 1);
   EXPECT_EQ(s.modeEvalSeparator, 2);
   EXPECT_DOUBLE_EQ(s.coeffHeightNbEdges, 2.0);
-  EXPECT_EQ(s.separatorJustMemorizeReceptorSize, 1);
   EXPECT_EQ(s.separatorJustMemoSizeMin, 10000);
-  EXPECT_EQ(s.useMinPartitions, 2);
-  EXPECT_EQ(s.choiceModeInAandB, 1);
   EXPECT_EQ(s.maxMemory, 64);
   EXPECT_EQ(s.maxDepthGreedy, 777);
 }
@@ -348,23 +348,185 @@ TEST(CommandLine, MessagesNameTheFaultAndQuoteTheWordSafely) {
   EXPECT_EQ(p.cl.settings.nb_runs, 2147483647);
 }
 
-// --help lists every option of the usage text, on out, and ends with status 0
-// before reading the words after it.
+// --help and --help-all print their listing on out and end with status 0 before
+// reading the words after them; --help lists the options of the usage text.
 TEST(CommandLine, HelpListsTheOptions) {
-  for (const char* word : {"--help", "-help", "-h"}) {
+  const std::vector<std::pair<const char*, std::string>> words = {
+      {"--help", helpText}, {"-help", helpText}, {"-h", helpText}, {"--help-all", helpListing(true)}};
+  for (const auto& [word, listing] : words) {
     SCOPED_TRACE(word);
     Parsed p;
     parse(p, {"-runs", "5", word, "-bogus"});
     EXPECT_EQ(p.cl.exitStatus, 0);
-    EXPECT_EQ(p.out, helpText);
+    EXPECT_EQ(p.out, listing);
     EXPECT_EQ(p.err, "");
   }
-  const std::string help = helpText;
+  EXPECT_EQ(helpText, helpListing(false));
   for (const char* option : {"-file", "-time", "-runs", "-s ", "-separe", "-greedy", "-hybrid", "-auto", "-trace",
                              "-save_solution", "-no_solution", "-no_improve", "-no_pullup", "-no_swaps", "-sep_runs",
                              "-max_time_sep", "-flushes", "-per_choice_AB", "-per_chrand_C", "-ratios", "-threshold",
-                             "-eval", "-tree_height_eval", "-threads", "-progress", "-save_solution -", "--help"})
-    EXPECT_NE(help.find("\n  " + std::string(option)), std::string::npos) << option;
+                             "-eval", "-tree_height_eval", "-threads", "-progress", "--help", "--help-all"})
+    EXPECT_NE(helpText.find("\n  " + std::string(option)), std::string::npos) << option;
+}
+
+// The row of an option in the listings: its names and its argument, then the help.
+std::string rowHead(const OptionSpec& o) {
+  std::string head = "  ";
+  for (int k = 0; k < 3 && o.names[k] != nullptr; k++) head += std::string(k > 0 ? ", " : "") + o.names[k];
+  if (*o.shown != '\0') head += std::string(" ") + o.shown;
+  return head + " ";
+}
+
+// How often a line of the listing begins with text.
+int linesStartingWith(const std::string& listing, const std::string& text) {
+  int count = 0;
+  for (size_t at = 0; at < listing.size(); at = listing.find('\n', at) + 1) {
+    if (listing.compare(at, text.size(), text) == 0) count++;
+    if (listing.find('\n', at) == std::string::npos) break;
+  }
+  return count;
+}
+
+// The table drives the parser and the listings: every name of every entry parses
+// with an argument it admits, no two entries share a name, --help-all has one
+// row per entry and --help one per entry outside ablation.
+TEST_F(CommandLineFiles, OptionTableAndParserAgree) {
+  const std::string graph = dir + "/g.gr";
+  writeFile(graph, "p tdp 1 0\n");
+  // A valid argument of each option that takes a word.
+  const std::vector<std::pair<std::string, std::string>> wordArguments = {
+      {"-file", graph},     {"-save_solution", dir + "/s.sol"}, {"-format", "gr"},
+      {"-save_order", "o"}, {"-save_dot", "d"},                 {"-init", "t"}};
+  const std::string all = helpListing(true);
+  std::vector<std::string> names;
+  for (const OptionSpec& o : optionTable()) {
+    const std::string name = o.names[0];
+    SCOPED_TRACE(name);
+    std::vector<std::string> args;
+    switch (o.argument) {
+      case OptionArgument::none: break;
+      case OptionArgument::word: {
+        auto it = std::find_if(wordArguments.begin(), wordArguments.end(),
+                               [&](const auto& a) { return a.first == name; });
+        ASSERT_NE(it, wordArguments.end()) << "no valid argument known for " << name;
+        args.push_back(it->second);
+        break;
+      }
+      case OptionArgument::integer:
+        args.push_back(std::to_string(std::clamp(1, o.range[0].lo, o.range[0].hi)));
+        break;
+      case OptionArgument::twoIntegers:
+        args.push_back(std::to_string(std::clamp(1, o.range[0].lo, o.range[0].hi)));
+        args.push_back(std::to_string(std::clamp(1, o.range[1].lo, o.range[1].hi)));
+        break;
+    }
+    for (int k = 0; k < 3 && o.names[k] != nullptr; k++) {
+      names.push_back(o.names[k]);
+      std::vector<std::string> words = {o.names[k]};
+      words.insert(words.end(), args.begin(), args.end());
+      SCOPED_TRACE(join(words));
+      Parsed p;
+      parse(p, words);
+      EXPECT_EQ(p.cl.exitStatus, name.rfind("--help", 0) == 0 ? 0 : -1);
+      EXPECT_EQ(p.err, "");
+    }
+    EXPECT_EQ(linesStartingWith(all, rowHead(o)), 1);
+    EXPECT_EQ(linesStartingWith(helpText, rowHead(o)), o.group == OptionGroup::ablation ? 0 : 1);
+    EXPECT_NE(o.help[0], '\0');
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "two entries share a name";
+  EXPECT_EQ(linesStartingWith(all, "  -"), static_cast<int>(optionTable().size()));
+}
+
+// --help lists every group but ablation and ends with a line naming --help-all,
+// which lists every group; each group fits one screen of 24 lines, 100 columns.
+TEST(CommandLine, ListingsShowTheGroups) {
+  const std::vector<std::string> titles = {"Input and output:", "Time and runs:", "Methods:", "Tuning:"};
+  const std::string ablation = "Ablation (";
+  const std::string all = helpListing(true);
+  for (const std::string& title : titles) {
+    EXPECT_EQ(linesStartingWith(helpText, title), 1) << title;
+    EXPECT_EQ(linesStartingWith(all, title), 1) << title;
+  }
+  EXPECT_EQ(linesStartingWith(helpText, ablation), 0);
+  EXPECT_EQ(linesStartingWith(all, ablation), 1);
+  const size_t lastLine = helpText.rfind('\n', helpText.size() - 2) + 1;
+  EXPECT_NE(helpText.find("--help-all", lastLine), std::string::npos) << helpText.substr(lastLine);
+  // Groups are separated by an empty line.
+  size_t at = all.find("\n\n");
+  ASSERT_NE(at, std::string::npos);
+  while (at < all.size()) {
+    size_t end = all.find("\n\n", at + 2);
+    if (end == std::string::npos) end = all.size();
+    const std::string group = all.substr(at + 2, end - at - 2);
+    SCOPED_TRACE(group.substr(0, group.find('\n')));
+    int lines = 0;
+    for (size_t b = 0; b < group.size(); lines++) {
+      size_t e = group.find('\n', b);
+      if (e == std::string::npos) e = group.size();
+      EXPECT_LE(e - b, 100u) << group.substr(b, e - b);
+      b = e + 1;
+    }
+    EXPECT_LE(lines, 24);
+    at = end;
+  }
+}
+
+// The defaults the listings show are the defaults: an option given its shown
+// default leaves the settings as they were. Each ablation switch changes them.
+TEST(CommandLine, ShownDefaultsAreTheDefaults) {
+  Parsed none;
+  parse(none, {});
+  int checked = 0;
+  for (const OptionSpec& o : optionTable()) {
+    SCOPED_TRACE(o.names[0]);
+    Parsed p;
+    if (o.group == OptionGroup::ablation) {
+      ASSERT_EQ(o.argument, OptionArgument::none);
+      parse(p, {o.names[0]});
+      EXPECT_FALSE(p.cl.settings == none.cl.settings);
+      continue;
+    }
+    if (o.shownDefault == nullptr || !std::isdigit(static_cast<unsigned char>(o.shownDefault[0]))) continue;
+    std::vector<std::string> words = {o.names[0]};
+    std::istringstream values(o.shownDefault);
+    for (std::string v; values >> v;) words.push_back(v);
+    if (words.size() != (o.argument == OptionArgument::twoIntegers ? 3u : 2u)) continue;  // a default in words
+    parse(p, words);
+    EXPECT_EQ(p.cl.exitStatus, -1);
+    Settings got = p.cl.settings;
+    got.countWork = 0;  // a run budget given, even the default one, counts work
+    EXPECT_TRUE(got == none.cl.settings) << join(words);
+    checked++;
+  }
+  EXPECT_GT(checked, 10);
+}
+
+// The defaults in the option tables of the README and docs/options.md are the
+// ones the listings show.
+TEST(CommandLine, DocumentedDefaultsAreTheShownOnes) {
+  for (const char* doc : {"/README.md", "/docs/options.md"}) {
+    SCOPED_TRACE(doc);
+    std::ifstream in(std::string(RANVIK_SOURCE_DIR) + doc);
+    ASSERT_TRUE(in);
+    int compared = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("| `-", 0) != 0) continue;
+      const std::string name = line.substr(3, line.find_first_of(" `", 3) - 3);
+      const size_t cell = line.find(" | ");
+      const size_t cellEnd = line.find(" | ", cell + 3);
+      if (cell == std::string::npos || cellEnd == std::string::npos) continue;
+      std::string shown = line.substr(cell + 3, cellEnd - cell - 3);
+      std::erase(shown, '`');
+      for (const OptionSpec& o : optionTable())
+        if (name == o.names[0] && o.shownDefault != nullptr) {
+          EXPECT_EQ(shown, o.shownDefault) << name;
+          compared++;
+        }
+    }
+    EXPECT_GT(compared, 10);
+  }
 }
 
 // -save_solution - names standard output: nothing is opened or closed, and it is

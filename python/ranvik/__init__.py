@@ -18,6 +18,7 @@ progress or cancel callback ends the search the same way.
 
 import numbers
 import os
+import sys
 
 import numpy as np
 
@@ -30,20 +31,15 @@ __version__ = _ranvik.version()
 _ACCEPTED = "a networkx graph, a scipy sparse matrix, (n, edges) or a ranvik.Graph"
 
 
+# A graph of networkx or a matrix of scipy exists only once its package is
+# imported: the packages are looked up, never imported here.
 def _networkx():
-    try:
-        import networkx
-    except ImportError:
-        return None
-    return networkx
+    return sys.modules.get("networkx")
 
 
 def _is_sparse(G):
-    try:
-        import scipy.sparse
-    except ImportError:
-        return False
-    return scipy.sparse.issparse(G)
+    sparse = sys.modules.get("scipy.sparse")
+    return sparse is not None and sparse.issparse(G)
 
 
 def _edge_array(edges):

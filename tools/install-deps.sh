@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what building and testing ranvik needs and the
 # machine lacks: cmake, make, g++, python3, GoogleTest, zlib (gzip-compressed
-# graphs) and METIS (nested dissection orderings; the build works without it);
-# with --fuzz also clang and its fuzzing runtime, with --plot also matplotlib for
-# the progress plots of bench/ (never needed by the build or the tests). Does
-# nothing when all is there.
+# graphs), METIS (nested dissection orderings; the build works without it), and
+# for the Python module, built for /usr/bin/python3: its headers, pybind11,
+# numpy, scipy, networkx, pytest and matplotlib (its examples); with --fuzz also
+# clang and its fuzzing runtime (--plot, once for matplotlib, is still accepted).
+# Does nothing when all is there.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
@@ -12,10 +13,11 @@ missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v make >/dev/null || missing+=(make)
 command -v g++ >/dev/null || missing+=(g++)
-command -v python3 >/dev/null || missing+=(python3)
-dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
-dpkg -s zlib1g-dev >/dev/null 2>&1 || missing+=(zlib1g-dev)
-dpkg -s libmetis-dev >/dev/null 2>&1 || missing+=(libmetis-dev)
+[ -x /usr/bin/python3 ] || missing+=(python3)
+for package in libgtest-dev zlib1g-dev libmetis-dev python3-dev pybind11-dev python3-pybind11 python3-numpy \
+  python3-scipy python3-networkx python3-pytest python3-matplotlib; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
 for option in "$@"; do
   case "$option" in
     --fuzz)
@@ -23,7 +25,6 @@ for option in "$@"; do
       dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || missing+=(libclang-rt-14-dev)
       ;;
     --plot)
-      dpkg -s python3-matplotlib >/dev/null 2>&1 || missing+=(python3-matplotlib)
       ;;
   esac
 done

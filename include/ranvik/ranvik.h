@@ -129,7 +129,7 @@ Result solve(const Graph& g, const Options& options = Options(), const Callbacks
 // Checks parents (parent of each vertex, -1 for a root) against g: "" when it is
 // an elimination forest of g (each vertex once, every edge between an ancestor
 // and a descendant, no cycle), and then its height in *height; otherwise what is
-// wrong.
+// wrong, the vertices numbered from 0 as in parents.
 std::string check(const Graph& g, const std::vector<int>& parents, int* height = nullptr);
 
 // The library's version.

@@ -243,7 +243,7 @@ Result solve(const Graph& g, const Options& options, const Callbacks& callbacks)
 std::string check(const Graph& g, const std::vector<int>& parents, int* height) {
   if (static_cast<int>(parents.size()) != g.vertices())
     return "the tree has " + std::to_string(parents.size()) + " vertices, the graph " + std::to_string(g.vertices());
-  const CheckResult r = checkForest(g.internal(), parents);
+  const CheckResult r = checkForest(g.internal(), parents, 0);
   if (r.valid && height != nullptr) *height = r.height;
   return r.valid ? std::string() : r.violation;
 }

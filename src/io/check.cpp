@@ -38,9 +38,10 @@ bool parseInteger(std::string_view s, int64_t& value) {
   return true;
 }
 
-// The cycle reached by following parent links from start, in words. Every
-// vertex on the walk must lie outside the forest reached from the roots.
-std::string describeCycle(const std::vector<int>& parent, int start) {
+// The cycle reached by following parent links from start, in words, vertices
+// numbered from base. Every vertex on the walk must lie outside the forest
+// reached from the roots.
+std::string describeCycle(const std::vector<int>& parent, int start, int base) {
   const int n = static_cast<int>(parent.size());
   std::vector<char> seen(static_cast<size_t>(n), 0);
   int x = start;
@@ -56,10 +57,10 @@ std::string describeCycle(const std::vector<int>& parent, int start) {
   } while (y != x);
 
   const int shown = 8;
-  std::string s = "cycle in the parent links: " + std::to_string(x + 1);
+  std::string s = "cycle in the parent links: " + std::to_string(x + base);
   y = parent[x];
   for (int k = 1; k <= std::min(length, shown); k++) {
-    s += " -> " + std::to_string(y + 1);
+    s += " -> " + std::to_string(y + base);
     y = parent[y];
   }
   if (length > shown) s += " -> ... (" + std::to_string(length) + " vertices)";
@@ -68,15 +69,16 @@ std::string describeCycle(const std::vector<int>& parent, int start) {
 
 }  // namespace
 
-CheckResult checkForest(const Graph& g, const std::vector<int>& parent) {
+CheckResult checkForest(const Graph& g, const std::vector<int>& parent, int base) {
   const int n = g.n;
   if (static_cast<int>(parent.size()) != n)
     return invalid("the parent table has " + std::to_string(parent.size()) + " entries for " + std::to_string(n) +
                    " vertices");
   for (int v = 0; v < n; v++)
     if (parent[v] < -1 || parent[v] >= n)
-      return invalid("parent " + std::to_string(parent[v] + 1) + " of vertex " + std::to_string(v + 1) +
-                     " out of range 0.." + std::to_string(n));
+      return invalid("parent " + std::to_string(int64_t(parent[v]) + base) + " of vertex " +
+                     std::to_string(v + base) + " out of range " + std::to_string(base - 1) + ".." +
+                     std::to_string(int64_t(n) - 1 + base));
 
   // Children in compressed rows: the children of v are kids[first[v] .. first[v+1]).
   std::vector<int> first(static_cast<size_t>(n) + 1, 0);
@@ -122,7 +124,7 @@ CheckResult checkForest(const Graph& g, const std::vector<int>& parent) {
   if (timer < n) {
     // The vertices not reached from a root hang on cycles of parent links.
     for (int v = 0; v < n; v++)
-      if (enter[v] == -1) return invalid(describeCycle(parent, v));
+      if (enter[v] == -1) return invalid(describeCycle(parent, v, base));
   }
 
   auto related = [&](int a, int b) {
@@ -135,7 +137,7 @@ CheckResult checkForest(const Graph& g, const std::vector<int>& parent) {
       if (v > u && (worst == -1 || v < worst) && !related(u, v)) worst = v;
     }
     if (worst != -1)
-      return invalid("edge " + std::to_string(u + 1) + "-" + std::to_string(worst + 1) +
+      return invalid("edge " + std::to_string(u + base) + "-" + std::to_string(worst + base) +
                      ": neither end is an ancestor of the other");
   }
 

@@ -21,8 +21,10 @@ struct CheckResult {
 };
 
 // Checks a parent table (0-based parents, -1 for a root) against the graph:
-// forest, edge relation, height. Linear time and memory, no recursion.
-CheckResult checkForest(const Graph& g, const std::vector<int>& parent);
+// forest, edge relation, height. Linear time and memory, no recursion. The
+// messages number the vertices from base: 1 as the solution files do, 0 for
+// callers that number them from 0.
+CheckResult checkForest(const Graph& g, const std::vector<int>& parent, int base = 1);
 
 // Parses the solution text, then checks it as checkForest does and compares the
 // claimed height with the tree's.

@@ -115,6 +115,25 @@ TEST(CheckForest, DeepChain) {
   EXPECT_EQ(r.height, n);
 }
 
+// Callers with 0-based parents get 0-based vertex numbers in every message.
+TEST(CheckForest, NumbersFromZeroWhenAsked) {
+  const Graph g = makeGraph(4, pathEdges(4), false);
+  const struct {
+    std::vector<int> parent;
+    const char* message;
+  } cases[] = {
+      {{-1, 0, 4, 2}, "parent 4 of vertex 2 out of range -1..3"},
+      {{-1, 0, -2, 2}, "parent -2 of vertex 2 out of range -1..3"},
+      {{-1, 2, 1, 2}, "cycle in the parent links: 1 -> 2 -> 1"},
+      {{-1, 0, -1, 2}, "edge 1-2: neither end is an ancestor of the other"},
+  };
+  for (const auto& c : cases) {
+    const CheckResult r = checkForest(g, c.parent, 0);
+    EXPECT_FALSE(r.valid);
+    EXPECT_EQ(r.violation, c.message);
+  }
+}
+
 // Random forests, with edges to ancestors and a few random extra edges, judged
 // the same way as the shared walk-up validator.
 TEST(CheckForest, AgreesWithWalkUpValidator) {

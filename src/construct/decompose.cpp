@@ -56,6 +56,8 @@ constexpr int kFewestFirstTreeFlushes = 11;
 // kFirstTreeStallPairs flush pairs in a row have found no better separation.
 constexpr int kSearchRulesMinSet = 1024;
 constexpr int kFirstTreeStallPairs = 12;
+// Graphs of more vertices get one separator run per set in their full runs.
+constexpr int kManyRunsMaxVertices = 300000;
 
 }  // namespace
 
@@ -212,6 +214,9 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     // Only a search that may make fewer flushes reads the clock for the credit.
     const bool fewer = flushes < s.cfg.nbFlushes || stall > 0;
     const int64_t t0 = fewer ? nanosNow(s) : 0;
+    // On very large graphs, once a flush search near the top has run, the later
+    // full runs make a single separator run per set.
+    if (depth <= 5 && g.n > kManyRunsMaxVertices) s.separationRuns = 1;
     found = searchSeparator(s, list, k, sepr, nbRuns, flushes, depth, stall);
     const int64_t made = s.ss.flushesMade;
     const int64_t full = static_cast<int64_t>(nbRuns) * s.cfg.nbFlushes;

@@ -57,12 +57,12 @@ Node* rebuildBestTree(Search& s) {
 // Until the separator method has built a first tree by the engine rule in force,
 // every set gets a single separator run, so that a first tree comes at a small
 // fraction of the cost of a full run (a quick tree before it, if any, does not
-// count: its engine rule is another). Afterwards a run gets nbRunsSeparation
+// count: its engine rule is another). Afterwards a run gets separationRuns
 // runs per set, unless runs that costly could not end within the time left: a
 // run of r searches per set costs about r times the first one, and a run cut
 // off by the time limit is lost.
 int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks) {
-  const int full = s.cfg.nbRunsSeparation;
+  const int full = s.separationRuns;
   if (firstTreeTicks == 0) return 1;
   const int64_t left = static_cast<int64_t>(s.cfg.time_limit) * 1000000 - (now - s.clockStart());
   if (firstTreeTicks * full <= left) return full;
@@ -200,7 +200,7 @@ void testDecompose(Search& s) {
         greedyUseful = false;
     }
     if (root == nullptr) {
-      if (method == 0 && cfg.nbRunsSeparation <= 49) cfg.nbRunsSeparation++;
+      if (method == 0 && s.separationRuns <= 49) s.separationRuns++;
       continue;
     }
     if (method == 0 && s.quickTree) quickTreePending = false;

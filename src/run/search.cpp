@@ -3,6 +3,7 @@
 
 Search::Search(const Graph& graph, const Settings& settings) : cfg(settings), g(graph) {
   rng.seed(settings.seed);
+  separationRuns = settings.nbRunsSeparation;
   startTime = processorClock();
   clock.setCounting(settings.countWork != 0);
   exactWhole.setClock(&clock);

@@ -38,7 +38,7 @@ struct RunCounts {
 };
 
 struct Search {
-  Settings cfg;  // a copy: the search itself adjusts a few of them (nbRunsSeparation, ...)
+  Settings cfg;  // a copy: the search itself adjusts a few of them (perForceChoiceNotInC, ...)
   const Graph& g;  // the separator search reorders the entries of its neighbour arrays
   Rng rng;
   std::FILE* out = stdout;            // trace lines
@@ -95,8 +95,12 @@ struct Search {
   std::vector<int> splitSizes;
   size_t splitSizesTop = 0;
 
+  // Separator-search runs per set of a full run of the separator method: -sep_runs
+  // at the start, one more after each failed run (up to 50), and 1 once a flush
+  // search near the top of a very large graph has run (see decompose).
+  int separationRuns = 1;
   // Separator-search runs per set in the current run of the separator method:
-  // nbRunsSeparation, or fewer when a full run could not end within the time left.
+  // separationRuns, or fewer when a full run could not end within the time left.
   int runsPerSeparatorSearch = 1;
   // The run builds the separator method's quick first tree: the flow engine for
   // sets of every size (on large sparse graphs the flush search of the many

@@ -661,8 +661,6 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
   const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
   ss.sizeMin = lo == 0 ? 1 : static_cast<int>(lo);
   ss.sizeMax = static_cast<int>(static_cast<int64_t>(count) * s.cfg.ratioMax / 100);
-  // On very large graphs only the first searches near the top make several runs.
-  if (depth <= 5 && n > 300000) s.cfg.nbRunsSeparation = 1;
   if (count <= 0) return 0;
   // C's keys are indexed by heap position, so they need no more entries than the
   // largest set searched; where the large sets go to the flow engine the table

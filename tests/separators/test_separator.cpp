@@ -543,20 +543,6 @@ TEST(SearchSeparator, StallPairsEndTheFlushesOnlyAfterQuietPairs) {
   }
 }
 
-TEST(SearchSeparator, RunsAreLoweredOnceOnVeryLargeGraphs) {
-  struct Case {
-    int n, depth, runsAfter;
-  };
-  const Case cases[] = {{300001, 5, 1}, {300001, 6, 30}, {300000, 0, 30}};
-  for (const Case& c : cases) {
-    Bench b(c.n, pathEdges(c.n), settings(30, 3));
-    b.useSubset({10, 11, 12, 13, 14, 15, 16, 17});
-    EXPECT_EQ(searchSeparator(b.s, b.list.data(), 8, b.s.ss.separator, 1, 3, c.depth), 1);
-    EXPECT_EQ(b.s.cfg.nbRunsSeparation, c.runsAfter) << c.n << " at depth " << c.depth;
-    EXPECT_EQ(checkResult(b, b.s.ss.separator), "");
-  }
-}
-
 }  // namespace
 
 TEST(SearchSeparator, HurriedFirstTreeSetEndsOnItsShareOfTheTime) {

@@ -45,6 +45,11 @@ bool Search::setOverdue() {
   return static_cast<double>(now - hurrySetStart) >= share;
 }
 
+StopTest Search::stopTest() {
+  auto due = [](void* owner) { return static_cast<Search*>(owner)->overdue(); };
+  return StopTest(stopSearch, startTime, cfg.time_limit, bestHeight, g.n, SetDeadline{due, this});
+}
+
 Search::~Search() {
   for (Set set : theSets) freeSet(set);
   freeSubtreeSets(imp.subtreeSets.data(), static_cast<int>(imp.subtreeSets.size()));

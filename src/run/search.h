@@ -14,6 +14,7 @@
 #include "separators/flowcut.h"
 #include "construct/connections.h"
 #include "core/graph.h"
+#include "core/stoptest.h"
 #include "improve/improve.h"
 #include "improve/resolve.h"
 #include "separators/separator.h"
@@ -58,8 +59,13 @@ struct Search {
   int lastRemovedVertex = -1;
   bool graphConnected = true;  // whether the whole graph is one component (n <= 1 counts as connected)
 
+  // The tables the two separator engines share (this search hands them to
+  // both), the flush search's workspace and the flow engine's own tables,
+  // sized on its first use. The flow engine also gets comp's queue for the
+  // length of each call (see FlowContext).
+  SeparatorTables sepTables;
   SeparatorSearch ss;
-  FlowCut flow;  // the flow engine's tables, sized on its first use
+  FlowCut flow;
   // The flow engine gave up on a set on the current recursion path: the sets
   // below it go to the flush search only (set and restored by decompose).
   bool flowSkipped = false;
@@ -176,6 +182,9 @@ struct Search {
   void timeTest() {
     if (elapsedSeconds() >= cfg.time_limit) stopSearch = 1;
   }
+  // The stop tests of an engine working for this search: on its stop flag, its
+  // time limit, its best tree and the deadline of its set under way (overdue).
+  StopTest stopTest();
 
  private:
   bool setOverdue();

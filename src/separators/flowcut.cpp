@@ -42,7 +42,8 @@
 #include <limits>
 #include <utility>
 
-#include "run/search.h"
+#include "core/utils.h"
+#include "separators/separator.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ struct Candidate {
 
 class Engine {
  public:
-  Engine(Search& s, const int* list, int count, Separator& result)
+  Engine(FlowContext& s, const int* list, int count, Separator& result)
       : s_(s), f_(s.flow), off_(s.flow.off), adj_(s.flow.adj.data()), list_(list), count_(count),
         res_(result), q_(s.flow.queue) {
     // A state's work grows with the arcs it scans: the set's mean degree.
@@ -128,7 +129,7 @@ class Engine {
   void materialize();
   void saveIfLive(int side);
 
-  Search& s_;
+  FlowContext& s_;
   FlowCut& f_;
   const int* off_;
   const int* adj_;
@@ -594,8 +595,8 @@ bool Engine::runPair() {
   for (;;) {
     s_.clock.charge(steps_ * stateNanos_);
     steps_ = 0;
-    if (s_.stopped()) break;
-    if (s_.overdue()) {
+    if (s_.stop.stopped()) break;
+    if (s_.stop.overdue()) {
       overdue_ = true;
       break;
     }
@@ -637,7 +638,7 @@ bool Engine::finish() {
   int* inC = f_.distS;
   for (int u = 0; u < count_; u++) inC[u] = 0;
   for (int i = 0; i < res_.C.n; i++) inC[f_.local[res_.C.val[i]]] = 1;
-  int* inAB = s_.ss.nbNInABCopy.data();
+  int* inAB = s_.tables.nbNInABCopy.data();
   for (int i = 0; i < res_.C.n; i++) {
     const int v = res_.C.val[i], u = f_.local[v];
     int k = 0;
@@ -712,7 +713,7 @@ double flowScore(int mode, int total, int lo, int hi, int c, int minSide) {
   return shrink > 0.0 ? c / shrink : kInf;
 }
 
-int flowCutSeparator(Search& s, const int* list, int count, Separator& result, int nbPairs, int depth) {
+int flowCutSeparator(FlowContext& s, const int* list, int count, Separator& result, int nbPairs, int depth) {
   FlowCut& f = s.flow;
   f.lastPairs = 0;
   f.lastFlow = 0;
@@ -720,34 +721,35 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
   if (count < 2) return 0;
   f.calls++;
   prepare(f, s.g);
-  // The flush search's per-call tables: it fills the entries it reads for each
-  // set it works on, so what the flow engine leaves in them is never read. Its
-  // vertex records give 8n entries: the per-state tables and the two
-  // numberings; its working record's values give the cut lists.
-  allocWorkingSeparator(s.ss, s.g.n);
+  // The shared tables: the flush search too fills the entries it reads for each
+  // set it works on, so what the flow engine leaves in them is never read. The
+  // record store gives 8n entries: the per-state tables and the two numberings;
+  // the value store gives the cut lists.
+  SeparatorTables& t = s.tables;
+  RV_ASSERT(t.n == s.g.n && s.offsets.size() > static_cast<size_t>(s.g.n), "flowCutSeparator",
+            "src/separators/flowcut", "tables made for the graph");
+  ensureValueStore(t);
   const size_t vertices = static_cast<size_t>(s.g.n);
   const size_t states = 2 * vertices;
-  f.parentF = s.ss.records;
+  f.parentF = t.records;
   f.parentB = f.parentF + states;
   f.queue = f.parentB + states;
   f.local = f.queue + states;
   f.glob = f.local + vertices;
-  f.distS = s.ss.verticesToThrow.data();
-  f.distT = s.ss.nbNInDestCopy.data();
+  f.distS = t.scratchA.data();
+  f.distT = t.scratchB.data();
   // A cut list holds each vertex of S at most once between two clears.
-  f.cutS.data = s.ss.sepStore.data();
+  f.cutS.data = t.valueStore.data();
   f.cutT.data = f.cutS.data + vertices;
-  RV_ASSERT(s.comp.queue.size() > static_cast<size_t>(s.g.n), "flowCutSeparator", "src/separators/flowcut",
-            "component tables made for the graph");
-  f.off = s.comp.queue.data();
-  numberSet(f, s.g, s.ss.nbNeighborsInS.data(), list, count);
+  f.off = s.offsets.data();
+  numberSet(f, s.g, t.nbNeighborsInS.data(), list, count);
   Engine engine(s, list, count, result);
   const int pairs = std::max(1, nbPairs);
   // The processor clock is a system call: read only when a pair may follow.
   const int64_t start = pairs > 1 ? s.clock.now() : 0;
   for (int p = 0; p < pairs; p++) {
     if (engine.runPair()) f.lastPairs++;
-    if (s.stopped()) break;
+    if (s.stop.stopped()) break;
     // A first pair ended by the hurry has no balanced cut to offer: the set
     // and its subtree go to the flush search as when the flow passes the cap.
     if (engine.tooLarge_ || (engine.overdue_ && p == 0)) {
@@ -762,8 +764,8 @@ int flowCutSeparator(Search& s, const int* list, int count, Separator& result, i
     const uint64_t elapsed = static_cast<uint64_t>(s.clock.now() - start) / 1000000;
     const int budget = s.cfg.maxTimeSeparation / (depth + 1);
     if (elapsed > static_cast<uint64_t>(static_cast<int64_t>(budget))) break;
-    if (s.bestHeight <= s.g.n && s.elapsedSeconds() >= s.cfg.time_limit) {
-      s.stopSearch = 1;
+    if (s.stop.treeExists() && s.stop.pastTimeLimit()) {
+      s.stop.stop();
       break;
     }
   }
@@ -781,13 +783,13 @@ void releaseFlow(FlowCut& f) {
   f = std::move(fresh);
 }
 
-std::string checkFlow(const Search& s, const int* list, int count) {
+std::string checkFlow(const FlowContext& s, const int* list, int count) {
   const FlowCut& f = s.flow;
   auto isSrc = [&](int v) { return f.nodes[v].term == 2 * f.pair; };
   auto isTgt = [&](int v) { return f.nodes[v].term == 2 * f.pair + 1; };
   auto adjacentInS = [&](int v, int u) {
     const int* nb = s.g.neighbors[v];
-    for (int j = 0, e = s.ss.nbNeighborsInS[v]; j < e; j++)
+    for (int j = 0, e = s.tables.nbNeighborsInS[v]; j < e; j++)
       if (nb[j] == u) return true;
     return false;
   };

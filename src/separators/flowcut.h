@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-struct Search;
+#include "separators/tables.h"
+
 struct Separator;
 
 // Working memory of the flow engine, sized to the graph on first use and kept
@@ -20,14 +21,11 @@ struct FlowCut {
   // of neighbouring vertices lie close in memory. Everything below that is
   // indexed by vertex or state uses local ids.
   //
-  // The engine owns nodes, adj, sources and targets only. The other tables are
-  // borrowed for the length of a call from searches that never work at the
-  // same time and set up the entries they read for each set of their own (see
-  // flowCutSeparator). From the flush search: parentF, parentB, queue, local
-  // and glob on its vertex records (SeparatorSearch::records); distS and distT;
-  // cutS and cutT on the tables of its working record (SeparatorSearch::sepStore).
-  // From the component search, off on its queue (it serves one call of the
-  // recursion at a time).
+  // The engine owns nodes, adj, sources and targets only. The other tables lie
+  // for the length of a call on the tables its context hands it, which the
+  // flush search works on too (see flowCutSeparator): parentF, parentB, queue,
+  // local and glob on the record store; distS and distT on the two scratch
+  // tables; cutS and cutT on the value store; off on the offsets table.
   int* local = nullptr;    // per graph vertex, its local id (valid for the vertices of S)
   int* glob = nullptr;     // per local id, the graph vertex
   int* off = nullptr;      // the neighbours in S of u are adj[off[u] .. off[u+1]-1], loops left out
@@ -47,7 +45,7 @@ struct FlowCut {
   int* parentB = nullptr;    // same for the backward searches (the tree of R_t)
   int* queue = nullptr;      // states of the current search; the distance searches' queue too
 
-  // A list of vertices on a borrowed table with room for every vertex of S.
+  // A list of vertices on a lent table with room for every vertex of S.
   struct VertexList {
     int* data = nullptr;
     size_t count = 0;
@@ -79,6 +77,15 @@ struct FlowCut {
   bool lastGaveUp = false;  // a pair's flow passed the cap: the set is left to the flush search
 };
 
+// What the flow engine reads: the engines' common part, its own tables, and a
+// table of at least n + 1 entries lent by its owner for the length of a call
+// (the search lends its component search's queue: that search serves one call
+// of the recursion at a time).
+struct FlowContext : SeparatorEnv {
+  FlowCut& flow;
+  std::vector<int>& offsets;
+};
+
 // Separator score of the flow engine, the lower the better, for a split of a set
 // of `total` vertices into sides lo <= hi and a separator of c vertices.
 // mode 1 estimates the height the split leads to, c / (1 - sqrt(hi / total)):
@@ -88,14 +95,13 @@ struct FlowCut {
 double flowScore(int mode, int total, int lo, int hi, int c, int minSide);
 
 // Searches a separator of S = list[0 .. count-1] (right after
-// initializeNbNeighbors for the same S; the tables it borrows made for the graph
-// by allocSeparation and allocSearchConnectedComponents) with nbPairs terminal
-// pairs and writes the best candidate by flowScore into result, with
-// s.ss.nbNInABCopy for its separator vertices. Returns 1 when a separation was
+// initializeNbNeighbors for the same S) with nbPairs terminal pairs and writes
+// the best candidate by flowScore into result, with the tables' nbNInABCopy for
+// its separator vertices. Returns 1 when a separation was
 // recorded, 0 when no pair gave one (S has fewer than two vertices or is a
 // clique) or when a pair's flow passed 6 log2 |S| (lastGaveUp; such sets, and
 // the sets the recursion makes of them, are left to the flush search).
-int flowCutSeparator(Search& s, const int* list, int count, Separator& result, int nbPairs, int depth);
+int flowCutSeparator(FlowContext& s, const int* list, int count, Separator& result, int nbPairs, int depth);
 
 // Frees the tables (the call counters stay). The next call makes them again and
 // behaves as it would have with them kept: every stamp it compares was set by
@@ -107,4 +113,4 @@ void releaseFlow(FlowCut& f);
 // non-terminal vertex carries at most one unit, entering from pred and leaving
 // to succ, both neighbours in S.
 // Returns "" when consistent, else the first violation (tests call it).
-std::string checkFlow(const Search& s, const int* list, int count);
+std::string checkFlow(const FlowContext& s, const int* list, int count);

@@ -32,7 +32,7 @@
 #include <limits>
 #include <memory>
 
-#include "run/search.h"
+#include "core/utils.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ inline SeparatorKey separatorKey(const int* rec, int send, int recv) {
 
 // The positions of one heap of the working record, kept in the vertex records:
 // a vertex at position i of the heap whose values start at entry base of
-// sepStore has the place base + i (see kPlace).
+// valueStore has the place base + i (see kPlace).
 struct Places {
   int* t;
   int base;
@@ -292,7 +292,7 @@ void leaveD(Flow& f, int v) {
   f.atD.set(w, p);
 }
 
-Flow makeFlow(Search& s, Heap& R, Heap& D, Heap& C, int r, int d, int& eR, int& eD) {
+Flow makeFlow(FlushContext& s, Heap& R, Heap& D, Heap& C, int r, int d, int& eR, int& eD) {
   SeparatorSearch& ss = s.ss;
   int* t = ss.records;
   const SendingOrder dLess{t, d};
@@ -305,17 +305,17 @@ Flow makeFlow(Search& s, Heap& R, Heap& D, Heap& C, int r, int d, int& eR, int& 
               ss.degreeMaxInS + 1};
 }
 
-Flow flowIntoA(Search& s, Heap& A, Heap& B, Heap& C) {
+Flow flowIntoA(FlushContext& s, Heap& A, Heap& B, Heap& C) {
   SeparatorSearch& ss = s.ss;
   return makeFlow(s, A, B, C, kInA, kInB, ss.nbEdgesInA, ss.nbEdgesInB);
 }
 
-Flow flowIntoB(Search& s, Heap& A, Heap& B, Heap& C) {
+Flow flowIntoB(FlushContext& s, Heap& A, Heap& B, Heap& C) {
   SeparatorSearch& ss = s.ss;
   return makeFlow(s, B, A, C, kInB, kInA, ss.nbEdgesInB, ss.nbEdgesInA);
 }
 
-inline void afterStep(Search& s) {
+inline void afterStep(const FlushContext& s) {
   if (s.ss.stepHook != nullptr) s.ss.stepHook(s.ss.stepHookCtx, s);
 }
 
@@ -388,7 +388,7 @@ void moveDToR(Flow& f, int v) {
 
 // The vertex of the next step, or -1 when C and D are both empty (which the size
 // checks after every step prevent). Sets fromC when it is taken from C.
-int chooseVertex(Search& s, Flow& f, bool& fromC) {
+int chooseVertex(FlushContext& s, Flow& f, bool& fromC) {
   if (f.C.n > 0 && (f.D.n == 0 || s.rnd(100) >= s.cfg.perForceChoiceNotInC)) {
     fromC = true;
     const int r = s.rnd(100);
@@ -442,11 +442,11 @@ void copyHeapsInto(const Heap& A, const Heap& B, const Heap& C, Separator& dst) 
 
 // Stores the working separation in bestSep by copying, with the separator's
 // neighbour counts in A and B.
-void storeByCopy(Search& s, const Heap& A, const Heap& B, const Heap& C) {
+void storeByCopy(FlushContext& s, const Heap& A, const Heap& B, const Heap& C) {
   SeparatorSearch& ss = s.ss;
   copyHeapsInto(A, B, C, ss.bestSep);
   const int* t = ss.records;
-  int* out = ss.nbNInABCopy.data();
+  int* out = s.tables.nbNInABCopy.data();
   for (int i = 0; i < C.n; i++) {
     const int u = C.val[i];
     const int* ru = flushRecord(t, u);
@@ -457,7 +457,7 @@ void storeByCopy(Search& s, const Heap& A, const Heap& B, const Heap& C) {
 // Records the working separation with the given score. The pour first moves into
 // R what can go there; the stored separation is the poured one. On large graphs
 // only R's size is remembered and the separation is rebuilt when the flush ends.
-void recordSeparation(Search& s, Flow& f, Heap& A, Heap& B, Heap& C, double score, int& remembered) {
+void recordSeparation(FlushContext& s, Flow& f, Heap& A, Heap& B, Heap& C, double score, int& remembered) {
   pourCIntoR(f);
   s.ss.bestIsUninitialized = 0;
   s.ss.bestEval = score;
@@ -504,7 +504,7 @@ void startFlush(Flow& f) {
 
 // A vertex of least count in the record field key among D's members, uniformly
 // among the ties, counted in D's array order; -1 when D is empty.
-int leastDegreeSeed(Search& s, const Heap& D, int key) {
+int leastDegreeSeed(FlushContext& s, const Heap& D, int key) {
   if (D.n == 0) return -1;
   const int* t = s.ss.records;
   auto countOf = [t, key](int v) { return flushRecord(t, v)[key]; };
@@ -522,7 +522,7 @@ int leastDegreeSeed(Search& s, const Heap& D, int key) {
     if (countOf(D.val[i]) == least && pick-- == 0) return D.val[i];
 }
 
-[[maybe_unused]] void verifyAfterFlush(const Search& s, const Separator& sep, const int* list, int count) {
+[[maybe_unused]] void verifyAfterFlush(const FlushContext& s, const Separator& sep, const int* list, int count) {
   const std::string why = checkSeparation(s, sep, list, count);
   if (!why.empty()) assertionFailure("separe", "src/separators/separator", why.c_str());
 }
@@ -536,8 +536,8 @@ int workingSide(const SeparatorSearch& ss, int v) {
   return place < 0 || ss.sep.A.size == 0 ? kSideNone : place / ss.sep.A.size;
 }
 
-int sendingSideTop(Search& s, const Heap& D) {
-  return s.ss.sendingInBuckets ? bucketTop(s.ss.sendingQueue) : D.val[0];
+int sendingSideTop(SeparatorSearch& ss, const Heap& D) {
+  return ss.sendingInBuckets ? bucketTop(ss.sendingQueue) : D.val[0];
 }
 
 int isSmallerNeighborsInA(const void* ctx, int x, int y) { return compareSending(owner(ctx).records, kInA, x, y); }
@@ -565,31 +565,18 @@ void newResultSeparator(Separator& rec, int n, SeparatorSearch& ss) {
   allocHeapValues(rec.C, n, compareCVerticesFlushBtoA, &ss, positions);
 }
 
-void allocSeparation(SeparatorSearch& ss, int n) {
-  const size_t size = static_cast<size_t>(n > 0 ? n : 0);
-  ss.nbNeighborsInS.assign(size, 0);
-  ss.verticesToThrow.assign(size, 0);
-  ss.nbNInDestCopy.assign(size, 0);
-  ss.nbNInABCopy.assign(size, 0);
-  // One record per vertex and per bucket head, from a cache line boundary on so
-  // that no record straddles two lines.
-  constexpr size_t kLine = 64 / sizeof(int);
-  const size_t records = size + static_cast<size_t>(kMaxSendingBuckets);
-  ss.recordStore.assign(records * kFlushFields + kLine, 0);
-  void* first = ss.recordStore.data();
-  size_t room = ss.recordStore.size() * sizeof(int);
-  ss.records = static_cast<int*>(std::align(64, records * kFlushFields * sizeof(int), first, room));
+void allocSeparation(SeparatorSearch& ss, SeparatorTables& t) {
+  ss.records = t.records;
   ss.separatorKeys.clear();
-  allocBucketsOn(ss.sendingQueue, static_cast<int>(size), kMaxSendingBuckets, ss.records + kLinks, kFlushFields);
+  allocBucketsOn(ss.sendingQueue, t.n, kMaxSendingBuckets, ss.records + kLinks, kFlushFields);
 }
 
-void allocWorkingSeparator(SeparatorSearch& ss, int n) {
+void allocWorkingSeparator(SeparatorSearch& ss, SeparatorTables& t) {
   if (ss.sepAllocated) return;
-  const size_t size = static_cast<size_t>(n > 0 ? n : 0);
-  RV_ASSERT(size <= static_cast<size_t>(INT_MAX / 3), "allocWorkingSeparator", "src/separators/separator",
-            "the places of the working record fit in an int");
-  ss.sepStore.assign(3 * size + 1, 0);
-  int* store = ss.sepStore.data();
+  const int n = t.n;
+  const size_t size = static_cast<size_t>(n);
+  ensureValueStore(t);
+  int* store = t.valueStore.data();
   allocHeapOn(ss.sep.A, n, isSmallerNeighborsInA, &ss, store, nullptr);
   allocHeapOn(ss.sep.B, n, isSmallerNeighborsInB, &ss, store + size, nullptr);
   allocHeapOn(ss.sep.C, n, compareCVerticesFlushBtoA, &ss, store + 2 * size, nullptr);
@@ -601,39 +588,14 @@ void copySeparator(const Separator& src, Separator& dst) { copyHeapsInto(src.A, 
 
 // ---------------------------------------------------------------- preparation
 
-int initializeNbNeighbors(Search& s, const int* list, int count, const int* marker) {
-  int* nbS = s.ss.nbNeighborsInS.data();
-  int64_t sum = 0;
-  for (int idx = 0; idx < count; idx++) {
-    const int v = list[idx];
-    int* nb = s.g.neighbors[v];
-    // Positions i .. p-1 hold only vertices outside S, so the exchanges keep the
-    // neighbours in S in their relative order.
-    int i = 0;
-    for (int p = 0; nb[p] != -1; p++) {
-      const int u = nb[p];
-      if (marker[u] == -1) continue;
-      if (p != i) {
-        nb[p] = nb[i];
-        nb[i] = u;
-      }
-      i++;
-    }
-    nbS[v] = i;
-    sum += i;
-  }
-  s.ss.nbEdgesInS = static_cast<int>(sum / 2);
-  return s.ss.nbEdgesInS;
-}
-
-void initSeparator(Search& s, const int* list, int count, Separator& sep) {
+void initSeparator(FlushContext& s, const int* list, int count, Separator& sep) {
   SeparatorSearch& ss = s.ss;
   resetHeap(sep.A);
   resetHeap(sep.B);
   resetHeap(sep.C);
   ss.nbEdgesInA = 0;
-  ss.nbEdgesInB = ss.nbEdgesInS;
-  const int* nbS = ss.nbNeighborsInS.data();
+  ss.nbEdgesInB = s.tables.nbEdgesInS;
+  const int* nbS = s.tables.nbNeighborsInS.data();
   const Places atB{ss.records, kSideB * ss.sep.A.size};
   for (int i = 0; i < count; i++) {
     const int v = list[i];
@@ -649,11 +611,11 @@ constexpr int64_t kFlushNanos = 5;
 
 // ---------------------------------------------------------------- driver
 
-int searchSeparator(Search& s, const int* list, int count, Separator& result, int nbRuns, int nbFlushes, int depth,
+int searchSeparator(FlushContext& s, const int* list, int count, Separator& result, int nbRuns, int nbFlushes, int depth,
                     int stallPairs) {
   SeparatorSearch& ss = s.ss;
   const int n = s.g.n;
-  allocWorkingSeparator(ss, n);
+  allocWorkingSeparator(ss, s.tables);
   ss.bestEval = -1.0;
   ss.bestIsUninitialized = 1;
   ss.flushesMade = 0;
@@ -666,7 +628,7 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
   // largest set searched; where the large sets go to the flow engine the table
   // stays small (with several searches at once this saves 16 bytes per vertex each).
   if (ss.separatorKeys.size() < static_cast<size_t>(count)) ss.separatorKeys.resize(static_cast<size_t>(count));
-  const int* nbS = ss.nbNeighborsInS.data();
+  const int* nbS = s.tables.nbNeighborsInS.data();
   int degreeMax = 0;
   for (int i = 0; i < count; i++) degreeMax = std::max(degreeMax, nbS[list[i]]);
   ss.degreeMaxInS = degreeMax;
@@ -680,7 +642,7 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
     for (int i = 0; i < count; i++) flushRecord(ss.records, list[i])[kPriority] = s.rnd(range);
     initSeparator(s, list, count, ss.sep);
     separe(s, list, count, ss.sep, nbFlushes, s.cfg.modeEvalSeparator, stallPairs);
-    if (s.stopped() || s.overdue()) break;
+    if (s.stop.stopped() || s.stop.overdue()) break;
     // Whole seconds, compared as unsigned values: a negative budget never ends
     // the loop early.
     const uint64_t elapsed = static_cast<uint64_t>(s.clock.now() - start) / 1000000;
@@ -688,8 +650,8 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
     if (elapsed > static_cast<uint64_t>(static_cast<int64_t>(budget))) break;
     // Once a tree has been recorded, a run that reaches the time limit is not
     // finished: its tree would come too late to be kept.
-    if (s.bestHeight <= n && s.elapsedSeconds() >= s.cfg.time_limit) {
-      s.stopSearch = 1;
+    if (s.stop.treeExists() && s.stop.pastTimeLimit()) {
+      s.stop.stop();
       break;
     }
   }
@@ -700,14 +662,14 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
 
 // ---------------------------------------------------------------- one run
 
-int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes, int mode, int stallPairs) {
+int separe(FlushContext& s, const int* list, int count, Separator& sep, int nbFlushes, int mode, int stallPairs) {
   (void)list;  // read only by the checks of builds without NDEBUG
   SeparatorSearch& ss = s.ss;
   // A record changes bestEval (the fallback of a first flush that scored
   // nothing too), so a pair that leaves it as it was recorded nothing better.
   double pairStartEval = ss.bestEval;
   int quietPairs = 0;
-  const int64_t flushWork = (count + 2 * static_cast<int64_t>(ss.nbEdgesInS)) * kFlushNanos;
+  const int64_t flushWork = (count + 2 * static_cast<int64_t>(s.tables.nbEdgesInS)) * kFlushNanos;
   for (int i = 0; i < nbFlushes; i += 2) {
     // B holds all of S in list order: the seed is a vertex of least degree in S.
     const int seed = i == 0 ? leastDegreeSeed(s, sep.B, kInB) : -1;
@@ -720,27 +682,26 @@ int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes,
     // finished: its tree would come too late to be kept. Reading the thread's
     // processor clock costs more than a flush pair of a small set, so those read
     // it every 16 pairs only (well under a millisecond apart).
-    if (s.bestHeight <= s.g.n && (count >= 1024 || i % 32 == 30) && s.elapsedSeconds() >= s.cfg.time_limit)
-      s.stopSearch = 1;
+    if (s.stop.treeExists() && (count >= 1024 || i % 32 == 30) && s.stop.pastTimeLimit()) s.stop.stop();
     // A hurried first tree's set that has taken its share of the time ends
     // with the best separation so far (one exists after the first flush).
-    if (i + 1 == nbFlushes || s.stopped() || s.overdue()) break;
+    if (i + 1 == nbFlushes || s.stop.stopped() || s.stop.overdue()) break;
 
     heapSetCompare(sep.C, compareCVerticesFlushAtoB);
     flushAtoB(s, sep.A, sep.B, sep.C, mode);
     ss.flushesMade++;
     s.clock.charge(flushWork);
     RV_DEBUG_ONLY(verifyAfterFlush(s, sep, list, count));
-    if (s.stopped()) break;
+    if (s.stop.stopped()) break;
     quietPairs = ss.bestEval == pairStartEval ? quietPairs + 1 : 0;
     pairStartEval = ss.bestEval;
-    if ((stallPairs > 0 && quietPairs >= stallPairs) || s.overdue()) break;
+    if ((stallPairs > 0 && quietPairs >= stallPairs) || s.stop.overdue()) break;
   }
   copySeparator(ss.bestSep, sep);
   return 1;
 }
 
-void flushBtoA(Search& s, Heap& A, Heap& B, Heap& C, int count, int mode, int seed) {
+void flushBtoA(FlushContext& s, Heap& A, Heap& B, Heap& C, int count, int mode, int seed) {
   SeparatorSearch& ss = s.ss;
   Flow f = flowIntoA(s, A, B, C);
   startFlush(f);
@@ -750,7 +711,7 @@ void flushBtoA(Search& s, Heap& A, Heap& B, Heap& C, int count, int mode, int se
     if (v != -1) {
       moveDToR(f, v);
     } else {
-      if (s.stopped()) break;
+      if (s.stop.stopped()) break;
       bool fromC = false;
       v = chooseVertex(s, f, fromC);
       if (v == -1) break;
@@ -785,8 +746,8 @@ void flushBtoA(Search& s, Heap& A, Heap& B, Heap& C, int count, int mode, int se
   }
 }
 
-void flushAtoB(Search& s, Heap& A, Heap& B, Heap& C, int mode) {
-  if (s.stopped()) return;
+void flushAtoB(FlushContext& s, Heap& A, Heap& B, Heap& C, int mode) {
+  if (s.stop.stopped()) return;
   SeparatorSearch& ss = s.ss;
   Flow f = flowIntoB(s, A, B, C);
   startFlush(f);
@@ -807,7 +768,7 @@ void flushAtoB(Search& s, Heap& A, Heap& B, Heap& C, int mode) {
       const double score = evalSep(s, A.n, B.n, C.n, ss.nbEdgesInA, ss.nbEdgesInB, mode, 0);
       if (ss.bestIsUninitialized == 1 || score > ss.bestEval) recordSeparation(s, f, A, B, C, score, remembered);
     }
-    if (s.stopped()) break;
+    if (s.stop.stopped()) break;
   }
 
   if (remembered != -1) {
@@ -816,10 +777,10 @@ void flushAtoB(Search& s, Heap& A, Heap& B, Heap& C, int mode) {
   }
 }
 
-void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C) {
+void removeNeighborsFromB(FlushContext& s, int v, Heap& A, Heap& B, Heap& C) {
   SeparatorSearch& ss = s.ss;
   Flow f = flowIntoA(s, A, B, C);
-  int* toThrow = ss.verticesToThrow.data();
+  int* toThrow = s.tables.scratchA.data();
   int nbToThrow = 0;
   const int* nb = s.g.neighbors[v];
   for (int j = 0, e = f.at(v)[kInS]; j < e; j++) {
@@ -843,7 +804,7 @@ void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C) {
   }
 }
 
-void removeNeighborsFromA(Search& s, int v, Heap& A, Heap& B, Heap& C) {
+void removeNeighborsFromA(FlushContext& s, int v, Heap& A, Heap& B, Heap& C) {
   SeparatorSearch& ss = s.ss;
   Flow f = flowIntoB(s, A, B, C);
   int z = 0;
@@ -870,11 +831,11 @@ void removeNeighborsFromA(Search& s, int v, Heap& A, Heap& B, Heap& C) {
   }
 }
 
-void builtBestSeparator(Search& s, Heap& R, Heap& D, Heap& C, int countR, int countD, int k) {
+void builtBestSeparator(FlushContext& s, Heap& R, Heap& D, Heap& C, int countR, int countD, int k) {
   SeparatorSearch& ss = s.ss;
-  int* dest = ss.nbNInDestCopy.data();
-  int* inAB = ss.nbNInABCopy.data();
-  const int* nbS = ss.nbNeighborsInS.data();
+  int* dest = s.tables.scratchB.data();
+  int* inAB = s.tables.nbNInABCopy.data();
+  const int* nbS = s.tables.nbNeighborsInS.data();
   const int* t = ss.records;
   // Only entries of S are read below, and R, D and C hold S: copying theirs and
   // walking only the neighbours in S keeps the rebuild proportional to S.
@@ -907,7 +868,7 @@ void builtBestSeparator(Search& s, Heap& R, Heap& D, Heap& C, int countR, int co
 
 // ---------------------------------------------------------------- evaluation
 
-double evalSep(const Search& s, int a, int b, int c, int eA, int eB, int mode, int flag) {
+double evalSep(const FlushContext& s, int a, int b, int c, int eA, int eB, int mode, int flag) {
   if (a == 0 || b == 0) return 0.0;
   const int lo = std::min(a, b), hi = std::max(a, b), d = hi - lo;
   const int eMax = std::max(eA, eB), eMin = std::min(eA, eB);
@@ -952,14 +913,15 @@ double evalSep(const Search& s, int a, int b, int c, int eA, int eB, int mode, i
     if (c == 0) return 1.0 / (d + 1);
     return 1.0 / (d + 1) / (d + 1) / c;
   }
-  const int touchingC = s.ss.nbEdgesInS - eA - eB;  // edges of S with an end in C
+  const int nbEdgesInS = s.tables.nbEdgesInS;
+  const int touchingC = nbEdgesInS - eA - eB;  // edges of S with an end in C
   switch (mode) {
     case 6:
       return lo;
     case 7:
-      return c > 0 ? static_cast<double>(touchingC) / c / (d + 1) : s.ss.nbEdgesInS;
+      return c > 0 ? static_cast<double>(touchingC) / c / (d + 1) : nbEdgesInS;
     case 8:
-      return c > 0 ? static_cast<double>(touchingC) / c : s.ss.nbEdgesInS;
+      return c > 0 ? static_cast<double>(touchingC) / c : nbEdgesInS;
     case 9:
       return static_cast<double>(lo) / (eMax + 1);
     default:
@@ -969,7 +931,7 @@ double evalSep(const Search& s, int a, int b, int c, int eA, int eB, int mode, i
 
 // ---------------------------------------------------------------- verification
 
-std::string checkSeparation(const Search& s, const Separator& sep, const int* list, int count) {
+std::string checkSeparation(const FlushContext& s, const Separator& sep, const int* list, int count) {
   const SeparatorSearch& ss = s.ss;
   if (sep.A.n + sep.B.n + sep.C.n != count) return "sizes of A, B and C do not add up to |S|";
   const Heap* sets[3] = {&sep.A, &sep.B, &sep.C};
@@ -977,6 +939,7 @@ std::string checkSeparation(const Search& s, const Separator& sep, const int* li
   // Each vertex of S in the set its record's place names, at the position the
   // place says; with the sizes adding up to |S|, the sets then hold nothing else.
   const int* t = ss.records;
+  const int* nbS = s.tables.nbNeighborsInS.data();
   auto sideOf = [&ss](int v) { return workingSide(ss, v); };
   for (int i = 0; i < count; i++) {
     const int v = list[i];
@@ -987,7 +950,7 @@ std::string checkSeparation(const Search& s, const Separator& sep, const int* li
     const int p = flushRecord(t, v)[kPlace] - h * sep.A.size;
     if (p < 0 || p >= sets[h]->n || sets[h]->val[p] != v)
       return "vertex " + std::to_string(v) + " misplaced in " + names[h];
-    if (flushRecord(t, v)[kInS] != ss.nbNeighborsInS[v])
+    if (flushRecord(t, v)[kInS] != nbS[v])
       return "vertex " + std::to_string(v) + ": its record's count in S differs from nbNeighborsInS";
   }
   // Neighbour counts over the entries of the neighbour arrays (repeats counted).
@@ -1000,7 +963,7 @@ std::string checkSeparation(const Search& s, const Separator& sep, const int* li
     const int v = list[i];
     const int* nb = s.g.neighbors[v];
     int inA = 0, inB = 0;
-    for (int j = 0, e = ss.nbNeighborsInS[v]; j < e; j++) {
+    for (int j = 0, e = nbS[v]; j < e; j++) {
       const int u = nb[j];
       if (u == v) selfLoop = true;
       if (sideOf(u) == kSideA) inA++;

@@ -12,6 +12,7 @@
 
 #include "fixtures.h"
 #include "run/search.h"
+#include "separators/engine_bed.h"
 #include "separators/separator.h"
 
 namespace {
@@ -30,32 +31,31 @@ Settings settings(int runs, int flushes) {
   return c;
 }
 
-// A graph, a search on it and the subset S being split.
-struct Bench {
-  Graph g;
-  Search s;
+// A graph, a fresh flush search on it and the subset S being split.
+struct Bench : EngineBed {
+  SeparatorSearch ss;
+  FlushContext s;
   std::vector<int> list;    // S
   std::vector<int> marker;  // -1 for the vertices outside S
 
-  Bench(int n, const EdgeList& edges, const Settings& cfg) : g(makeGraph(n, edges, false)), s(g, cfg) {
-    allocSeparation(s.ss, g.n);
-    newSeparator(s.ss.separator, g.n, s.ss);
-    for (int v = 0; v < g.n; v++) flushRecord(s.ss.records, v)[kPriority] = v;
+  Bench(int n, const EdgeList& edges, const Settings& cfg) : EngineBed(n, edges, cfg), s{env(), ss} {
+    allocSeparation(ss, tables);
+    newSeparator(ss.separator, g.n, ss);
+    for (int v = 0; v < g.n; v++) flushRecord(ss.records, v)[kPriority] = v;
     std::vector<int> all(static_cast<size_t>(n));
     for (int v = 0; v < n; v++) all[v] = v;
     useSubset(all);
   }
-  Bench(const Bench&) = delete;
 
   int useSubset(const std::vector<int>& S) {
     list = S;
     marker.assign(static_cast<size_t>(g.n), -1);
     for (int v : S) marker[v] = 0;
-    return initializeNbNeighbors(s, list.data(), static_cast<int>(list.size()), marker.data());
+    return initializeNbNeighbors(g, tables, list.data(), static_cast<int>(list.size()), marker.data());
   }
   int search(int depth = 0) {
-    return searchSeparator(s, list.data(), static_cast<int>(list.size()), s.ss.separator, s.cfg.nbRunsSeparation,
-                           s.cfg.nbFlushes, depth);
+    return searchSeparator(s, list.data(), static_cast<int>(list.size()), ss.separator, cfg.nbRunsSeparation,
+                           cfg.nbFlushes, depth);
   }
   std::vector<int> nbr(int v) const {
     std::vector<int> r;
@@ -85,7 +85,7 @@ std::string checkResult(const Bench& b, const Separator& r, std::vector<int>* si
   for (int i = 0; i < r.C.n; i++) {
     int v = r.C.val[i], k = 0;
     for (int u : b.nbr(v)) k += side[u] == 0 || side[u] == 1;
-    if (b.s.ss.nbNInABCopy[v] != k) return "nbNInABCopy of separator vertex " + std::to_string(v) + " is wrong";
+    if (b.tables.nbNInABCopy[v] != k) return "nbNInABCopy of separator vertex " + std::to_string(v) + " is wrong";
   }
   if (sideOut) *sideOut = side;
   return "";
@@ -103,28 +103,28 @@ TEST(InitializeNbNeighbors, MovesNeighboursInSToTheFrontInOrder) {
   // Vertex 0's array is 4, 3, 2, 1 (reverse of the input order).
   Bench b(5, {{0, 1}, {0, 2}, {0, 3}, {0, 4}}, settings(1, 1));
   EXPECT_EQ(b.nbr(0), (std::vector<int>{4, 3, 2, 1})) << "all in S: unchanged";
-  EXPECT_EQ(b.s.ss.nbNeighborsInS[0], 4);
-  EXPECT_EQ(b.s.ss.nbEdgesInS, 4);
+  EXPECT_EQ(b.tables.nbNeighborsInS[0], 4);
+  EXPECT_EQ(b.tables.nbEdgesInS, 4);
 
   EXPECT_EQ(b.useSubset({0, 1, 3}), 2);
   std::vector<int> a = b.nbr(0);
   EXPECT_EQ(std::vector<int>(a.begin(), a.begin() + 2), (std::vector<int>{3, 1}));
   EXPECT_EQ(std::multiset<int>(a.begin(), a.end()), (std::multiset<int>{1, 2, 3, 4}));
-  EXPECT_EQ(b.s.ss.nbNeighborsInS[0], 2);
-  EXPECT_EQ(b.s.ss.nbNeighborsInS[1], 1);
+  EXPECT_EQ(b.tables.nbNeighborsInS[0], 2);
+  EXPECT_EQ(b.tables.nbNeighborsInS[1], 1);
 
   b.useSubset({1, 2});
-  EXPECT_EQ(b.s.ss.nbNeighborsInS[1], 0) << "no neighbour in S";
+  EXPECT_EQ(b.tables.nbNeighborsInS[1], 0) << "no neighbour in S";
 }
 
 TEST(InitializeNbNeighbors, CountsEntriesWithRepeats) {
   Bench clique(6, cliqueEdges(6), settings(1, 1));
-  EXPECT_EQ(clique.s.ss.nbEdgesInS, 15);
+  EXPECT_EQ(clique.tables.nbEdgesInS, 15);
   // A repeated pair counts twice, a loop gives its vertex two entries.
   Bench b(3, {{0, 1}, {1, 0}, {2, 2}}, settings(1, 1));
-  EXPECT_EQ(b.s.ss.nbNeighborsInS[0], 2);
-  EXPECT_EQ(b.s.ss.nbNeighborsInS[2], 2);
-  EXPECT_EQ(b.s.ss.nbEdgesInS, 3);
+  EXPECT_EQ(b.tables.nbNeighborsInS[0], 2);
+  EXPECT_EQ(b.tables.nbNeighborsInS[2], 2);
+  EXPECT_EQ(b.tables.nbEdgesInS, 3);
 }
 
 TEST(SeparatorOrders, CompareTable) {
@@ -142,7 +142,7 @@ TEST(SeparatorOrders, CompareTable) {
       {1, 1, 4, 1, 1, 4, 0},                          // a full tie with sending neighbours: 0
   };
   Bench b(2, {}, settings(1, 1));
-  auto& ss = b.s.ss;
+  auto& ss = b.ss;
   for (const Case& c : cases) {
     setField(ss, kPriority, {c.px, c.py});
     setField(ss, kInA, {c.ax, c.ay});
@@ -172,7 +172,7 @@ TEST(SeparatorOrders, CompareTable) {
 
 TEST(SeparatorOrders, TiedVertexWithoutSendingNeighboursRisesPastItsParent) {
   Bench b(2, {}, settings(1, 1));
-  auto& ss = b.s.ss;
+  auto& ss = b.ss;
   setField(ss, kInA, {1, 1});
   setField(ss, kInB, {0, 0});
   Heap& C = ss.separator.C;
@@ -207,9 +207,9 @@ TEST(EvalSep, ScoreTable) {
       {4, 6, 0, 0, 0, 0, 1, 0.0},          {33, 0, 0, 3, 0, 0, 0, 0.0},
   };
   Bench b(2, {}, settings(1, 1));
-  b.s.ss.sizeMin = 5;
-  b.s.ss.nbEdgesInS = 40;
-  b.s.cfg.coeffHeightNbEdges = 2.0;
+  b.ss.sizeMin = 5;
+  b.tables.nbEdgesInS = 40;
+  b.cfg.coeffHeightNbEdges = 2.0;
   for (const Case& c : cases) {
     double got = evalSep(b.s, c.a, c.b, c.c, c.eA, c.eB, c.mode, c.flag);
     std::string what = "mode " + std::to_string(c.mode) + " a " + std::to_string(c.a) + " b " + std::to_string(c.b) +
@@ -226,7 +226,7 @@ struct StepChecker {
   Bench* b = nullptr;
   long steps = 0;
   std::string firstFailure;
-  static void hook(void* ctx, Search& s) {
+  static void hook(void* ctx, const FlushContext& s) {
     auto* self = static_cast<StepChecker*>(ctx);
     self->steps++;
     if (!self->firstFailure.empty()) return;
@@ -270,12 +270,12 @@ TEST(Flushes, InvariantsHoldAfterEveryStep) {
     }
     StepChecker checker;
     checker.b = &b;
-    b.s.ss.stepHook = StepChecker::hook;
-    b.s.ss.stepHookCtx = &checker;
+    b.ss.stepHook = StepChecker::hook;
+    b.ss.stepHookCtx = &checker;
     ASSERT_EQ(b.search(), 1);
     EXPECT_EQ(checker.firstFailure, "");
     EXPECT_GT(checker.steps, 0);
-    EXPECT_EQ(checkResult(b, b.s.ss.separator), "");
+    EXPECT_EQ(checkResult(b, b.ss.separator), "");
   }
 }
 
@@ -288,13 +288,13 @@ struct TopChecker {
   long checked = 0;
   std::string firstFailure;
   // The working record's heaps keep their positions in the vertex records.
-  static int bestByScan(const Search& s, const Heap& h, int side, const std::vector<int>& list) {
+  static int bestByScan(const FlushContext& s, const Heap& h, int side, const std::vector<int>& list) {
     int best = -1;
     for (int v : list)
       if (workingSide(s.ss, v) == side && (best == -1 || h.compare(&s.ss, v, best))) best = v;
     return best;
   }
-  static void hook(void* ctx, Search& s) {
+  static void hook(void* ctx, const FlushContext& s) {
     auto* self = static_cast<TopChecker*>(ctx);
     if (!self->firstFailure.empty() || std::isinf(s.ss.bestEval)) return;
     const Separator& sep = s.ss.sep;
@@ -303,7 +303,7 @@ struct TopChecker {
       if (h->n == 0) continue;
       const int side = h == &sep.C ? kSideC : h == &sep.A ? kSideA : kSideB;
       const int best = bestByScan(s, *h, side, self->list);
-      const int top = h == &sep.C ? h->val[0] : sendingSideTop(s, D);
+      const int top = h == &sep.C ? h->val[0] : sendingSideTop(s.ss, D);
       // Equal in the order both ways is a tie: either may stand on top.
       if (best != top && !h->compare(&s.ss, top, best)) {
         self->firstFailure = std::string(h == &sep.C ? "C" : "sending side") + " top " + std::to_string(top) +
@@ -339,10 +339,10 @@ TEST(Flushes, HeapTopsAreTheBestAfterEveryStep) {
     Bench b(c.n, c.edges, cfg);
     TopChecker checker;
     checker.list = b.list;
-    b.s.ss.stepHook = TopChecker::hook;
-    b.s.ss.stepHookCtx = &checker;
+    b.ss.stepHook = TopChecker::hook;
+    b.ss.stepHookCtx = &checker;
     ASSERT_EQ(b.search(), 1);
-    EXPECT_EQ(b.s.ss.sendingInBuckets, c.buckets);
+    EXPECT_EQ(b.ss.sendingInBuckets, c.buckets);
     EXPECT_EQ(checker.firstFailure, "");
     EXPECT_GT(checker.checked, 0);
   }
@@ -355,13 +355,13 @@ TEST(Flushes, SeedIsAVertexOfLeastDegreeInS) {
   Bench b(7, e, settings(5, 3));
   struct Firsts {
     std::vector<int> seeds;
-    static void hook(void* ctx, Search& s) {
+    static void hook(void* ctx, const FlushContext& s) {
       if (s.ss.sep.A.n == 1 && s.ss.sep.B.n + s.ss.sep.C.n == 6)
         static_cast<Firsts*>(ctx)->seeds.push_back(s.ss.sep.A.val[0]);
     }
   } firsts;
-  b.s.ss.stepHook = Firsts::hook;
-  b.s.ss.stepHookCtx = &firsts;
+  b.ss.stepHook = Firsts::hook;
+  b.ss.stepHookCtx = &firsts;
   ASSERT_EQ(b.search(), 1);
   ASSERT_GE(firsts.seeds.size(), 5u);
   for (int v : firsts.seeds) EXPECT_EQ(v, 6);
@@ -388,14 +388,14 @@ TEST(Flushes, RebuiltRecordKeepsTheReceivingSideAndItsNeighbourhood) {
     Bench rebuilt(c.n, c.edges, cfg);
     ASSERT_EQ(copied.search(), 1);
     ASSERT_EQ(rebuilt.search(), 1);
-    EXPECT_EQ(copied.s.ss.bestEval, rebuilt.s.ss.bestEval);
-    ASSERT_GT(rebuilt.s.ss.bestEval, 0.0) << "the best record must be a scored one";
+    EXPECT_EQ(copied.ss.bestEval, rebuilt.ss.bestEval);
+    ASSERT_GT(rebuilt.ss.bestEval, 0.0) << "the best record must be a scored one";
     std::vector<int> side;
-    ASSERT_EQ(checkResult(copied, copied.s.ss.separator), "");
-    ASSERT_EQ(checkResult(rebuilt, rebuilt.s.ss.separator, &side), "");
+    ASSERT_EQ(checkResult(copied, copied.ss.separator), "");
+    ASSERT_EQ(checkResult(rebuilt, rebuilt.ss.separator, &side), "");
 
-    const Separator& a = copied.s.ss.separator;
-    const Separator& r = rebuilt.s.ss.separator;
+    const Separator& a = copied.ss.separator;
+    const Separator& r = rebuilt.ss.separator;
     auto vals = [](const Heap& h) { return std::vector<int>(h.val, h.val + h.n); };
     int receiving = -1;
     if (vals(a.A) == vals(r.A)) receiving = 0;
@@ -426,9 +426,9 @@ TEST(SearchSeparator, SideBoundsFollowTheRatios) {
     cfg.ratioMax = c.ratioMax;
     Bench b(c.count, cycleEdges(c.count), cfg);
     EXPECT_EQ(b.search(), 1) << c.count;
-    EXPECT_EQ(b.s.ss.sizeMin, c.sizeMin) << c.count;
-    EXPECT_EQ(b.s.ss.sizeMax, c.sizeMax) << c.count;
-    EXPECT_EQ(checkResult(b, b.s.ss.separator), "");
+    EXPECT_EQ(b.ss.sizeMin, c.sizeMin) << c.count;
+    EXPECT_EQ(b.ss.sizeMax, c.sizeMax) << c.count;
+    EXPECT_EQ(checkResult(b, b.ss.separator), "");
   }
 }
 
@@ -448,26 +448,26 @@ TEST(SearchSeparator, UnscoredFirstFlushStoresItsPouredEndState) {
   // position: 49 leaves go to A, 49 stay in C.
   Bench one(100, starEdges(99), settings(1, 1));
   ASSERT_EQ(one.search(), 1);
-  const Separator& r = one.s.ss.separator;
+  const Separator& r = one.ss.separator;
   EXPECT_EQ(r.A.n, 51);
   EXPECT_EQ(r.B.n, 0);
   EXPECT_EQ(r.C.n, 49);
   EXPECT_EQ(checkResult(one, r), "");
-  EXPECT_LT(one.s.ss.bestEval, 0.0);
+  EXPECT_LT(one.ss.bestEval, 0.0);
 
   // The flush back into B scores separations, and they replace the stored one.
   Bench two(100, starEdges(99), settings(1, 2));
   ASSERT_EQ(two.search(), 1);
-  EXPECT_GT(two.s.ss.bestEval, 0.0);
-  EXPECT_GE(two.s.ss.separator.B.n, two.s.ss.sizeMin);
-  EXPECT_EQ(checkResult(two, two.s.ss.separator), "");
+  EXPECT_GT(two.ss.bestEval, 0.0);
+  EXPECT_GE(two.ss.separator.B.n, two.ss.sizeMin);
+  EXPECT_EQ(checkResult(two, two.ss.separator), "");
 }
 
 TEST(SearchSeparator, StopFlagStillHandsBackASeparation) {
   Bench b(64, gridEdges(8, 8), settings(5, 7));
-  b.s.stopSearch = 1;
+  b.stopFlag = 1;
   EXPECT_EQ(b.search(), 1);
-  EXPECT_EQ(checkResult(b, b.s.ss.separator), "");
+  EXPECT_EQ(checkResult(b, b.ss.separator), "");
 }
 
 TEST(SearchSeparator, ReturnsValidSeparations) {
@@ -493,8 +493,8 @@ TEST(SearchSeparator, ReturnsValidSeparations) {
     SCOPED_TRACE(c.name);
     Bench b(c.n, c.edges, settings(3, 101));
     ASSERT_EQ(b.search(), 1);
-    EXPECT_EQ(checkResult(b, b.s.ss.separator), "");
-    EXPECT_LE(b.s.ss.separator.C.n, c.maxC);
+    EXPECT_EQ(checkResult(b, b.ss.separator), "");
+    EXPECT_LE(b.ss.separator.C.n, c.maxC);
   }
 }
 
@@ -516,11 +516,11 @@ TEST(SearchSeparator, StallPairsEndTheFlushesOnlyAfterQuietPairs) {
   };
   auto searched = [](const Case& c, int runs, int flushes, int stall, double& eval, int& sizeC) {
     Bench b(c.n, c.edges, settings(runs, flushes));
-    EXPECT_EQ(searchSeparator(b.s, b.list.data(), c.n, b.s.ss.separator, runs, flushes, 0, stall), 1);
-    EXPECT_EQ(checkResult(b, b.s.ss.separator), "");
-    eval = b.s.ss.bestEval;
-    sizeC = b.s.ss.separator.C.n;
-    return b.s.ss.flushesMade;
+    EXPECT_EQ(searchSeparator(b.s, b.list.data(), c.n, b.ss.separator, runs, flushes, 0, stall), 1);
+    EXPECT_EQ(checkResult(b, b.ss.separator), "");
+    eval = b.ss.bestEval;
+    sizeC = b.ss.separator.C.n;
+    return b.ss.flushesMade;
   };
   for (const Case& c : cases) {
     for (int runs : {1, 2}) {
@@ -558,24 +558,24 @@ TEST(SearchSeparator, HurriedFirstTreeSetEndsOnItsShareOfTheTime) {
       {20, 1600, 4, true, true},  {20, 1600, 2, false, true}, {20, 800, 2, true, true},
       {10, 1600, 10, false, false}, {20, 0, 10, false, false},
   };
+  Graph g = makeGraph(1600, gridEdges(40, 40));
   for (const Case& c : cases) {
-    Bench b(1600, gridEdges(40, 40), settings(1, 101));
+    Search s(g, settings(1, 101));
     const int64_t now = processorClock();
-    b.s.startTime = now - c.searchAgo * 1000000LL;
-    b.s.hurrySetSize = c.setSize;
-    b.s.hurrySetStart = now - c.setAgo * 1000000LL;
-    EXPECT_EQ(b.s.overdue(), c.overdue) << c.searchAgo << " " << c.setSize << " " << c.setAgo;
-    EXPECT_EQ(b.s.hurriedFirstTree, c.hurried) << c.searchAgo << " " << c.setSize << " " << c.setAgo;
+    s.startTime = now - c.searchAgo * 1000000LL;
+    s.hurrySetSize = c.setSize;
+    s.hurrySetStart = now - c.setAgo * 1000000LL;
+    EXPECT_EQ(s.overdue(), c.overdue) << c.searchAgo << " " << c.setSize << " " << c.setAgo;
+    EXPECT_EQ(s.hurriedFirstTree, c.hurried) << c.searchAgo << " " << c.setSize << " " << c.setAgo;
+    EXPECT_EQ(s.stopTest().overdue(), c.overdue) << "the engines' stop test reads the same deadline";
   }
   // An overdue set's search ends after its first flush, of every run, with a
   // valid separation.
   for (int runs : {1, 3}) {
     Bench b(1600, gridEdges(40, 40), settings(runs, 101));
-    b.s.startTime = processorClock() - 100 * 1000000LL;
-    b.s.hurrySetSize = 1600;
-    b.s.hurrySetStart = b.s.startTime;
+    b.overdue = true;
     ASSERT_EQ(b.search(), 1) << runs;
-    EXPECT_EQ(b.s.ss.flushesMade, 1) << runs;
-    EXPECT_EQ(checkResult(b, b.s.ss.separator), "") << runs;
+    EXPECT_EQ(b.ss.flushesMade, 1) << runs;
+    EXPECT_EQ(checkResult(b, b.ss.separator), "") << runs;
   }
 }

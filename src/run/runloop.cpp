@@ -70,6 +70,13 @@ int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks
   return static_cast<int>(std::clamp<int64_t>(r, 1, full));
 }
 
+// What the improvement reads from the search: it offers every tree it lowers to
+// the search's best record.
+ImproveContext improveContext(Search& s) {
+  auto record = [&s](Node* root) { updateBestDecomposition(s, root); };
+  return ImproveContext{s.g, s.cfg, s.theNodes.data(), s.imp, s.clock, s.stopTest(), s.nbCallsEject, record};
+}
+
 // A greedy run of the hybrid method before any tree ends at this share of the time limit.
 constexpr int64_t kGreedyFirstShare = 4;
 
@@ -232,8 +239,9 @@ void testDecompose(Search& s) {
     const int64_t c1 = s.clock.now();
     releaseFlow(s.flow);
     if (tree != nullptr && (cfg.searchEjectionsInCriticalBranch == 1 || cfg.pullUpIndependentSubtrees == 1)) {
-      Node* improved = makeEjectionsInCriticalBranch(s, tree);
-      releaseForEjections(s);
+      ImproveContext improve = improveContext(s);
+      Node* improved = makeEjectionsInCriticalBranch(improve, tree);
+      releaseForEjections(s.imp);
       if (improved != nullptr) {
         updateBestDecomposition(s, improved);
         tree = improved;

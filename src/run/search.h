@@ -146,12 +146,7 @@ struct Search {
   int nbCallsDecompose = 0;
   int nbCallsDecomposeComponents = 0;
   int nbCallsEject = 0;
-  int date = 0;
   RunCounts counts;  // set by testDecompose
-
-  // Called with every tree offered to updateBestDecomposition (tests use it).
-  void (*recordHook)(void* ctx, Search& s, Node* root) = nullptr;
-  void* recordHookCtx = nullptr;
 
   Search(const Graph& graph, const Settings& settings);
   ~Search();

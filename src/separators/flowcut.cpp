@@ -43,7 +43,7 @@
 #include <utility>
 
 #include "core/utils.h"
-#include "separators/separator.h"
+#include "separators/separation.h"
 
 namespace {
 

@@ -50,6 +50,7 @@ struct Bed {
           }} {
     for (int v = 0; v < n; v++) newNode(nodes[v], v);
   }
+  ~Bed() { releaseForEjections(imp); }  // the subtree sets a stage left
   Bed(const Bed&) = delete;
   Bed& operator=(const Bed&) = delete;
   Node* node(int v) { return &nodes[v]; }

@@ -43,6 +43,9 @@ class ParentSeparatorFrame {
   int saved_;
 };
 
+// What the separator engines read from the search, for one call.
+SeparatorEnv separatorEnv(Search& s) { return SeparatorEnv{s.g, s.cfg, s.rng, s.clock, s.stopTest(), s.sepTables}; }
+
 // The clock in nanoseconds: the processor clock's, or the work charged while counting.
 int64_t nanosNow(const Search& s) { return s.clock.counting() ? s.clock.charged() : processorClockNanoseconds(); }
 
@@ -56,6 +59,8 @@ constexpr int kFewestFirstTreeFlushes = 11;
 // kFirstTreeStallPairs flush pairs in a row have found no better separation.
 constexpr int kSearchRulesMinSet = 1024;
 constexpr int kFirstTreeStallPairs = 12;
+// Graphs of more vertices get one separator run per set in their full runs.
+constexpr int kManyRunsMaxVertices = 300000;
 
 }  // namespace
 
@@ -173,7 +178,7 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     }
   }
 
-  const int e = initializeNbNeighbors(s, list, k, marks);
+  const int e = initializeNbNeighbors(g, s.sepTables, list, k, marks);
   s.clock.charge((k + 2 * static_cast<int64_t>(e)) * kSetNanos);
   if (2 * static_cast<int64_t>(e) == static_cast<int64_t>(k) * (k - 1)) {
     for (int i = 0; i < k; i++) marks[list[i]] = -1;
@@ -202,7 +207,8 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
   s.hurrySetStart = hurryable ? s.clock.now() : 0;
   if (s.cfg.useFlow && !s.flowSkipped && (k >= s.cfg.flowMin || s.quickTree || s.flowAllSets)) {
     if (k < s.cfg.flowMin && s.quickTree) s.quickFlowSets++;
-    found = flowCutSeparator(s, list, k, sepr, nbRuns, depth);
+    FlowContext flow{separatorEnv(s), s.flow, s.comp.queue};
+    found = flowCutSeparator(flow, list, k, sepr, nbRuns, depth);
     gaveUp = s.flow.lastGaveUp;
   }
   if (!found && !s.stopped()) {
@@ -212,7 +218,11 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     // Only a search that may make fewer flushes reads the clock for the credit.
     const bool fewer = flushes < s.cfg.nbFlushes || stall > 0;
     const int64_t t0 = fewer ? nanosNow(s) : 0;
-    found = searchSeparator(s, list, k, sepr, nbRuns, flushes, depth, stall);
+    // On very large graphs, once a flush search near the top has run, the later
+    // full runs make a single separator run per set.
+    if (depth <= 5 && g.n > kManyRunsMaxVertices) s.separationRuns = 1;
+    FlushContext flush{separatorEnv(s), s.ss};
+    found = searchSeparator(flush, list, k, sepr, nbRuns, flushes, depth, stall);
     const int64_t made = s.ss.flushesMade;
     const int64_t full = static_cast<int64_t>(nbRuns) * s.cfg.nbFlushes;
     if (fewer && made > 0 && made < full) {
@@ -231,13 +241,13 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     Heap& side = sepr.A.n > 0 ? sepr.A : sepr.B;
     int v = side.val[--side.n];
     sepr.C.val[sepr.C.n++] = v;
-    s.ss.nbNInABCopy[v] = 0;
+    s.sepTables.nbNInABCopy[v] = 0;
   }
 
   const int nA = sepr.A.n, nB = sepr.B.n, nC = sepr.C.n;
   s.runLargestSeparator = std::max(s.runLargestSeparator, nC);
   ParentSeparatorFrame parentFrame(s, nC);
-  Node* top = makeSingleBranch(s.theNodes.data(), sepr.C.val, nC, s.ss.nbNInABCopy.data(), s.bottomNode);
+  Node* top = makeSingleBranch(s.theNodes.data(), sepr.C.val, nC, s.sepTables.nbNInABCopy.data(), s.bottomNode);
   Node* bottom = nC > 0 ? s.bottomNode : nullptr;
   for (int i = 0; i < nC; i++) marks[sepr.C.val[i]] = -1;
   if (s.cfg.trace) std::fprintf(s.out, "   sep: %d,%d,%d\n", nA, nB, nC);

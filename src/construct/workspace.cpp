@@ -7,8 +7,9 @@
 
 void allocAndInitializeDecomposition(Search& s) {
   const int n = s.g.n;
+  allocSeparatorTables(s.sepTables, n);
   newResultSeparator(s.ss.bestSep, n, s.ss);
-  allocSeparation(s.ss, n);
+  allocSeparation(s.ss, s.sepTables);
   s.theNodes.assign(static_cast<size_t>(n), Node{});
   for (int v = 0; v < n; v++) newNode(s.theNodes[v], v);
   // The membership sets of the recursion levels are made as the levels are

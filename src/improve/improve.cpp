@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-#include "run/bestrecord.h"
-#include "run/search.h"
+#include "core/utils.h"
 
 // The work of a pass of the improvement over the tree, per vertex (rate
 // measured on the shared graphs).
@@ -41,7 +40,7 @@ static void dropSubtreeSet(ImproveState& imp, Node* x) {
 // and its subtree has not lost vertices since. The sets of c's children go once
 // c's set holds them: the walk up the branch then keeps the sets of about one
 // level alive, n bits each, instead of one per node it passed.
-static Set subtreeSet(Search& s, Node* c, int date) {
+static Set subtreeSet(ImproveContext& s, Node* c, int date) {
   ImproveState& imp = s.imp;
   Set& own = imp.subtreeSets[c->vertex];
   if (imp.dateNodesSet[c->vertex] == date) return own;
@@ -71,19 +70,19 @@ static Set subtreeSet(Search& s, Node* c, int date) {
   return set;
 }
 
-int pullUpIndependentSubtreesInTheBranch(Search& s, Node* root, Node* bottom, int date) {
+int pullUpIndependentSubtreesInTheBranch(ImproveContext& s, Node* root, Node* bottom, int date) {
   ImproveState& imp = s.imp;
   const Graph& g = s.g;
   if (bottom == root || bottom->father == root) return 0;
   int total = 0;
   for (Node* node = bottom; node->father != root; node = node->father) {
-    s.timeTest();
-    if (s.stopped()) return total;
+    s.stop.timeTest();
+    if (s.stop.stopped()) return total;
     int moved = 0;
     Node* pred = nullptr;  // the last child that stays
     Node* next = nullptr;
     for (Node* c = node->fbs; c != nullptr; c = next) {
-      if (s.stopped()) break;
+      if (s.stop.stopped()) break;
       next = c->next;
       if (imp.datePulledUp[c->vertex] == date || c->height + 1 < node->height) {
         pred = c;
@@ -125,23 +124,23 @@ int pullUpIndependentSubtreesInTheBranch(Search& s, Node* root, Node* bottom, in
   return total;
 }
 
-void pullUpIndependentSubtreesInTree(Search& s, Node* root) {
-  s.date++;
+void pullUpIndependentSubtreesInTree(ImproveContext& s, Node* root) {
+  s.imp.date++;
   for (;;) {
-    int moved = pullUpIndependentSubtreesInTheBranch(s, root, leftmostDeepestNode(root), s.date);
+    int moved = pullUpIndependentSubtreesInTheBranch(s, root, leftmostDeepestNode(root), s.imp.date);
     s.clock.charge(static_cast<int64_t>(s.g.n) * kTreePassNanosPerVertex);
-    s.timeTest();
+    s.stop.timeTest();
     // Heights are made exact after every pass that moved something, also when
     // the stop flag ends the stage: the caller records the tree by its height.
     if (moved != 0) updateDepthsAndHeights(root, 0);
-    if (moved == 0 || s.stopped()) return;
+    if (moved == 0 || s.stop.stopped()) return;
   }
 }
 
 // ---------------------------------------------------------------------------
 // Ejections in the critical branch
 
-void allocForEjections(Search& s) {
+void allocForEjections(ImproveContext& s) {
   ImproveState& imp = s.imp;
   const int n = s.g.n;
   freeSubtreeSets(imp.subtreeSets.data(), static_cast<int>(imp.subtreeSets.size()));
@@ -159,7 +158,7 @@ void allocForEjections(Search& s) {
   imp.allocated = true;
 }
 
-Node* markCriticalBranch(Search& s, Node* root, int stamp) {
+Node* markCriticalBranch(ImproveContext& s, Node* root, int stamp) {
   ImproveState& imp = s.imp;
   const int H = root->height;
   Node* node = root;
@@ -204,15 +203,15 @@ static Node* memoCriticalAncestor(ImproveState& imp, Node* w, int stamp) {
   return a;
 }
 
-Node* searchCriticalCorrespondant(Search& s, Node* v, int& maxH, int stamp, bool collect) {
+Node* searchCriticalCorrespondant(ImproveContext& s, Node* v, int& maxH, int stamp, bool collect) {
   ImproveState& imp = s.imp;
   Node* best = nullptr;
   maxH = 0;
   int k = 0;
   for (const int* p = s.g.neighbors[v->vertex]; *p != -1; p++) {
-    if (s.stopped()) return nullptr;  // collection left without its end mark
+    if (s.stop.stopped()) return nullptr;  // collection left without its end mark
     const int u = *p;
-    Node* w = &s.theNodes[u];
+    Node* w = &s.nodes[u];
     if (imp.branchMark[u] == stamp) {
       if (w->depth >= v->depth && (best == nullptr || best->depth < w->depth)) best = w;
       continue;
@@ -229,7 +228,7 @@ Node* searchCriticalCorrespondant(Search& s, Node* v, int& maxH, int stamp, bool
   return best;
 }
 
-int listEjections(Search& s, Node* root, int stamp, int maxEj, int maxSearches) {
+int listEjections(ImproveContext& s, Node* root, int stamp, int maxEj, int maxSearches) {
   ImproveState& imp = s.imp;
   imp.gainMax = 0;
   if (imp.criticalNode == root) return 0;
@@ -250,8 +249,8 @@ int listEjections(Search& s, Node* root, int stamp, int maxEj, int maxSearches) 
       imp.correspondent[v->vertex] = cc->vertex;
       if (++found == maxEj) return found;
     }
-    s.timeTest();
-    if (s.stopped()) return 0;
+    s.stop.timeTest();
+    if (s.stop.stopped()) return 0;
   }
   return found;
 }
@@ -276,15 +275,15 @@ static void replaceByChildren(Node* v, Node* first) {
   *link = first;
 }
 
-Node* ejectNode(Search& s, Node* root, Node* v, Node* cc) {
+Node* ejectNode(ImproveContext& s, Node* root, Node* v, Node* cc) {
   ImproveState& imp = s.imp;
-  s.nbCallsEject++;
+  s.ejections++;
   if (cc == v) return root;
   int maxH = 0;
-  searchCriticalCorrespondant(s, v, maxH, s.date, true);
+  searchCriticalCorrespondant(s, v, maxH, s.imp.date, true);
   // A collection cut short by the stop flag is partial: moving on its strength
   // could break an edge, so the tree stays as it is.
-  if (s.stopped()) return root;
+  if (s.stop.stopped()) return root;
 
   for (Node** d = imp.dependentSubtrees.data(); *d != nullptr; d++) justRemoveChild(*d);
 
@@ -310,8 +309,8 @@ Node* ejectNode(Search& s, Node* root, Node* v, Node* cc) {
     first->father = nullptr;
     first->next = v->next;
     // A chain of roots that led to v now leads to its successor.
-    for (Node& x : s.theNodes)
-      if (x.father == nullptr && x.next == v && &x != v) x.next = first;
+    for (Node* x = s.nodes; x != s.nodes + s.g.n; x++)
+      if (x->father == nullptr && x->next == v && x != v) x->next = first;
     newRoot = first;
   }
 
@@ -340,13 +339,13 @@ static void refreshHeightsAfterEjection(Node* v, Node* bottom) {
 }
 
 // Ends an improvement call: every depth and height exact, no subtree set left.
-static Node* finishImprovement(Search& s, Node* root, bool freeSets) {
+static Node* finishImprovement(ImproveContext& s, Node* root, bool freeSets) {
   updateDepthsAndHeights(root, 0);
   if (freeSets) freeSubtreeSets(s.imp.subtreeSets.data(), static_cast<int>(s.imp.subtreeSets.size()));
   return root;
 }
 
-Node* makeEjectionsInCriticalBranch(Search& s, Node* root) {
+Node* makeEjectionsInCriticalBranch(ImproveContext& s, Node* root) {
   if (root == nullptr) return nullptr;
   ImproveState& imp = s.imp;
   if (!imp.allocated) allocForEjections(s);
@@ -356,29 +355,29 @@ Node* makeEjectionsInCriticalBranch(Search& s, Node* root) {
   for (;;) {
     if (pullUp) {
       pullUpIndependentSubtreesInTree(s, root);
-      updateBestDecomposition(s, root);
+      s.treeImproved(root);
     }
     pullUp = true;  // every restart runs the pull-up stage
-    if (s.stopped()) return finishImprovement(s, root, false);
+    if (s.stop.stopped()) return finishImprovement(s, root, false);
     if (s.cfg.searchEjectionsInCriticalBranch == 0) return finishImprovement(s, root, true);
 
     const int h0 = root->height;
     int ejections = 0;
-    s.date++;
-    imp.criticalNode = markCriticalBranch(s, root, s.date);
-    while (!s.stopped()) {
-      int k = listEjections(s, root, s.date, s.cfg.maxEjections, s.cfg.maxEjectionsSearches);
-      if (k == 0 || s.stopped()) break;
+    imp.date++;
+    imp.criticalNode = markCriticalBranch(s, root, imp.date);
+    while (!s.stop.stopped()) {
+      int k = listEjections(s, root, imp.date, s.cfg.maxEjections, s.cfg.maxEjectionsSearches);
+      if (k == 0 || s.stop.stopped()) break;
       ejections++;
       Node* v = imp.bestNode;
-      Node* cc = &s.theNodes[imp.correspondent[v->vertex]];
+      Node* cc = &s.nodes[imp.correspondent[v->vertex]];
       root = ejectNode(s, root, v, cc);
       s.clock.charge(static_cast<int64_t>(s.g.n) * kTreePassNanosPerVertex);
       refreshHeightsAfterEjection(v, imp.criticalNode);
-      updateBestDecomposition(s, root);
-      if (s.stopped()) break;
-      s.date++;
-      imp.criticalNode = markCriticalBranch(s, root, s.date);
+      s.treeImproved(root);
+      if (s.stop.stopped()) break;
+      imp.date++;
+      imp.criticalNode = markCriticalBranch(s, root, imp.date);
     }
 
     if (root->height < h0) restarts = 0;
@@ -387,10 +386,12 @@ Node* makeEjectionsInCriticalBranch(Search& s, Node* root) {
   }
 }
 
-void releaseForEjections(Search& s) {
+void releaseForEjections(ImproveState& imp) {
   // Stale entries are never read (every date test compares with a date of the
   // current stage, and the stages' dates only grow), so fresh tables at the next
   // call give the same results.
-  freeSubtreeSets(s.imp.subtreeSets.data(), static_cast<int>(s.imp.subtreeSets.size()));
-  s.imp = ImproveState{};
+  freeSubtreeSets(imp.subtreeSets.data(), static_cast<int>(imp.subtreeSets.size()));
+  const int date = imp.date;
+  imp = ImproveState{};
+  imp.date = date;
 }

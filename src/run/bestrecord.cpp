@@ -34,7 +34,6 @@ BestRecord::Snapshot BestRecord::snapshot() const {
 
 void updateBestDecomposition(Search& s, Node* root) {
   if (root == nullptr) return;
-  if (s.recordHook != nullptr) s.recordHook(s.recordHookCtx, s, root);
   const int h = std::max(root->height, s.forestRestHeight);
   if (h >= s.bestHeight) return;
   nodeParents(s, s.bestTree);

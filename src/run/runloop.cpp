@@ -42,17 +42,24 @@ Node* rebuildBestTree(Search& s) {
 // Until the separator method has built a first tree by the engine rule in force,
 // every set gets a single separator run, so that a first tree comes at a small
 // fraction of the cost of a full run (a quick tree before it, if any, does not
-// count: its engine rule is another). Afterwards a run gets nbRunsSeparation
+// count: its engine rule is another). Afterwards a run gets separationRuns
 // runs per set, unless runs that costly could not end within the time left: a
 // run of r searches per set costs about r times the first one, and a run cut
 // off by the time limit is lost.
 int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks) {
-  const int full = s.cfg.nbRunsSeparation;
+  const int full = s.separationRuns;
   if (firstTreeTicks == 0) return 1;
   const int64_t left = static_cast<int64_t>(s.cfg.time_limit) * 1000000 - (now - s.clockStart());
   if (firstTreeTicks * full <= left) return full;
   const int64_t r = left / (2 * firstTreeTicks);
   return static_cast<int>(std::clamp<int64_t>(r, 1, full));
+}
+
+// What the improvement reads from the search: it offers every tree it lowers to
+// the search's best record.
+ImproveContext improveContext(Search& s) {
+  auto record = [&s](Node* root) { updateBestDecomposition(s, root); };
+  return ImproveContext{s.g, s.cfg, s.theNodes.data(), s.imp, s.clock, s.stopTest(), s.nbCallsEject, record};
 }
 
 // A greedy run of the hybrid method before any tree ends at this share of the time limit.
@@ -212,7 +219,7 @@ void testDecompose(Search& s) {
         greedyUseful = false;
     }
     if (root == nullptr) {
-      if (method == 0 && cfg.nbRunsSeparation <= 49) cfg.nbRunsSeparation++;
+      if (method == 0 && s.separationRuns <= 49) s.separationRuns++;
       continue;
     }
     if (method == 0 && s.quickTree) quickTreePending = false;
@@ -244,8 +251,9 @@ void testDecompose(Search& s) {
     const int64_t c1 = s.clock.now();
     releaseFlow(s.flow);
     if (tree != nullptr && (cfg.searchEjectionsInCriticalBranch == 1 || cfg.pullUpIndependentSubtrees == 1)) {
-      Node* improved = makeEjectionsInCriticalBranch(s, tree);
-      releaseForEjections(s);
+      ImproveContext improve = improveContext(s);
+      Node* improved = makeEjectionsInCriticalBranch(improve, tree);
+      releaseForEjections(s.imp);
       if (improved != nullptr) {
         updateBestDecomposition(s, improved);
         tree = improved;

@@ -3,6 +3,7 @@
 
 Search::Search(const Graph& graph, const Settings& settings) : cfg(settings), g(graph) {
   rng.seed(settings.seed);
+  separationRuns = settings.nbRunsSeparation;
   startTime = processorClock();
   clock.setCounting(settings.countWork != 0);
   exactWhole.setClock(&clock);
@@ -42,6 +43,11 @@ bool Search::setOverdue() {
   const double rest = static_cast<double>(cfg.time_limit) * 1e6 * (1.0 - 1.0 / static_cast<double>(kHurryShare));
   const double share = rest / kHurriedLevels * static_cast<double>(hurrySetSize) / static_cast<double>(g.n);
   return static_cast<double>(now - hurrySetStart) >= share;
+}
+
+StopTest Search::stopTest() {
+  auto due = [](void* owner) { return static_cast<Search*>(owner)->overdue(); };
+  return StopTest(stopSearch, startTime, cfg.time_limit, bestHeight, g.n, SetDeadline{due, this});
 }
 
 Search::~Search() {

@@ -15,6 +15,7 @@
 #include "construct/connections.h"
 #include "construct/nested.h"
 #include "core/graph.h"
+#include "core/stoptest.h"
 #include "improve/improve.h"
 #include "improve/resolve.h"
 #include "separators/separator.h"
@@ -39,7 +40,7 @@ struct RunCounts {
 };
 
 struct Search {
-  Settings cfg;  // a copy: the search itself adjusts a few of them (nbRunsSeparation, ...)
+  Settings cfg;  // a copy: the search itself adjusts a few of them (perForceChoiceNotInC, ...)
   const Graph& g;  // the separator search reorders the entries of its neighbour arrays
   Rng rng;
   std::FILE* out = stdout;            // trace lines
@@ -59,8 +60,13 @@ struct Search {
   int lastRemovedVertex = -1;
   bool graphConnected = true;  // whether the whole graph is one component (n <= 1 counts as connected)
 
+  // The tables the two separator engines share (this search hands them to
+  // both), the flush search's workspace and the flow engine's own tables,
+  // sized on its first use. The flow engine also gets comp's queue for the
+  // length of each call (see FlowContext).
+  SeparatorTables sepTables;
   SeparatorSearch ss;
-  FlowCut flow;  // the flow engine's tables, sized on its first use
+  FlowCut flow;
   // The flow engine gave up on a set on the current recursion path: the sets
   // below it go to the flush search only (set and restored by decompose).
   bool flowSkipped = false;
@@ -102,8 +108,12 @@ struct Search {
   std::vector<int> splitSizes;
   size_t splitSizesTop = 0;
 
+  // Separator-search runs per set of a full run of the separator method: -sep_runs
+  // at the start, one more after each failed run (up to 50), and 1 once a flush
+  // search near the top of a very large graph has run (see decompose).
+  int separationRuns = 1;
   // Separator-search runs per set in the current run of the separator method:
-  // nbRunsSeparation, or fewer when a full run could not end within the time left.
+  // separationRuns, or fewer when a full run could not end within the time left.
   int runsPerSeparatorSearch = 1;
   // The run builds the separator method's quick first tree: the flow engine for
   // sets of every size (on large sparse graphs the flush search of the many
@@ -143,12 +153,7 @@ struct Search {
   int nbCallsDecompose = 0;
   int nbCallsDecomposeComponents = 0;
   int nbCallsEject = 0;
-  int date = 0;
   RunCounts counts;  // set by testDecompose
-
-  // Called with every tree offered to updateBestDecomposition (tests use it).
-  void (*recordHook)(void* ctx, Search& s, Node* root) = nullptr;
-  void* recordHookCtx = nullptr;
 
   Search(const Graph& graph, const Settings& settings);
   ~Search();
@@ -179,6 +184,9 @@ struct Search {
   void timeTest() {
     if (elapsedSeconds() >= cfg.time_limit) stopSearch = 1;
   }
+  // The stop tests of an engine working for this search: on its stop flag, its
+  // time limit, its best tree and the deadline of its set under way (overdue).
+  StopTest stopTest();
 
  private:
   bool setOverdue();

@@ -1,510 +1,22 @@
-// Randomised search of a vertex separator (A, B, C) inside a set of vertices S.
-//
-// A run starts with S on side B and sweeps the separator C back and forth
-// through S: a flush moves vertices one at a time from the sending side to the
-// receiving side, pushing the moved vertex's neighbours on the sending side into
-// C so that no edge ever joins A and B. Every step whose sides lie in the
-// admitted size range is scored, and the best separation of the search is kept.
-//
-// During a flush C is an indexed binary heap (each position's key stored beside
-// it) and so is the sending side when S
-// has a vertex of large degree: every pick and every count update costs
-// O(log |S|). When the degrees in S are small, the sending side's keys are small
-// integers and it is a bucket queue instead, where both cost O(1): on sparse
-// graphs the heap of the sending side took half of the flush time. The sending
-// side D is ordered by fewest neighbours in D, then most neighbours
-// in S (for a vertex of D, those outside D are all in C, since no edge joins D
-// and the receiving side, so among equals in D this is the most neighbours in C),
-// then last come, first served: the vertex whose count in D fell last goes
-// first, and at the start of a flush the earliest arrival in D. Serving ties in
-// that order keeps the flush working at one place of its front; on grid-like
-// graphs, with thousands of ties, it gives lower trees than serving them in
-// arrival order or at random. The receiving side R only grows by appending
-// during a flush, so its arrival order rebuilds a record; it is heap-ordered when
-// it becomes the sending side of the next flush.
+// Randomised search of a vertex separator inside a set of vertices: its runs,
+// each a series of flushes from a starting state, and the best separation found.
 #include "separators/separator.h"
 
-#include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstdint>
-#include <initializer_list>
-#include <limits>
-#include <memory>
+#include <string>
 
-#include "run/search.h"
+#include "core/utils.h"
+#include "separators/flush.h"
 
 namespace {
 
-// Score given to a separation stored at the end of a first flush into A that
-// recorded nothing: its sides were outside the admitted size range, so it was
-// never scored. Minus infinity lets any scored separation of the rest of the
-// search replace it (a later record needs a strictly greater score), while it
-// still stands as the answer when nothing is ever scored.
-constexpr double kFallbackEval = -std::numeric_limits<double>::infinity();
-
-// How many entries ahead a pass over a vertex list asks for the record of the
-// vertex it will reach: enough to cover a memory access at the pass's pace.
-constexpr int kAhead = 16;
-
-inline const SeparatorSearch& owner(const void* ctx) { return *static_cast<const SeparatorSearch*>(ctx); }
-
-// Order of C while the receiving side fills up: first the vertices without any
-// neighbour on the sending side (more neighbours on the receiving side first,
-// ties answering 1), then by fewer neighbours on the sending side, more on the
-// receiving side, higher priority. send and recv are the record fields of the
-// counts on the two sides.
-inline int compareC(const int* t, int send, int recv, int x, int y) {
-  const int* rx = flushRecord(t, x);
-  const int* ry = flushRecord(t, y);
-  const int bx = rx[send], by = ry[send];
-  if (bx == 0 && by == 0) return rx[recv] >= ry[recv] ? 1 : 0;
-  if (bx == 0) return 1;
-  if (by == 0) return 0;
-  if (bx < by) return 1;
-  if (bx > by) return 0;
-  const int ax = rx[recv], ay = ry[recv];
-  if (ax > ay) return 1;
-  if (ax < ay) return 0;
-  return rx[kPriority] > ry[kPriority] ? 1 : 0;
-}
-
-// Order of the sending side: fewer neighbours on the sending side, then more in
-// S, then the later turn.
-inline int compareSending(const int* t, int send, int x, int y) {
-  const int* rx = flushRecord(t, x);
-  const int* ry = flushRecord(t, y);
-  if (rx[send] != ry[send]) return rx[send] < ry[send] ? 1 : 0;
-  if (rx[kInS] != ry[kInS]) return rx[kInS] > ry[kInS] ? 1 : 0;
-  return rx[kTurn] > ry[kTurn] ? 1 : 0;
-}
-
-// The sending side's order as a function object, so that the heap moves of the
-// flush inline it (the Heap's own compare pointer serves makeHeap and tests).
-struct SendingOrder {
-  const int* t;
-  int send;
-  bool operator()(int x, int y) const { return compareSending(t, send, x, y) != 0; }
-};
-
-// C's order as one number per vertex, smaller first: the count on the sending
-// side, then the count on the receiving side reversed, then the priority
-// reversed. It refines compareC, whose ties among the vertices without a
-// neighbour on the sending side it breaks by priority too. C's heap keeps the
-// key of each position beside it, so that its moves read one array in heap
-// order instead of the records of scattered vertices (on sparse graphs C's
-// heap took a third of the flush time, most of it waiting for memory). rec is
-// the vertex's record.
-inline SeparatorKey separatorKey(const int* rec, int send, int recv) {
-  const uint64_t hi = (static_cast<uint64_t>(static_cast<uint32_t>(rec[send])) << 32) |
-                      (UINT32_MAX - static_cast<uint32_t>(rec[recv]));
-  const uint64_t lo = UINT32_MAX - static_cast<uint32_t>(rec[kPriority]);
-  return (static_cast<SeparatorKey>(hi) << 64) | lo;
-}
-
-// The positions of one heap of the working record, kept in the vertex records:
-// a vertex at position i of the heap whose values start at entry base of
-// sepStore has the place base + i (see kPlace).
-struct Places {
-  int* t;
-  int base;
-  void set(int v, int i) const { flushRecord(t, v)[kPlace] = base + i; }
-  int of(int v) const { return flushRecord(t, v)[kPlace] - base; }
-  void clear(int v) const { flushRecord(t, v)[kPlace] = -1; }
-};
-
-// Appends v to h, whose positions are at.
-inline void append(Heap& h, Places at, int v) {
-  h.val[h.n] = v;
-  at.set(v, h.n);
-  h.n++;
-}
-
-// Heap moves with the order inlined; same moves as heapBubbleUp, heapBubbleDown
-// and heapRemove, the moving vertex held aside instead of swapped.
-template <class Less>
-void siftUp(Heap& h, Places at, int i, Less less) {
-  int* val = h.val;
-  const int v = val[i];
-  while (i > 0) {
-    const int p = (i - 1) / 2, w = val[p];
-    if (!less(v, w)) break;
-    val[i] = w;
-    at.set(w, i);
-    i = p;
-  }
-  val[i] = v;
-  at.set(v, i);
-}
-
-template <class Less>
-void siftDown(Heap& h, Places at, int i, Less less) {
-  int* val = h.val;
-  const int n = h.n, v = val[i];
-  for (;;) {
-    const int l = 2 * i + 1;
-    if (l >= n) break;
-    int b = less(val[l], v) ? l : -1;
-    if (l + 1 < n && less(val[l + 1], b == -1 ? v : val[l])) b = l + 1;
-    if (b == -1) break;
-    val[i] = val[b];
-    at.set(val[i], i);
-    i = b;
-  }
-  val[i] = v;
-  at.set(v, i);
-}
-
-template <class Less>
-void removeFrom(Heap& h, Places at, int v, Less less) {
-  const int p = at.of(v);
-  at.clear(v);
-  h.n--;
-  if (p == h.n) return;
-  const int w = h.val[h.n];
-  h.val[p] = w;
-  at.set(w, p);
-  if (less(v, w))
-    siftDown(h, at, p, less);
-  else
-    siftUp(h, at, p, less);
-}
-
-template <class Less>
-void heapify(Heap& h, Places at, Less less) {
-  for (int i = h.n / 2 - 1; i >= 0; i--) siftDown(h, at, i, less);
-}
-
-// C's heap moves: key[i] is the key of the vertex at position i.
-void keyedSiftUp(Heap& h, Places at, SeparatorKey* key, int i) {
-  int* val = h.val;
-  const int v = val[i];
-  const SeparatorKey k = key[i];
-  while (i > 0) {
-    const int p = (i - 1) / 2;
-    if (!(k < key[p])) break;
-    val[i] = val[p];
-    key[i] = key[p];
-    at.set(val[i], i);
-    i = p;
-  }
-  val[i] = v;
-  key[i] = k;
-  at.set(v, i);
-}
-
-void keyedSiftDown(Heap& h, Places at, SeparatorKey* key, int i) {
-  int* val = h.val;
-  const int n = h.n, v = val[i];
-  const SeparatorKey k = key[i];
-  for (;;) {
-    const int l = 2 * i + 1;
-    if (l >= n) break;
-    const int b = l + 1 < n && key[l + 1] < key[l] ? l + 1 : l;
-    if (!(key[b] < k)) break;
-    val[i] = val[b];
-    key[i] = key[b];
-    at.set(val[i], i);
-    i = b;
-  }
-  val[i] = v;
-  key[i] = k;
-  at.set(v, i);
-}
-
-// The moves of one flush direction: R is the receiving side, D the sending side.
-struct Flow {
-  const Graph& g;
-  int* t;  // the vertex records
-  Heap& R;
-  Heap& D;
-  Heap& C;
-  int r;      // record field of the count in R (kInA or kInB)
-  int d;      // record field of the count in D
-  Places atR, atD, atC;  // the three heaps' places
-  int cap;    // the heaps' capacity: the places of D are atD.base .. atD.base + cap - 1
-  int& eR;    // edges inside R
-  int& eD;    // edges inside D
-  int& clock;  // the next turn
-  SendingOrder dLess;
-  SeparatorKey* ck;   // C's keys by heap position
-  BucketQueue* dq;    // the sending side's buckets, or null when D is a heap
-  int width;          // buckets per count in D: largest degree in S + 1
-
-  int* at(int v) const { return flushRecord(t, v); }
-  bool inD(const int* rec) const { return static_cast<unsigned>(rec[kPlace] - atD.base) < static_cast<unsigned>(cap); }
-  // C's places come last: every place from its base on is C's.
-  bool inC(const int* rec) const { return rec[kPlace] >= atC.base; }
-};
-
-inline SeparatorKey keyOf(const Flow& f, const int* rec) { return separatorKey(rec, f.d, f.r); }
-
-// A count of v (record rec) in C has changed in the direction that can only raise it.
-inline void raiseInC(Flow& f, const int* rec) {
-  const int i = rec[kPlace] - f.atC.base;
-  f.ck[i] = keyOf(f, rec);
-  keyedSiftUp(f.C, f.atC, f.ck, i);
-}
-
-void insertIntoC(Flow& f, int v) {
-  append(f.C, f.atC, v);
-  f.ck[f.C.n - 1] = keyOf(f, f.at(v));
-  keyedSiftUp(f.C, f.atC, f.ck, f.C.n - 1);
-}
-
-void removeFromC(Flow& f, int v) {
-  Heap& C = f.C;
-  const int p = f.atC.of(v);
-  f.atC.clear(v);
-  C.n--;
-  if (p == C.n) return;
-  const SeparatorKey gone = f.ck[p];
-  const int w = C.val[C.n];
-  C.val[p] = w;
-  f.atC.set(w, p);
-  f.ck[p] = f.ck[C.n];
-  if (gone < f.ck[p])
-    keyedSiftDown(C, f.atC, f.ck, p);
-  else
-    keyedSiftUp(C, f.atC, f.ck, p);
-}
-
-// D's bucket of a vertex with record rec: fewer neighbours in D first, then more in S.
-inline int sendingBucket(const Flow& f, const int* rec) { return rec[f.d] * f.width + (f.width - 1 - rec[kInS]); }
-
-inline int sendingTop(Flow& f) { return f.dq != nullptr ? bucketTop(*f.dq) : f.D.val[0]; }
-
-// v leaves the sending side. In buckets, D's array is a plain list: the last
-// entry fills the gap.
-void leaveD(Flow& f, int v) {
-  if (f.dq == nullptr) {
-    removeFrom(f.D, f.atD, v, f.dLess);
-    return;
-  }
-  bucketRemove(*f.dq, v);
-  Heap& D = f.D;
-  const int p = f.atD.of(v);
-  f.atD.clear(v);
-  D.n--;
-  if (p == D.n) return;
-  const int w = D.val[D.n];
-  D.val[p] = w;
-  f.atD.set(w, p);
-}
-
-Flow makeFlow(Search& s, Heap& R, Heap& D, Heap& C, int r, int d, int& eR, int& eD) {
-  SeparatorSearch& ss = s.ss;
-  int* t = ss.records;
-  const SendingOrder dLess{t, d};
-  BucketQueue* dq = ss.sendingInBuckets ? &ss.sendingQueue : nullptr;
-  const int cap = ss.sep.A.size;
-  const Places atR{t, (r == kInA ? kSideA : kSideB) * cap};
-  const Places atD{t, (d == kInA ? kSideA : kSideB) * cap};
-  const Places atC{t, kSideC * cap};
-  return Flow{s.g, t, R, D, C, r, d, atR, atD, atC, cap, eR, eD, ss.clock, dLess, ss.separatorKeys.data(), dq,
-              ss.degreeMaxInS + 1};
-}
-
-Flow flowIntoA(Search& s, Heap& A, Heap& B, Heap& C) {
-  SeparatorSearch& ss = s.ss;
-  return makeFlow(s, A, B, C, kInA, kInB, ss.nbEdgesInA, ss.nbEdgesInB);
-}
-
-Flow flowIntoB(Search& s, Heap& A, Heap& B, Heap& C) {
-  SeparatorSearch& ss = s.ss;
-  return makeFlow(s, B, A, C, kInB, kInA, ss.nbEdgesInB, ss.nbEdgesInA);
-}
-
-inline void afterStep(Search& s) {
-  if (s.ss.stepHook != nullptr) s.ss.stepHook(s.ss.stepHookCtx, s);
-}
-
-// How many neighbours ahead a loop over a vertex's neighbours asks for their
-// records: the first ones before it starts, so that their cache misses overlap.
-constexpr int kNeighboursAhead = 8;
-
-inline void prefetchFirstNeighbours(const Flow& f, const int* nb, int e) {
-  for (int j = 0, k = std::min(e, kNeighboursAhead); j < k; j++) __builtin_prefetch(f.at(nb[j]), 1);
-}
-
-inline void prefetchAhead(const Flow& f, const int* nb, int j, int e) {
-  if (j + kNeighboursAhead < e) __builtin_prefetch(f.at(nb[j + kNeighboursAhead]), 1);
-}
-
-// u has just left D: its neighbours in S have one neighbour less in D.
-void loseNeighborInD(Flow& f, int u) {
-  const int* nb = f.g.neighbors[u];
-  const int e = f.at(u)[kInS];
-  prefetchFirstNeighbours(f, nb, e);
-  for (int j = 0; j < e; j++) {
-    prefetchAhead(f, nb, j, e);
-    const int w = nb[j];
-    int* rw = f.at(w);
-    rw[f.d]--;
-    if (f.inD(rw)) {
-      // A smaller count outweighs the later turn: the vertex can only rise.
-      rw[kTurn] = f.clock++;
-      if (f.dq != nullptr) {
-        bucketRemove(*f.dq, w);
-        bucketPush(*f.dq, w, sendingBucket(f, rw));
-      } else {
-        siftUp(f.D, f.atD, f.atD.of(w), f.dLess);
-      }
-    } else if (f.inC(rw)) {
-      raiseInC(f, rw);
-    }
-  }
-}
-
-// v is appended to R: its neighbours in S have one neighbour more in R.
-void enterR(Flow& f, int v) {
-  append(f.R, f.atR, v);
-  const int* rv = f.at(v);
-  const int* nb = f.g.neighbors[v];
-  const int e = rv[kInS];
-  prefetchFirstNeighbours(f, nb, e);
-  for (int j = 0; j < e; j++) {
-    prefetchAhead(f, nb, j, e);
-    const int w = nb[j];
-    int* rw = f.at(w);
-    rw[f.r]++;
-    if (f.inC(rw)) raiseInC(f, rw);
-  }
-}
-
-void moveCToR(Flow& f, int v) {
-  removeFromC(f, v);
-  f.eR += f.at(v)[f.r];
-  enterR(f, v);
-}
-
-// v has no neighbour in R (no edge joins A and B), so R gains no edge.
-void moveDToR(Flow& f, int v) {
-  leaveD(f, v);
-  f.eD -= f.at(v)[f.d];
-  loseNeighborInD(f, v);
-  enterR(f, v);
-}
-
-// The vertex of the next step, or -1 when C and D are both empty (which the size
-// checks after every step prevent). Sets fromC when it is taken from C.
-int chooseVertex(Search& s, Flow& f, bool& fromC) {
-  if (f.C.n > 0 && (f.D.n == 0 || s.rnd(100) >= s.cfg.perForceChoiceNotInC)) {
-    fromC = true;
-    const int r = s.rnd(100);
-    if (r < s.cfg.perChooseInCAtRandom) return f.C.val[s.rnd(f.C.n)];
-    return f.C.val[0];
-  }
-  fromC = false;
-  if (f.D.n == 0) return -1;
-  return sendingTop(f);
-}
-
-// Sends every separator vertex without a neighbour in D on into R. C's order puts
-// those vertices first, so they are taken from its top; the move keeps C ordered.
-void pourCIntoR(Flow& f) {
-  while (f.C.n > 0 && f.at(f.C.val[0])[f.d] == 0) moveCToR(f, f.C.val[0]);
-}
-
-// The pour of a flush that scored nothing: one pass over C's array, in which a
-// vertex that a removal moves into the scanned position waits, and C is not
-// reordered after the count increments (the next flush orders it anew). It costs
-// O(|C|) but runs once per flush. On a star it leaves part of the leaves in C,
-// and that is what lets the next flush find the centre: the leaves in C go first,
-// the first takes the centre into C and the others follow on their own side;
-// after a complete pour everything is on one side and every later flush, like the
-// first, takes the centre across at its second step.
-void pourOnePass(Flow& f) {
-  Heap& C = f.C;
-  for (int i = 0; i < C.n; i++) {
-    const int u = C.val[i];
-    int* ru = f.at(u);
-    if (ru[f.d] != 0) continue;
-    removeFromC(f, u);
-    append(f.R, f.atR, u);
-    f.eR += ru[f.r];
-    // Only counts of vertices of S are ever read: u's neighbours in S come first.
-    const int* nb = f.g.neighbors[u];
-    for (int j = 0, e = ru[kInS]; j < e; j++) f.at(nb[j])[f.r]++;
-  }
-}
-
-void copyHeapContents(const Heap& src, Heap& dst) {
-  dst.n = src.n;
-  std::copy(src.val, src.val + src.n, dst.val);
-}
-
-void copyHeapsInto(const Heap& A, const Heap& B, const Heap& C, Separator& dst) {
-  copyHeapContents(A, dst.A);
-  copyHeapContents(B, dst.B);
-  copyHeapContents(C, dst.C);
-}
-
-// Stores the working separation in bestSep by copying, with the separator's
-// neighbour counts in A and B.
-void storeByCopy(Search& s, const Heap& A, const Heap& B, const Heap& C) {
-  SeparatorSearch& ss = s.ss;
-  copyHeapsInto(A, B, C, ss.bestSep);
-  const int* t = ss.records;
-  int* out = ss.nbNInABCopy.data();
-  for (int i = 0; i < C.n; i++) {
-    const int u = C.val[i];
-    const int* ru = flushRecord(t, u);
-    out[u] = ru[kInA] + ru[kInB];
-  }
-}
-
-// Records the working separation with the given score. The pour first moves into
-// R what can go there; the stored separation is the poured one. On large graphs
-// only R's size is remembered and the separation is rebuilt when the flush ends.
-void recordSeparation(Search& s, Flow& f, Heap& A, Heap& B, Heap& C, double score, int& remembered) {
-  pourCIntoR(f);
-  s.ss.bestIsUninitialized = 0;
-  s.ss.bestEval = score;
-  if (s.g.n >= s.cfg.separatorJustMemoSizeMin)
-    remembered = f.R.n;
-  else
-    storeByCopy(s, A, B, C);
-  afterStep(s);
-}
-
-// Orders D, filled in arrival order, and C for the flush f: the earliest arrival
-// in D gets the latest first turn.
-//
-// D's array is in the arrival order of the previous flush, which on a large graph
-// jumps between distant vertex records: each pass over it asks for the record a
-// fixed distance ahead, and with buckets the turns and the pushes share one pass.
-void startFlush(Flow& f) {
-  Heap& D = f.D;
-  const int nD = D.n;
-  const int* val = D.val;
-  f.clock = nD + 1;
-  if (f.dq != nullptr) {
-    BucketQueue& q = *f.dq;
-    resetBuckets(q, f.width * f.width);
-    // Pushed from the latest turn to the earliest, so each bucket's front is its earliest arrival.
-    for (int i = nD - 1; i >= 0; i--) {
-      if (i >= kAhead) __builtin_prefetch(f.at(val[i - kAhead]), 1);
-      const int v = val[i];
-      int* rv = f.at(v);
-      rv[kTurn] = nD - i;
-      bucketPush(q, v, sendingBucket(f, rv));
-    }
-  } else {
-    for (int i = 0; i < nD; i++) {
-      if (i + kAhead < nD) __builtin_prefetch(f.at(val[i + kAhead]), 1);
-      f.at(val[i])[kTurn] = nD - i;
-    }
-    heapify(D, f.atD, f.dLess);
-  }
-  Heap& C = f.C;
-  for (int i = 0; i < C.n; i++) f.ck[i] = keyOf(f, f.at(C.val[i]));
-  for (int i = C.n / 2 - 1; i >= 0; i--) keyedSiftDown(C, f.atC, f.ck, i);
-}
+// The work of a flush per vertex and edge of the set (rate measured on the shared graphs).
+constexpr int64_t kFlushNanos = 5;
 
 // A vertex of least count in the record field key among D's members, uniformly
 // among the ties, counted in D's array order; -1 when D is empty.
-int leastDegreeSeed(Search& s, const Heap& D, int key) {
+int leastDegreeSeed(FlushContext& s, const Heap& D, int key) {
   if (D.n == 0) return -1;
   const int* t = s.ss.records;
   auto countOf = [t, key](int v) { return flushRecord(t, v)[key]; };
@@ -522,138 +34,20 @@ int leastDegreeSeed(Search& s, const Heap& D, int key) {
     if (countOf(D.val[i]) == least && pick-- == 0) return D.val[i];
 }
 
-[[maybe_unused]] void verifyAfterFlush(const Search& s, const Separator& sep, const int* list, int count) {
+[[maybe_unused]] void verifyAfterFlush(const FlushContext& s, const Separator& sep, const int* list, int count) {
   const std::string why = checkSeparation(s, sep, list, count);
   if (!why.empty()) assertionFailure("separe", "src/separators/separator", why.c_str());
 }
 
 }  // namespace
 
-// ---------------------------------------------------------------- orders
-
-int workingSide(const SeparatorSearch& ss, int v) {
-  const int place = flushRecord(ss.records, v)[kPlace];
-  return place < 0 || ss.sep.A.size == 0 ? kSideNone : place / ss.sep.A.size;
-}
-
-int sendingSideTop(Search& s, const Heap& D) {
-  return s.ss.sendingInBuckets ? bucketTop(s.ss.sendingQueue) : D.val[0];
-}
-
-int isSmallerNeighborsInA(const void* ctx, int x, int y) { return compareSending(owner(ctx).records, kInA, x, y); }
-
-int isSmallerNeighborsInB(const void* ctx, int x, int y) { return compareSending(owner(ctx).records, kInB, x, y); }
-
-int compareCVerticesFlushBtoA(const void* ctx, int x, int y) { return compareC(owner(ctx).records, kInB, kInA, x, y); }
-
-int compareCVerticesFlushAtoB(const void* ctx, int x, int y) { return compareC(owner(ctx).records, kInA, kInB, x, y); }
-
-// ---------------------------------------------------------------- allocation
-
-void newSeparator(Separator& rec, int n, const SeparatorSearch& ss) {
-  allocHeap(rec.A, n, isSmallerNeighborsInA, &ss);
-  allocHeap(rec.B, n, isSmallerNeighborsInB, &ss);
-  allocHeap(rec.C, n, compareCVerticesFlushBtoA, &ss);
-}
-
-void newResultSeparator(Separator& rec, int n, SeparatorSearch& ss) {
-  const size_t size = static_cast<size_t>(n > 0 ? n : 1);
-  if (ss.resultPositions.size() < size) ss.resultPositions.assign(size, -1);
-  int* positions = ss.resultPositions.data();
-  allocHeapValues(rec.A, n, isSmallerNeighborsInA, &ss, positions);
-  allocHeapValues(rec.B, n, isSmallerNeighborsInB, &ss, positions);
-  allocHeapValues(rec.C, n, compareCVerticesFlushBtoA, &ss, positions);
-}
-
-void allocSeparation(SeparatorSearch& ss, int n) {
-  const size_t size = static_cast<size_t>(n > 0 ? n : 0);
-  ss.nbNeighborsInS.assign(size, 0);
-  ss.verticesToThrow.assign(size, 0);
-  ss.nbNInDestCopy.assign(size, 0);
-  ss.nbNInABCopy.assign(size, 0);
-  // One record per vertex and per bucket head, from a cache line boundary on so
-  // that no record straddles two lines.
-  constexpr size_t kLine = 64 / sizeof(int);
-  const size_t records = size + static_cast<size_t>(kMaxSendingBuckets);
-  ss.recordStore.assign(records * kFlushFields + kLine, 0);
-  void* first = ss.recordStore.data();
-  size_t room = ss.recordStore.size() * sizeof(int);
-  ss.records = static_cast<int*>(std::align(64, records * kFlushFields * sizeof(int), first, room));
-  ss.separatorKeys.clear();
-  allocBucketsOn(ss.sendingQueue, static_cast<int>(size), kMaxSendingBuckets, ss.records + kLinks, kFlushFields);
-}
-
-void allocWorkingSeparator(SeparatorSearch& ss, int n) {
-  if (ss.sepAllocated) return;
-  const size_t size = static_cast<size_t>(n > 0 ? n : 0);
-  RV_ASSERT(size <= static_cast<size_t>(INT_MAX / 3), "allocWorkingSeparator", "src/separators/separator",
-            "the places of the working record fit in an int");
-  ss.sepStore.assign(3 * size + 1, 0);
-  int* store = ss.sepStore.data();
-  allocHeapOn(ss.sep.A, n, isSmallerNeighborsInA, &ss, store, nullptr);
-  allocHeapOn(ss.sep.B, n, isSmallerNeighborsInB, &ss, store + size, nullptr);
-  allocHeapOn(ss.sep.C, n, compareCVerticesFlushBtoA, &ss, store + 2 * size, nullptr);
-  if (ss.bestSep.A.val == nullptr) newResultSeparator(ss.bestSep, n, ss);
-  ss.sepAllocated = true;
-}
-
-void copySeparator(const Separator& src, Separator& dst) { copyHeapsInto(src.A, src.B, src.C, dst); }
-
-// ---------------------------------------------------------------- preparation
-
-int initializeNbNeighbors(Search& s, const int* list, int count, const int* marker) {
-  int* nbS = s.ss.nbNeighborsInS.data();
-  int64_t sum = 0;
-  for (int idx = 0; idx < count; idx++) {
-    const int v = list[idx];
-    int* nb = s.g.neighbors[v];
-    // Positions i .. p-1 hold only vertices outside S, so the exchanges keep the
-    // neighbours in S in their relative order.
-    int i = 0;
-    for (int p = 0; nb[p] != -1; p++) {
-      const int u = nb[p];
-      if (marker[u] == -1) continue;
-      if (p != i) {
-        nb[p] = nb[i];
-        nb[i] = u;
-      }
-      i++;
-    }
-    nbS[v] = i;
-    sum += i;
-  }
-  s.ss.nbEdgesInS = static_cast<int>(sum / 2);
-  return s.ss.nbEdgesInS;
-}
-
-void initSeparator(Search& s, const int* list, int count, Separator& sep) {
-  SeparatorSearch& ss = s.ss;
-  resetHeap(sep.A);
-  resetHeap(sep.B);
-  resetHeap(sep.C);
-  ss.nbEdgesInA = 0;
-  ss.nbEdgesInB = ss.nbEdgesInS;
-  const int* nbS = ss.nbNeighborsInS.data();
-  const Places atB{ss.records, kSideB * ss.sep.A.size};
-  for (int i = 0; i < count; i++) {
-    const int v = list[i];
-    append(sep.B, atB, v);
-    int* rv = flushRecord(ss.records, v);
-    rv[kInA] = 0;
-    rv[kInB] = rv[kInS] = nbS[v];
-  }
-}
-
-// The work of a flush per vertex and edge of the set (rate measured on the shared graphs).
-constexpr int64_t kFlushNanos = 5;
-
 // ---------------------------------------------------------------- driver
 
-int searchSeparator(Search& s, const int* list, int count, Separator& result, int nbRuns, int nbFlushes, int depth,
+int searchSeparator(FlushContext& s, const int* list, int count, Separator& result, int nbRuns, int nbFlushes, int depth,
                     int stallPairs) {
   SeparatorSearch& ss = s.ss;
   const int n = s.g.n;
-  allocWorkingSeparator(ss, n);
+  allocWorkingSeparator(ss, s.tables);
   ss.bestEval = -1.0;
   ss.bestIsUninitialized = 1;
   ss.flushesMade = 0;
@@ -661,14 +55,12 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
   const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
   ss.sizeMin = lo == 0 ? 1 : static_cast<int>(lo);
   ss.sizeMax = static_cast<int>(static_cast<int64_t>(count) * s.cfg.ratioMax / 100);
-  // On very large graphs only the first searches near the top make several runs.
-  if (depth <= 5 && n > 300000) s.cfg.nbRunsSeparation = 1;
   if (count <= 0) return 0;
   // C's keys are indexed by heap position, so they need no more entries than the
   // largest set searched; where the large sets go to the flow engine the table
   // stays small (with several searches at once this saves 16 bytes per vertex each).
   if (ss.separatorKeys.size() < static_cast<size_t>(count)) ss.separatorKeys.resize(static_cast<size_t>(count));
-  const int* nbS = ss.nbNeighborsInS.data();
+  const int* nbS = s.tables.nbNeighborsInS.data();
   int degreeMax = 0;
   for (int i = 0; i < count; i++) degreeMax = std::max(degreeMax, nbS[list[i]]);
   ss.degreeMaxInS = degreeMax;
@@ -682,7 +74,7 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
     for (int i = 0; i < count; i++) flushRecord(ss.records, list[i])[kPriority] = s.rnd(range);
     initSeparator(s, list, count, ss.sep);
     separe(s, list, count, ss.sep, nbFlushes, s.cfg.modeEvalSeparator, stallPairs);
-    if (s.stopped() || s.overdue()) break;
+    if (s.stop.stopped() || s.stop.overdue()) break;
     // Whole seconds, compared as unsigned values: a negative budget never ends
     // the loop early.
     const uint64_t elapsed = static_cast<uint64_t>(s.clock.now() - start) / 1000000;
@@ -690,8 +82,8 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
     if (elapsed > static_cast<uint64_t>(static_cast<int64_t>(budget))) break;
     // Once a tree has been recorded, a run that reaches the time limit is not
     // finished: its tree would come too late to be kept.
-    if (s.bestHeight <= n && s.elapsedSeconds() >= s.cfg.time_limit) {
-      s.stopSearch = 1;
+    if (s.stop.treeExists() && s.stop.pastTimeLimit()) {
+      s.stop.stop();
       break;
     }
   }
@@ -702,14 +94,14 @@ int searchSeparator(Search& s, const int* list, int count, Separator& result, in
 
 // ---------------------------------------------------------------- one run
 
-int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes, int mode, int stallPairs) {
+int separe(FlushContext& s, const int* list, int count, Separator& sep, int nbFlushes, int mode, int stallPairs) {
   (void)list;  // read only by the checks of builds without NDEBUG
   SeparatorSearch& ss = s.ss;
   // A record changes bestEval (the fallback of a first flush that scored
   // nothing too), so a pair that leaves it as it was recorded nothing better.
   double pairStartEval = ss.bestEval;
   int quietPairs = 0;
-  const int64_t flushWork = (count + 2 * static_cast<int64_t>(ss.nbEdgesInS)) * kFlushNanos;
+  const int64_t flushWork = (count + 2 * static_cast<int64_t>(s.tables.nbEdgesInS)) * kFlushNanos;
   for (int i = 0; i < nbFlushes; i += 2) {
     // B holds all of S in list order: the seed is a vertex of least degree in S.
     const int seed = i == 0 ? leastDegreeSeed(s, sep.B, kInB) : -1;
@@ -722,310 +114,21 @@ int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes,
     // finished: its tree would come too late to be kept. Reading the thread's
     // processor clock costs more than a flush pair of a small set, so those read
     // it every 16 pairs only (well under a millisecond apart).
-    if (s.bestHeight <= s.g.n && (count >= 1024 || i % 32 == 30) && s.elapsedSeconds() >= s.cfg.time_limit)
-      s.stopSearch = 1;
+    if (s.stop.treeExists() && (count >= 1024 || i % 32 == 30) && s.stop.pastTimeLimit()) s.stop.stop();
     // A hurried first tree's set that has taken its share of the time ends
     // with the best separation so far (one exists after the first flush).
-    if (i + 1 == nbFlushes || s.stopped() || s.overdue()) break;
+    if (i + 1 == nbFlushes || s.stop.stopped() || s.stop.overdue()) break;
 
     heapSetCompare(sep.C, compareCVerticesFlushAtoB);
     flushAtoB(s, sep.A, sep.B, sep.C, mode);
     ss.flushesMade++;
     s.clock.charge(flushWork);
     RV_DEBUG_ONLY(verifyAfterFlush(s, sep, list, count));
-    if (s.stopped()) break;
+    if (s.stop.stopped()) break;
     quietPairs = ss.bestEval == pairStartEval ? quietPairs + 1 : 0;
     pairStartEval = ss.bestEval;
-    if ((stallPairs > 0 && quietPairs >= stallPairs) || s.overdue()) break;
+    if ((stallPairs > 0 && quietPairs >= stallPairs) || s.stop.overdue()) break;
   }
   copySeparator(ss.bestSep, sep);
   return 1;
-}
-
-void flushBtoA(Search& s, Heap& A, Heap& B, Heap& C, int count, int mode, int seed) {
-  SeparatorSearch& ss = s.ss;
-  Flow f = flowIntoA(s, A, B, C);
-  startFlush(f);
-  int remembered = -1;
-  int v = seed;  // the seed step runs without a test of the stop flag
-  for (;;) {
-    if (v != -1) {
-      moveDToR(f, v);
-    } else {
-      if (s.stopped()) break;
-      bool fromC = false;
-      v = chooseVertex(s, f, fromC);
-      if (v == -1) break;
-      if (fromC)
-        moveCToR(f, v);
-      else
-        moveDToR(f, v);
-    }
-    removeNeighborsFromB(s, v, A, B, C);
-    v = -1;
-    afterStep(s);
-
-    if (A.n >= ss.sizeMax || B.n < ss.sizeMin) break;
-    if (A.n < ss.sizeMin) continue;
-    const double score = evalSep(s, A.n, B.n, C.n, ss.nbEdgesInA, ss.nbEdgesInB, mode, 1);
-    if (ss.bestIsUninitialized == 1 || score > ss.bestEval) recordSeparation(s, f, A, B, C, score, remembered);
-  }
-
-  if (ss.bestIsUninitialized == 1 && A.n < count) {
-    // Nothing scored yet in this search: keep the end state so that the search
-    // always has an answer.
-    pourOnePass(f);
-    ss.bestIsUninitialized = 0;
-    ss.bestEval = kFallbackEval;
-    storeByCopy(s, A, B, C);
-    afterStep(s);
-    return;
-  }
-  if (remembered != -1) {
-    copyHeapsInto(A, B, C, ss.bestSep);
-    builtBestSeparator(s, ss.bestSep.A, ss.bestSep.B, ss.bestSep.C, kInA, kInB, remembered);
-  }
-}
-
-void flushAtoB(Search& s, Heap& A, Heap& B, Heap& C, int mode) {
-  if (s.stopped()) return;
-  SeparatorSearch& ss = s.ss;
-  Flow f = flowIntoB(s, A, B, C);
-  startFlush(f);
-  int remembered = -1;
-  for (;;) {
-    bool fromC = false;
-    const int v = chooseVertex(s, f, fromC);
-    if (v == -1) break;
-    if (fromC)
-      moveCToR(f, v);
-    else
-      moveDToR(f, v);
-    removeNeighborsFromA(s, v, A, B, C);
-    afterStep(s);
-
-    if (B.n >= ss.sizeMax || A.n < ss.sizeMin) break;
-    if (B.n >= ss.sizeMin) {
-      const double score = evalSep(s, A.n, B.n, C.n, ss.nbEdgesInA, ss.nbEdgesInB, mode, 0);
-      if (ss.bestIsUninitialized == 1 || score > ss.bestEval) recordSeparation(s, f, A, B, C, score, remembered);
-    }
-    if (s.stopped()) break;
-  }
-
-  if (remembered != -1) {
-    copyHeapsInto(A, B, C, ss.bestSep);
-    builtBestSeparator(s, ss.bestSep.B, ss.bestSep.A, ss.bestSep.C, kInB, kInA, remembered);
-  }
-}
-
-void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C) {
-  SeparatorSearch& ss = s.ss;
-  Flow f = flowIntoA(s, A, B, C);
-  int* toThrow = ss.verticesToThrow.data();
-  int nbToThrow = 0;
-  const int* nb = s.g.neighbors[v];
-  for (int j = 0, e = f.at(v)[kInS]; j < e; j++) {
-    const int u = nb[j];
-    const int* ru = f.at(u);
-    if (!f.inD(ru)) continue;
-    if (ru[kInB] == 0) toThrow[nbToThrow++] = u;
-    leaveD(f, u);
-    insertIntoC(f, u);
-    ss.nbEdgesInB -= ru[kInB];
-    loseNeighborInD(f, u);
-  }
-  // Those pushed without any neighbour in B go straight on into A, as long as
-  // B keeps two vertices and C is not emptied.
-  if (nbToThrow == 0 || C.n == 0 || B.n < 2) return;
-  for (int i = 0; i < nbToThrow; i++) {
-    if (B.n < 2 || C.n == 0) break;
-    const int t = toThrow[i];
-    const int* rt = f.at(t);
-    if (f.inC(rt) && rt[kInB] == 0) moveCToR(f, t);
-  }
-}
-
-void removeNeighborsFromA(Search& s, int v, Heap& A, Heap& B, Heap& C) {
-  SeparatorSearch& ss = s.ss;
-  Flow f = flowIntoB(s, A, B, C);
-  int z = 0;
-  const int* nb = s.g.neighbors[v];
-  const int e = f.at(v)[kInS];
-  for (int j = 0; j < e; j++) {
-    const int u = nb[j];
-    const int* ru = f.at(u);
-    if (!f.inD(ru)) continue;
-    if (ru[kInA] == 0) z++;
-    leaveD(f, u);
-    insertIntoC(f, u);
-    ss.nbEdgesInA -= ru[kInA];
-    loseNeighborInD(f, u);
-  }
-  // Every neighbour of v standing in C without a neighbour in A goes on into B,
-  // as long as A keeps two vertices and C is not emptied.
-  if (z == 0 || C.n == 0 || A.n < 2) return;
-  for (int j = 0; j < e; j++) {
-    if (A.n < 2 || C.n == 0) break;
-    const int t = nb[j];
-    const int* rt = f.at(t);
-    if (f.inC(rt) && rt[kInA] == 0) moveCToR(f, t);
-  }
-}
-
-void builtBestSeparator(Search& s, Heap& R, Heap& D, Heap& C, int countR, int countD, int k) {
-  SeparatorSearch& ss = s.ss;
-  int* dest = ss.nbNInDestCopy.data();
-  int* inAB = ss.nbNInABCopy.data();
-  const int* nbS = ss.nbNeighborsInS.data();
-  const int* t = ss.records;
-  // Only entries of S are read below, and R, D and C hold S: copying theirs and
-  // walking only the neighbours in S keeps the rebuild proportional to S.
-  for (const Heap* h : {&R, &D, &C})
-    for (int i = 0; i < h->n; i++) dest[h->val[i]] = flushRecord(t, h->val[i])[countR];
-  // R grew by appending: its vertices past the first k arrived after the record.
-  while (R.n > k) {
-    const int u = R.val[--R.n];
-    heapJustAdd(u, C);
-    for (int j = 0, e = nbS[u]; j < e; j++) dest[s.g.neighbors[u][j]]--;
-  }
-  for (int i = 0; i < C.n; i++) {
-    const int u = C.val[i];
-    inAB[u] = flushRecord(t, u)[countD] + dest[u];
-  }
-  R.n = k;
-  // Only the vertices with a neighbour in the rebuilt R stay in C.
-  int i = 0;
-  while (i < C.n) {
-    const int u = C.val[i];
-    if (dest[u] != 0) {
-      i++;
-      continue;
-    }
-    C.val[i] = C.val[--C.n];
-    heapJustAdd(u, D);
-    for (int j = 0, e = nbS[u]; j < e; j++) inAB[s.g.neighbors[u][j]]++;
-  }
-}
-
-// ---------------------------------------------------------------- evaluation
-
-double evalSep(const Search& s, int a, int b, int c, int eA, int eB, int mode, int flag) {
-  if (a == 0 || b == 0) return 0.0;
-  const int lo = std::min(a, b), hi = std::max(a, b), d = hi - lo;
-  const int eMax = std::max(eA, eB), eMin = std::min(eA, eB);
-  const double c1 = static_cast<double>(c + 1);
-  // sqrt(a + b) - |sqrt a - sqrt b|, used by modes 0 and 3.
-  auto balance = [a, b]() {
-    const double sa = std::sqrt(static_cast<double>(a)), sb = std::sqrt(static_cast<double>(b));
-    return std::sqrt(static_cast<double>(a + b)) - (sb < sa ? sa - sb : sb - sa);
-  };
-  switch (mode) {
-    case 0: {
-      const double t = balance();
-      return t * t / c1 / c1;
-    }
-    case 1:
-      return 1.0 / (c + std::sqrt(eMax * s.cfg.coeffHeightNbEdges));
-    case 2:
-      return lo / c1;
-    case 3: {
-      const double t = balance();
-      return c > 0 ? t / c / c : t / 1;
-    }
-    case 4:
-      return 1.0 / c1;
-    case 5:
-      if (flag == 1) {
-        if (b <= s.ss.sizeMin) return 1.0 / c1 / c1;
-        return 2.0 * eB / (b - 1) / (b - 1) / c1 / c1;
-      }
-      if (a == 1) return 1.0 / c1;
-      return 2.0 * eA / (a - 1) / (a - 1) / c1 / c1;
-    case 11:
-      if (a < b) return (a + c) / (c + std::sqrt(std::sqrt(2.0 * eB)));
-      return (b + c) / (c + std::sqrt(std::sqrt(2.0 * eA)));
-    case 33:
-      return 1.0 / c1 / c1 / std::sqrt(eMax + 1.0 - eMin);
-    default:
-      break;
-  }
-  // The remaining modes: a + b + c is |S|, so the first form serves small sets.
-  if (a + b + c <= 7) {
-    if (c == 0) return 1.0 / (d + 1);
-    return 1.0 / (d + 1) / (d + 1) / c;
-  }
-  const int touchingC = s.ss.nbEdgesInS - eA - eB;  // edges of S with an end in C
-  switch (mode) {
-    case 6:
-      return lo;
-    case 7:
-      return c > 0 ? static_cast<double>(touchingC) / c / (d + 1) : s.ss.nbEdgesInS;
-    case 8:
-      return c > 0 ? static_cast<double>(touchingC) / c : s.ss.nbEdgesInS;
-    case 9:
-      return static_cast<double>(lo) / (eMax + 1);
-    default:
-      return 0.0;
-  }
-}
-
-// ---------------------------------------------------------------- verification
-
-std::string checkSeparation(const Search& s, const Separator& sep, const int* list, int count) {
-  const SeparatorSearch& ss = s.ss;
-  if (sep.A.n + sep.B.n + sep.C.n != count) return "sizes of A, B and C do not add up to |S|";
-  const Heap* sets[3] = {&sep.A, &sep.B, &sep.C};
-  const char* names[3] = {"A", "B", "C"};
-  // Each vertex of S in the set its record's place names, at the position the
-  // place says; with the sizes adding up to |S|, the sets then hold nothing else.
-  const int* t = ss.records;
-  auto sideOf = [&ss](int v) { return workingSide(ss, v); };
-  for (int i = 0; i < count; i++) {
-    const int v = list[i];
-    const int h = sideOf(v);
-    if (h != kSideA && h != kSideB && h != kSideC)
-      return "vertex " + std::to_string(v) + " is in none of A, B, C (place " +
-             std::to_string(flushRecord(t, v)[kPlace]) + ")";
-    const int p = flushRecord(t, v)[kPlace] - h * sep.A.size;
-    if (p < 0 || p >= sets[h]->n || sets[h]->val[p] != v)
-      return "vertex " + std::to_string(v) + " misplaced in " + names[h];
-    if (flushRecord(t, v)[kInS] != ss.nbNeighborsInS[v])
-      return "vertex " + std::to_string(v) + ": its record's count in S differs from nbNeighborsInS";
-  }
-  // Neighbour counts over the entries of the neighbour arrays (repeats counted).
-  // A self-loop gives a vertex itself as a neighbour; the incremental edge counts
-  // then drift (a vertex entering a side gains no edge for its loop, one leaving
-  // it loses the loop's two entries), so edge counts are compared only without.
-  int64_t sumA = 0, sumB = 0;
-  bool selfLoop = false;
-  for (int i = 0; i < count; i++) {
-    const int v = list[i];
-    const int* nb = s.g.neighbors[v];
-    int inA = 0, inB = 0;
-    for (int j = 0, e = ss.nbNeighborsInS[v]; j < e; j++) {
-      const int u = nb[j];
-      if (u == v) selfLoop = true;
-      if (sideOf(u) == kSideA) inA++;
-      if (sideOf(u) == kSideB) inB++;
-    }
-    const int* rv = flushRecord(t, v);
-    if (inA != rv[kInA])
-      return "count in A of " + std::to_string(v) + " is " + std::to_string(rv[kInA]) + ", recount " +
-             std::to_string(inA);
-    if (inB != rv[kInB])
-      return "count in B of " + std::to_string(v) + " is " + std::to_string(rv[kInB]) + ", recount " +
-             std::to_string(inB);
-    if (sideOf(v) == kSideA) {
-      if (inB != 0) return "an edge joins A and B at vertex " + std::to_string(v);
-      sumA += inA;
-    }
-    if (sideOf(v) == kSideB) sumB += inB;
-  }
-  if (!selfLoop) {
-    if (ss.nbEdgesInA != sumA / 2)
-      return "nbEdgesInA is " + std::to_string(ss.nbEdgesInA) + ", recount " + std::to_string(sumA / 2);
-    if (ss.nbEdgesInB != sumB / 2)
-      return "nbEdgesInB is " + std::to_string(ss.nbEdgesInB) + ", recount " + std::to_string(sumB / 2);
-  }
-  return "";
 }

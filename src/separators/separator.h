@@ -1,167 +1,17 @@
 // Randomised search of a vertex separator (A, B, C) inside a set of vertices.
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <vector>
-
-#include "core/buckets.h"
-#include "core/heap.h"
-
-struct Search;
-struct SeparatorSearch;
-
-// C's order during a flush as one number (see separatorKey in the source).
-using SeparatorKey = unsigned __int128;
-
-struct Separator {
-  Heap A;
-  Heap B;
-  Heap C;
-};
-
-// The flush search's record of a vertex: kFlushFields consecutive entries of
-// SeparatorSearch::records holding everything a flush reads or writes about a
-// vertex when it or one of its neighbours moves. On large graphs each separate
-// per-vertex table costs a cache miss per neighbour; a record aligned in half a
-// cache line costs one.
-enum FlushField : int {
-  kInA = 0,       // neighbours in A
-  kInB = 1,       // neighbours in B
-  kInS = 2,       // neighbours in S (nbNeighborsInS, copied for each run)
-  kTurn = 3,      // the sending side's order among ties
-  kPriority = 4,  // the priority of C's order, drawn for each run
-  kPlace = 5,     // where the vertex stands in the working record, -1 for nowhere (below)
-  kLinks = 6,     // two entries: the sending side's bucket links
-  kFlushFields = 8
-};
-// The heaps of the working record. A vertex at position i of heap h has the
-// place h n + i, its value's entry in sepStore: one field gives both its heap
-// and its position there. kSideNone: between leaving one heap and entering
-// another.
-enum FlushSide : int { kSideNone = -1, kSideA = 0, kSideB = 1, kSideC = 2 };
-
-inline int* flushRecord(int* records, int v) { return records + static_cast<std::ptrdiff_t>(v) * kFlushFields; }
-inline const int* flushRecord(const int* records, int v) {
-  return records + static_cast<std::ptrdiff_t>(v) * kFlushFields;
-}
-
-// Working memory of the separator search, allocated once per graph.
-struct SeparatorSearch {
-  Separator separator;  // a caller's record: each search writes its result here
-  Separator sep;        // working record of the runs
-  // Best separation of the current search; the decomposition takes the results
-  // of both separator searches here, which spares it a copy and a record.
-  Separator bestSep;
-  bool sepAllocated = false;
-  // The values of sep's three heaps, n entries each (A, B then C); their
-  // positions are the records' places (sep's heaps have no ind table). The flow
-  // engine borrows the first 2n entries for its cut lists: sep is set up anew
-  // for each set the flush search works on, and the two never work at the same
-  // time.
-  std::vector<int> sepStore;
-  // Positions written by the heaps of the records made by newResultSeparator
-  // (separator, bestSep), which are read through val only: one table for all.
-  std::vector<int> resultPositions;
-
-  std::vector<int> nbNeighborsInS;
-  // The vertex records (see FlushField), then those of the sending side's
-  // bucket heads, in recordStore from its first cache line boundary on. Each
-  // search sets the fields it reads for the vertices of its set, so the flow
-  // engine borrows the first 8n entries as its per-state tables.
-  std::vector<int> recordStore;
-  int* records = nullptr;
-  std::vector<int> verticesToThrow;
-  std::vector<int> nbNInDestCopy;
-  std::vector<int> nbNInABCopy;
-  // Order among ties on the sending side of a flush: the moment each vertex's
-  // count there last fell (the latest first), in kTurn; clock is the next moment.
-  int clock = 0;
-  // The sending side in buckets of its order's first two keys (its count there,
-  // then its count in S, the larger first), each bucket last come, first served,
-  // which is the order of turns: every pick and update costs O(1). Used when
-  // the squared degree bound in S is within the set's size and kMaxSendingBuckets
-  // (searchSeparator decides per set); otherwise the sending side is a heap.
-  // Its links are the records' kLinks entries.
-  BucketQueue sendingQueue;
-  bool sendingInBuckets = false;
-  int degreeMaxInS = 0;  // the largest entry of nbNeighborsInS over S
-  std::vector<SeparatorKey> separatorKeys;  // C's keys by heap position during a flush
-
-  int nbEdgesInS = 0;
-  int nbEdgesInA = 0;
-  int nbEdgesInB = 0;
-  int sizeMin = 0;
-  int sizeMax = 0;
-  double bestEval = -1.0;
-  int bestIsUninitialized = 1;
-  // Flushes made by the last searchSeparator call, over all its runs.
-  int64_t flushesMade = 0;
-
-  // When set, called after every move of a flush and after every pour, with the
-  // working record in its current state (tests check the invariants there).
-  void (*stepHook)(void* ctx, Search& s) = nullptr;
-  void* stepHookCtx = nullptr;
-};
-
-// Most buckets the sending side may use: (largest degree in S + 1) squared.
-constexpr int kMaxSendingBuckets = 4096;
-
-// The FlushSide of v in the working record sep, by its record's place.
-int workingSide(const SeparatorSearch& ss, int v);
-
-// The vertex that the sending side D of the current flush serves first (D not
-// empty): its bucket front or its heap top.
-int sendingSideTop(Search& s, const Heap& D);
-
-// Orders; ctx is the SeparatorSearch.
-int isSmallerNeighborsInA(const void* ctx, int x, int y);
-int isSmallerNeighborsInB(const void* ctx, int x, int y);
-int compareCVerticesFlushBtoA(const void* ctx, int x, int y);
-int compareCVerticesFlushAtoB(const void* ctx, int x, int y);
-
-void newSeparator(Separator& rec, int n, const SeparatorSearch& ss);
-// A record whose heaps are only appended to and read through val (a result, or a
-// stored best separation): values of its own, positions in ss.resultPositions.
-void newResultSeparator(Separator& rec, int n, SeparatorSearch& ss);
-void allocSeparation(SeparatorSearch& ss, int n);
-// Sets up the working record sep (on sepStore) and bestSep for a graph of n
-// vertices, unless done already.
-void allocWorkingSeparator(SeparatorSearch& ss, int n);
-
-// Prepares S = list[0 .. count-1]: moves each vertex's neighbours in S (those with
-// marker != -1) to the front of its neighbour array, counts them, and returns the
-// number of edges inside S.
-int initializeNbNeighbors(Search& s, const int* list, int count, const int* marker);
+#include "separators/separation.h"
 
 // Searches a separation of S (right after initializeNbNeighbors for the same S)
 // and writes it into result. Returns 1 when a separation was recorded, 0 when
 // none could be (the caller then treats the run as failed). With stallPairs > 0
 // a run's flushes end early once that many flush pairs in a row have recorded
 // no better separation (see separe); ss.flushesMade tells how many were made.
-int searchSeparator(Search& s, const int* list, int count, Separator& result, int nbRuns, int nbFlushes, int depth,
+int searchSeparator(FlushContext& s, const int* list, int count, Separator& result, int nbRuns, int nbFlushes, int depth,
                     int stallPairs = 0);
-
-// Starting state of a run: S = list[0 .. count-1] all in B, A and C empty.
-void initSeparator(Search& s, const int* list, int count, Separator& sep);
-
-double evalSep(const Search& s, int a, int b, int c, int eA, int eB, int mode, int flag);
 
 // One run of the search and its flushes, on the working record: nbFlushes
 // flushes, or fewer when stallPairs > 0 and that many flush pairs in a row have
 // recorded no better separation (the first pair always runs).
-int separe(Search& s, const int* list, int count, Separator& sep, int nbFlushes, int mode, int stallPairs = 0);
-void flushBtoA(Search& s, Heap& A, Heap& B, Heap& C, int count, int mode, int seed);
-void flushAtoB(Search& s, Heap& A, Heap& B, Heap& C, int mode);
-void removeNeighborsFromB(Search& s, int v, Heap& A, Heap& B, Heap& C);
-void removeNeighborsFromA(Search& s, int v, Heap& A, Heap& B, Heap& C);
-// countR and countD: the record fields (kInA or kInB) of the counts in R and D.
-void builtBestSeparator(Search& s, Heap& R, Heap& D, Heap& C, int countR, int countD, int k);
-void copySeparator(const Separator& src, Separator& dst);
-
-// Recounts the working record sep against S = list[0 .. count-1]: A, B and C
-// partition S (by the records' places), no edge joins A and B, and the neighbour and
-// edge counts equal their recounts. Returns "" when all hold, else the first
-// violation. Edge counts are not compared when S holds a self-loop (see the
-// comment in the source). Runs after every flush in builds without NDEBUG.
-std::string checkSeparation(const Search& s, const Separator& sep, const int* list, int count);
+int separe(FlushContext& s, const int* list, int count, Separator& sep, int nbFlushes, int mode, int stallPairs = 0);

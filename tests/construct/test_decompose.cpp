@@ -248,3 +248,28 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
   EXPECT_GT(three.runLargestSeparator, 0);
   EXPECT_EQ(three.parentSeparator, 0);
 }
+
+TEST(Separator, RunsPerSetAreLoweredOnceOnVeryLargeGraphs) {
+  // A flush search at depth 5 or less on a graph of more than 300,000 vertices
+  // gives the later full runs of the separator method one run per set; the
+  // settings keep what the user gave.
+  struct Case {
+    int n, depth, runsAfter;
+  };
+  const Case cases[] = {{300001, 5, 1}, {300001, 6, 30}, {300000, 0, 30}};
+  for (const Case& c : cases) {
+    Graph g = makeGraph(c.n, pathEdges(c.n));
+    Settings cfg;
+    cfg.seed = 1;
+    cfg.nbRunsSeparation = 30;
+    cfg.nbFlushes = 3;
+    cfg.useFlow = 0;
+    Search s(g, cfg);
+    allocAndInitializeDecomposition(s);
+    std::vector<int> list = {10, 11, 12, 13, 14, 15, 16, 17}, marks(static_cast<size_t>(c.n), -1);
+    for (int v : list) marks[v] = v;
+    EXPECT_NE(decompose(s, list.data(), 8, marks.data(), c.depth, 100), nullptr);
+    EXPECT_EQ(s.separationRuns, c.runsAfter) << c.n << " at depth " << c.depth;
+    EXPECT_EQ(s.cfg.nbRunsSeparation, 30);
+  }
+}

@@ -3,35 +3,57 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
+#include <climits>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "construct/decompose.h"
-#include "construct/greedy.h"
-#include "run/runloop.h"
-#include "run/schedule.h"
-#include "construct/workspace.h"
 #include "fixtures.h"
 #include "improve/improve.h"
-#include "run/search.h"
 
 namespace {
 
-// A graph with a fresh search over it.
+Settings withTimeLimit(Settings cfg, int seconds) {
+  cfg.time_limit = seconds;
+  return cfg;
+}
+
+// A graph with fresh nodes and a fresh improvement context over them. The
+// trees the improvement offers go to offered, when set.
 struct Bed {
   Graph g;
-  std::unique_ptr<Search> s;
+  Settings cfg;
+  std::vector<Node> nodes;
+  ImproveState imp;
+  WorkClock clock;
+  int stopFlag = 0;
+  int bestHeight;  // n + 1: no tree recorded
+  int ejections = 0;
+  std::function<void(Node*)> offered;
+  ImproveContext s;
 
-  Bed(int n, const EdgeList& edges, Settings cfg = Settings{}) : g(makeGraph(n, edges)) {
-    cfg.seed = 1;
-    cfg.time_limit = 10;  // a looping improvement ends on the time test
-    s = std::make_unique<Search>(g, cfg);
-    allocAndInitializeDecomposition(*s);
+  // A looping improvement ends on the time test of timeLimit seconds.
+  Bed(int n, const EdgeList& edges, const Settings& settings = Settings{}, int timeLimit = 10)
+      : g(makeGraph(n, edges)), cfg(withTimeLimit(settings, timeLimit)), nodes(static_cast<size_t>(n)),
+        bestHeight(n + 1),
+        s{g,
+          cfg,
+          nodes.data(),
+          imp,
+          clock,
+          StopTest(stopFlag, processorClock(), cfg.time_limit, bestHeight, g.n),
+          ejections,
+          [this](Node* root) {
+            if (offered) offered(root);
+          }} {
+    for (int v = 0; v < n; v++) newNode(nodes[v], v);
   }
-  Node* node(int v) { return &s->theNodes[v]; }
+  ~Bed() { releaseForEjections(imp); }  // the subtree sets a stage left
+  Bed(const Bed&) = delete;
+  Bed& operator=(const Bed&) = delete;
+  Node* node(int v) { return &nodes[v]; }
 
   // Links the nodes after a parent table (-1 for a root), children in the given
   // order of vertices, and returns the roots, chained by next, with exact heights
@@ -110,20 +132,19 @@ std::string checkLinks(const std::vector<Node>& nodes, bool checkDepths = true) 
 // Depths need only be exact when the improvement call returns.
 struct Recorder {
   int calls = 0;
+  int lowest = INT_MAX;  // the lowest height offered
   std::vector<std::string> faults;
 
-  static void hook(void* ctx, Search& s, Node* root) {
-    auto* self = static_cast<Recorder*>(ctx);
-    self->calls++;
-    int h = 0;
-    std::string why = validateParents(s.g, parentsOf(s.theNodes), h);
-    if (why.empty()) why = checkLinks(s.theNodes, false);
-    if (why.empty() && root->father != nullptr) why = "offered node is not a root";
-    if (!why.empty()) self->faults.push_back(why);
-  }
-  void attach(Search& s) {
-    s.recordHook = &Recorder::hook;
-    s.recordHookCtx = this;
+  void attach(Bed& b) {
+    b.offered = [this, &b](Node* root) {
+      calls++;
+      lowest = std::min(lowest, root->height);
+      int h = 0;
+      std::string why = validateParents(b.g, parentsOf(b.nodes), h);
+      if (why.empty()) why = checkLinks(b.nodes, false);
+      if (why.empty() && root->father != nullptr) why = "offered node is not a root";
+      if (!why.empty()) faults.push_back(why);
+    };
   }
 };
 
@@ -147,11 +168,11 @@ TEST(PullUp, ChainRehangsIndependentSubtreeBelowLowestAdjacentAncestor) {
     SCOPED_TRACE(c.name);
     Bed b(4, c.edges);
     Node* root = b.link(chainParents(4));
-    allocForEjections(*b.s);
-    pullUpIndependentSubtreesInTree(*b.s, root);
-    EXPECT_EQ(parentsOf(b.s->theNodes), c.parents);
+    allocForEjections(b.s);
+    pullUpIndependentSubtreesInTree(b.s, root);
+    EXPECT_EQ(parentsOf(b.nodes), c.parents);
     EXPECT_EQ(root->height, c.height);
-    EXPECT_EQ(checkLinks(b.s->theNodes), "");
+    EXPECT_EQ(checkLinks(b.nodes), "");
   }
 }
 
@@ -159,9 +180,9 @@ TEST(PullUp, ChildOfTheRootsChildIsNeverMoved) {
   // 0 -> 1 -> 2 with no edge 1-2: 1 is the root's child and is not visited.
   Bed b(3, {{0, 1}, {0, 2}});
   Node* root = b.link(chainParents(3));
-  allocForEjections(*b.s);
-  EXPECT_EQ(pullUpIndependentSubtreesInTheBranch(*b.s, root, b.node(2), ++b.s->date), 0);
-  EXPECT_EQ(parentsOf(b.s->theNodes), (std::vector<int>{-1, 0, 1}));
+  allocForEjections(b.s);
+  EXPECT_EQ(pullUpIndependentSubtreesInTheBranch(b.s, root, b.node(2), ++b.s.imp.date), 0);
+  EXPECT_EQ(parentsOf(b.nodes), (std::vector<int>{-1, 0, 1}));
 }
 
 TEST(PullUp, KeepsTheSubtreeSetsOfAboutOneLevel) {
@@ -170,10 +191,10 @@ TEST(PullUp, KeepsTheSubtreeSetsOfAboutOneLevel) {
   const int n = 200;
   Bed b(n, pathEdges(n));
   Node* root = b.link(chainParents(n));
-  allocForEjections(*b.s);
-  EXPECT_EQ(pullUpIndependentSubtreesInTheBranch(*b.s, root, b.node(n - 1), ++b.s->date), 0);
-  EXPECT_EQ(parentsOf(b.s->theNodes), chainParents(n));
-  const auto& sets = b.s->imp.subtreeSets;
+  allocForEjections(b.s);
+  EXPECT_EQ(pullUpIndependentSubtreesInTheBranch(b.s, root, b.node(n - 1), ++b.s.imp.date), 0);
+  EXPECT_EQ(parentsOf(b.nodes), chainParents(n));
+  const auto& sets = b.s.imp.subtreeSets;
   EXPECT_LE(std::count_if(sets.begin(), sets.end(), [](Set x) { return x != nullptr; }), 2);
 }
 
@@ -183,14 +204,14 @@ TEST(MarkCriticalBranch, BringsTheLastTallestChildToTheFront) {
   // 0 has children 1, 2, 3, 4; 1, 2 and 4 each have one leaf child.
   Bed b(8, {});
   Node* root = b.link({-1, 0, 0, 0, 0, 1, 2, 4});
-  Search& s = *b.s;
+  ImproveContext& s = b.s;
   allocForEjections(s);
-  EXPECT_EQ(markCriticalBranch(s, root, ++s.date), b.node(7));
+  EXPECT_EQ(markCriticalBranch(s, root, ++s.imp.date), b.node(7));
   EXPECT_EQ(b.children(0), (std::vector<int>{4, 1, 2, 3}));
-  EXPECT_EQ(markCriticalBranch(s, root, ++s.date), b.node(6));
+  EXPECT_EQ(markCriticalBranch(s, root, ++s.imp.date), b.node(6));
   EXPECT_EQ(b.children(0), (std::vector<int>{2, 4, 1, 3}));
-  for (int v : {0, 2, 6}) EXPECT_EQ(s.imp.branchMark[v], s.date);
-  EXPECT_NE(s.imp.branchMark[4], s.date);
+  for (int v : {0, 2, 6}) EXPECT_EQ(s.imp.branchMark[v], s.imp.date);
+  EXPECT_NE(s.imp.branchMark[4], s.imp.date);
 }
 
 struct ListCase {
@@ -221,11 +242,11 @@ TEST(ListEjections, PicksTheGreatestGainNearestTheRoot) {
     SCOPED_TRACE(c.name);
     Bed b(static_cast<int>(c.parents.size()), c.edges);
     Node* root = b.link(c.parents);
-    Search& s = *b.s;
+    ImproveContext& s = b.s;
     allocForEjections(s);
     s.imp.bestNode = nullptr;
-    s.imp.criticalNode = markCriticalBranch(s, root, ++s.date);
-    EXPECT_EQ(listEjections(s, root, s.date, s.cfg.maxEjections, s.cfg.maxEjectionsSearches), c.found);
+    s.imp.criticalNode = markCriticalBranch(s, root, ++s.imp.date);
+    EXPECT_EQ(listEjections(s, root, s.imp.date, s.cfg.maxEjections, s.cfg.maxEjectionsSearches), c.found);
     EXPECT_EQ(s.imp.gainMax, c.gainMax);
     if (c.bestVertex >= 0) {
       ASSERT_NE(s.imp.bestNode, nullptr);
@@ -241,17 +262,17 @@ TEST(ListEjections, PicksTheGreatestGainNearestTheRoot) {
 TEST(EjectNode, MovesNodeSecondUnderCorrespondentWithItsDependentSubtrees) {
   Bed b(8, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {1, 6}, {1, 5}, {0, 7}});
   Node* root = b.link({-1, 0, 1, 2, 3, 1, 2, 1});
-  Search& s = *b.s;
+  ImproveContext& s = b.s;
   allocForEjections(s);
-  s.imp.criticalNode = markCriticalBranch(s, root, ++s.date);
+  s.imp.criticalNode = markCriticalBranch(s, root, ++s.imp.date);
   int maxH = -1;
-  Node* cc = searchCriticalCorrespondant(s, b.node(1), maxH, s.date, false);
+  Node* cc = searchCriticalCorrespondant(s, b.node(1), maxH, s.imp.date, false);
   ASSERT_EQ(cc, b.node(2));
   EXPECT_EQ(maxH, 1);
 
   EXPECT_EQ(ejectNode(s, root, b.node(1), cc), root);
   updateDepthsAndHeights(root, 0);
-  EXPECT_EQ(parentsOf(s.theNodes), (std::vector<int>{-1, 2, 0, 2, 3, 1, 1, 0}));
+  EXPECT_EQ(parentsOf(b.nodes), (std::vector<int>{-1, 2, 0, 2, 3, 1, 1, 0}));
   EXPECT_EQ(b.children(0), (std::vector<int>{2, 7}));
   EXPECT_EQ(b.children(2), (std::vector<int>{3, 1}));
   // Children in the order in which 1's neighbour list meets them.
@@ -259,21 +280,21 @@ TEST(EjectNode, MovesNodeSecondUnderCorrespondentWithItsDependentSubtrees) {
   for (const int* p = b.g.neighbors[1]; *p != -1; p++)
     if (*p == 5 || *p == 6) met.push_back(*p);
   EXPECT_EQ(b.children(1), met);
-  EXPECT_EQ(checkLinks(s.theNodes), "");
-  EXPECT_EQ(s.nbCallsEject, 1);
+  EXPECT_EQ(checkLinks(b.nodes), "");
+  EXPECT_EQ(b.ejections, 1);
 }
 
 TEST(EjectNode, CutShortByStopFlagLeavesTreeUnchanged) {
   Bed b(8, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {1, 6}, {1, 5}, {0, 7}});
   Node* root = b.link({-1, 0, 1, 2, 3, 1, 2, 1});
-  Search& s = *b.s;
+  ImproveContext& s = b.s;
   allocForEjections(s);
-  s.imp.criticalNode = markCriticalBranch(s, root, ++s.date);
-  std::vector<int> before = parentsOf(s.theNodes);
-  s.stopSearch = 1;
+  s.imp.criticalNode = markCriticalBranch(s, root, ++s.imp.date);
+  std::vector<int> before = parentsOf(b.nodes);
+  b.stopFlag = 1;
   EXPECT_EQ(ejectNode(s, root, b.node(1), b.node(2)), root);
-  EXPECT_EQ(parentsOf(s.theNodes), before);
-  EXPECT_EQ(checkLinks(s.theNodes), "");
+  EXPECT_EQ(parentsOf(b.nodes), before);
+  EXPECT_EQ(checkLinks(b.nodes), "");
 }
 
 // Branch 0-1-2-3 with leaf 4 below 1, and isolated 5 and 6 as further roots in
@@ -283,19 +304,19 @@ TEST(Improve, EjectingTheRootMakesItsFirstChildTheRoot) {
   Bed b(7, {{0, 1}, {1, 2}, {2, 3}, {0, 4}, {1, 4}});
   std::vector<Node*> roots = b.link({-1, 0, 1, 2, 1, -1, -1}, {5, 0, 1, 2, 3, 4, 6});
   ASSERT_EQ(roots.size(), 3u);
-  Search& s = *b.s;
+  ImproveContext& s = b.s;
   Recorder rec;
-  rec.attach(s);
+  rec.attach(b);
   Node* root = makeEjectionsInCriticalBranch(s, roots[1]);
   ASSERT_EQ(root, b.node(1));
-  EXPECT_EQ(parentsOf(s.theNodes), (std::vector<int>{1, -1, 1, 2, 0, -1, -1}));
+  EXPECT_EQ(parentsOf(b.nodes), (std::vector<int>{1, -1, 1, 2, 0, -1, -1}));
   EXPECT_EQ(root->height, 3);
-  EXPECT_EQ(s.nbCallsEject, 1);
+  EXPECT_EQ(b.ejections, 1);
   EXPECT_EQ(b.node(5)->next, root);
   EXPECT_EQ(root->next, b.node(6));
-  EXPECT_EQ(checkLinks(s.theNodes), "");
+  EXPECT_EQ(checkLinks(b.nodes), "");
   EXPECT_TRUE(rec.faults.empty()) << rec.faults.front();
-  EXPECT_EQ(s.bestHeight, 3);
+  EXPECT_EQ(rec.lowest, 3);
 }
 
 // ---------------------------------------------------------------- random trees
@@ -367,11 +388,10 @@ TEST(Improve, RandomTreesStayValidAndNeverGrow) {
     const int variant = trial % 5;
     if (variant == 1) cfg.pullUpIndependentSubtrees = 0;
     if (variant == 2) cfg.searchEjectionsInCriticalBranch = 0;
-    Bed b(n, edges, cfg);
-    Search& s = *b.s;
-    if (variant == 3) s.cfg.time_limit = 0;  // the first time test stops everything
+    Bed b(n, edges, cfg, variant == 3 ? 0 : 10);  // with 0 s, the first time test stops everything
+    ImproveContext& s = b.s;
     Recorder rec;
-    rec.attach(s);
+    rec.attach(b);
 
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
@@ -387,8 +407,8 @@ TEST(Improve, RandomTreesStayValidAndNeverGrow) {
       EXPECT_LE(root->height, before);
       roots[i] = root;
       int h = 0;
-      ASSERT_EQ(validateParents(b.g, parentsOf(s.theNodes), h), "");
-      ASSERT_EQ(checkLinks(s.theNodes), "");
+      ASSERT_EQ(validateParents(b.g, parentsOf(b.nodes), h), "");
+      ASSERT_EQ(checkLinks(b.nodes), "");
     }
     // The chain of roots still holds every tree, in order.
     std::vector<Node*> chain;
@@ -396,12 +416,12 @@ TEST(Improve, RandomTreesStayValidAndNeverGrow) {
     EXPECT_EQ(chain, roots);
     for (Set x : s.imp.subtreeSets) EXPECT_EQ(x, nullptr);
     if (s.cfg.searchEjectionsInCriticalBranch == 0) {
-      EXPECT_EQ(s.nbCallsEject, 0);
+      EXPECT_EQ(b.ejections, 0);
     }
     EXPECT_TRUE(rec.faults.empty()) << rec.faults.front();
     // Each ejection takes a node off the deepest level, and nothing ends deeper
     // than that level: a tree of n nodes allows at most n * n ejections.
-    EXPECT_LE(s.nbCallsEject, n * n);
+    EXPECT_LE(b.ejections, n * n);
   }
 }
 
@@ -414,7 +434,7 @@ TEST(SearchCriticalCorrespondant, SharedAncestorLookupsAgreeWithPlainWalks) {
     const int n = 2 + static_cast<int>(gen() % 60);
     const EdgeList edges = randomEdges(n, n + static_cast<int>(gen() % (2 * n)), gen());
     Bed b(n, edges);
-    Search& s = *b.s;
+    ImproveContext& s = b.s;
     std::vector<Node*> roots = b.link(randomForest(n, edges, 0, gen), [&] {
       std::vector<int> order(n);
       std::iota(order.begin(), order.end(), 0);
@@ -422,7 +442,7 @@ TEST(SearchCriticalCorrespondant, SharedAncestorLookupsAgreeWithPlainWalks) {
     }());
     Node* root = *std::max_element(roots.begin(), roots.end(), [](Node* x, Node* y) { return x->height < y->height; });
     allocForEjections(s);
-    s.imp.criticalNode = markCriticalBranch(s, root, ++s.date);
+    s.imp.criticalNode = markCriticalBranch(s, root, ++s.imp.date);
     std::vector<Node*> branch;
     for (Node* v = root;; v = v->fbs) {
       branch.push_back(v);
@@ -435,16 +455,16 @@ TEST(SearchCriticalCorrespondant, SharedAncestorLookupsAgreeWithPlainWalks) {
       int wantH = 0;
       for (const int* p = b.g.neighbors[v->vertex]; *p != -1; p++) {
         Node* w = b.node(*p);
-        if (s.imp.branchMark[w->vertex] == s.date) {
+        if (s.imp.branchMark[w->vertex] == s.imp.date) {
           if (w->depth >= v->depth && (want == nullptr || want->depth < w->depth)) want = w;
           continue;
         }
-        Node* a = criticalAncestor(w, s.imp.branchMark.data(), s.date);
+        Node* a = criticalAncestor(w, s.imp.branchMark.data(), s.imp.date);
         if (want == nullptr || want->depth < a->father->depth) want = a->father;
         wantH = std::max(wantH, a->height);
       }
       int maxH = -1;
-      EXPECT_EQ(searchCriticalCorrespondant(s, v, maxH, s.date, false), want);
+      EXPECT_EQ(searchCriticalCorrespondant(s, v, maxH, s.imp.date, false), want);
       EXPECT_EQ(maxH, wantH);
     }
   }

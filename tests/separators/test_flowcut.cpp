@@ -7,25 +7,29 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "separators/engine_bed.h"
 #include "separators/flowcut.h"
-#include "run/search.h"
 #include "separators/separator.h"
 
 namespace {
 
-// A graph, a search on it and the subset S handed to the engine.
-struct Bench {
-  Graph g;
-  Search s;
+// A graph, fresh contexts of the flow engine and of the flush search on it, and
+// the subset S handed to them.
+struct Bench : EngineBed {
+  SeparatorSearch ss;
+  FlowCut flowTables;
+  std::vector<int> offsets;  // the table the search lends the flow engine
+  FlowContext flow;
+  FlushContext flush;
   std::vector<int> list;
   std::vector<int> marker;
 
-  Bench(int n, const EdgeList& edges, unsigned seed) : g(makeGraph(n, edges, false)), s(g, cfgFor(seed)) {
-    allocSeparation(s.ss, g.n);
-    allocSearchConnectedComponents(s.comp, g);
-    newSeparator(s.ss.separator, g.n, s.ss);
+  Bench(int n, const EdgeList& edges, unsigned seed)
+      : EngineBed(n, edges, cfgFor(seed)), offsets(static_cast<size_t>(n) + 1), flow{env(), flowTables, offsets},
+        flush{env(), ss} {
+    allocSeparation(ss, tables);
+    newSeparator(ss.separator, g.n, ss);
   }
-  Bench(const Bench&) = delete;
   static Settings cfgFor(unsigned seed) {
     Settings c;
     c.seed = seed;
@@ -36,7 +40,7 @@ struct Bench {
     list = S;
     marker.assign(static_cast<size_t>(g.n), -1);
     for (int v : S) marker[v] = 0;
-    initializeNbNeighbors(s, list.data(), static_cast<int>(list.size()), marker.data());
+    initializeNbNeighbors(g, tables, list.data(), static_cast<int>(list.size()), marker.data());
   }
   void useAll() {
     std::vector<int> all(static_cast<size_t>(g.n));
@@ -44,9 +48,9 @@ struct Bench {
     useSubset(all);
   }
   int cut(int pairs) {
-    return flowCutSeparator(s, list.data(), static_cast<int>(list.size()), s.ss.separator, pairs, 0);
+    return flowCutSeparator(flow, list.data(), static_cast<int>(list.size()), ss.separator, pairs, 0);
   }
-  const Separator& result() const { return s.ss.separator; }
+  const Separator& result() const { return ss.separator; }
 };
 
 std::vector<int> fullNeighbours(const Graph& g, int v) {
@@ -100,7 +104,7 @@ std::string checkSeparates(const Bench& b) {
     const int v = r.C.val[i];
     int k = 0;
     for (int u : fullNeighbours(g, v)) k += side[u] == 0 || side[u] == 1;
-    if (b.s.ss.nbNInABCopy[v] != k) return "nbNInABCopy of separator vertex " + std::to_string(v) + " is wrong";
+    if (b.tables.nbNInABCopy[v] != k) return "nbNInABCopy of separator vertex " + std::to_string(v) + " is wrong";
   }
   return "";
 }
@@ -142,9 +146,9 @@ TEST(FlowCut, SeparatesWholeGraphsAndSubsets) {
         b.useAll();
         if (b.cut(pairs)) {
           EXPECT_EQ(checkSeparates(b), "");
-          EXPECT_EQ(checkFlow(b.s, b.list.data(), static_cast<int>(b.list.size())), "");
+          EXPECT_EQ(checkFlow(b.flow, b.list.data(), static_cast<int>(b.list.size())), "");
         } else {
-          EXPECT_TRUE(b.s.flow.lastPairs == 0 || b.s.flow.lastGaveUp) << "no separation although a pair ran";
+          EXPECT_TRUE(b.flowTables.lastPairs == 0 || b.flowTables.lastGaveUp) << "no separation although a pair ran";
         }
         // Subsets: every third vertex left out, then the vertices of the first half.
         std::vector<int> some, half;
@@ -156,7 +160,7 @@ TEST(FlowCut, SeparatesWholeGraphsAndSubsets) {
           b.useSubset(S);
           if (!b.cut(pairs)) continue;
           EXPECT_EQ(checkSeparates(b), "");
-          EXPECT_EQ(checkFlow(b.s, b.list.data(), static_cast<int>(b.list.size())), "");
+          EXPECT_EQ(checkFlow(b.flow, b.list.data(), static_cast<int>(b.list.size())), "");
         }
       }
 }
@@ -211,10 +215,10 @@ TEST(FlowCut, GivesUpOnGridsAtAQuarterOfTheCap) {
   Bench b(k * k, gridEdges(k, k), 7);
   b.useAll();
   EXPECT_EQ(b.cut(1), 0);
-  EXPECT_TRUE(b.s.flow.lastGaveUp);
+  EXPECT_TRUE(b.flowTables.lastGaveUp);
   const int cap = static_cast<int>(6.0 * std::log2(static_cast<double>(k * k)));
-  EXPECT_GT(4 * b.s.flow.lastFlow, cap);
-  EXPECT_LE(4 * b.s.flow.lastFlow, cap + 4);
+  EXPECT_GT(4 * b.flowTables.lastFlow, cap);
+  EXPECT_LE(4 * b.flowTables.lastFlow, cap + 4);
 }
 
 // A hurried first tree's set that has taken its share of the time: a first pair
@@ -223,12 +227,9 @@ TEST(FlowCut, OverdueSetGivesUpItsFirstPair) {
   for (bool overdue : {false, true}) {
     Bench b(1600, gridEdges(40, 40), 4);
     b.useAll();
-    b.s.startTime = processorClock() - (overdue ? 100 : 0) * 1000000LL;
-    b.s.hurrySetSize = 1600;
-    b.s.hurrySetStart = b.s.startTime;
+    b.overdue = overdue;
     EXPECT_EQ(b.cut(3), overdue ? 0 : 1) << overdue;
-    EXPECT_EQ(b.s.flow.lastGaveUp, overdue);
-    EXPECT_EQ(b.s.hurriedFirstTree, overdue);
+    EXPECT_EQ(b.flowTables.lastGaveUp, overdue);
   }
 }
 
@@ -247,9 +248,9 @@ TEST(FlowCut, SameSeedSameSeparator) {
   EXPECT_EQ(run(9), run(9));
 }
 
-// The flow engine works on tables of the flush search and of the component
-// search (the ones they set up anew for each set): a call of one on a set must
-// leave nothing that changes what the other finds on the next set. Each case
+// The flow engine and the flush search work on the same tables (each sets up
+// anew for each set the entries it reads): a call of one on a set must leave
+// nothing that changes what the other finds on the next set. Each case
 // runs the second method on S2 after the first on S1, and on a twin search
 // with the same neighbour order and generator that skipped the first call. A
 // set the flow engine gives up on goes to the flush search as it is, without a
@@ -274,7 +275,7 @@ TEST(FlowCut, SharedTablesCarryNothingBetweenTheTwoSearches) {
   };
   auto call = [](Bench& b, Method m) {
     if (m == kFlow) return b.cut(3);
-    return searchSeparator(b.s, b.list.data(), static_cast<int>(b.list.size()), b.s.ss.separator, 3, 11, 0);
+    return searchSeparator(b.flush, b.list.data(), static_cast<int>(b.list.size()), b.ss.separator, 3, 11, 0);
   };
   auto record = [](const Bench& b) {
     std::vector<int> out;
@@ -282,7 +283,7 @@ TEST(FlowCut, SharedTablesCarryNothingBetweenTheTwoSearches) {
       out.push_back(-1);
       out.insert(out.end(), h->val, h->val + h->n);
     }
-    for (int i = 0; i < b.result().C.n; i++) out.push_back(b.s.ss.nbNInABCopy[b.result().C.val[i]]);
+    for (int i = 0; i < b.result().C.n; i++) out.push_back(b.tables.nbNInABCopy[b.result().C.val[i]]);
     return out;
   };
   for (const Case& c : cases) {
@@ -295,8 +296,8 @@ TEST(FlowCut, SharedTablesCarryNothingBetweenTheTwoSearches) {
     ASSERT_EQ(call(used, c.first), 1);
     if (!c.sameSet) used.useSubset(second);
     fresh.useSubset(second);
-    used.s.rng.seed(8);
-    fresh.s.rng.seed(8);
+    used.rng.seed(8);
+    fresh.rng.seed(8);
     ASSERT_EQ(call(used, c.second), 1);
     ASSERT_EQ(call(fresh, c.second), 1);
     EXPECT_EQ(record(used), record(fresh));

@@ -1,0 +1,54 @@
+// The tests by which an engine learns that it must end: the stop flag of the
+// search it works for, the time limit, and the deadline of the set under way.
+#pragma once
+
+#include <cstdint>
+
+#include "io/settings.h"
+
+// The deadline of the set an engine works on: due(owner) tells whether it has
+// passed; no deadline without due.
+struct SetDeadline {
+  bool (*due)(void* owner) = nullptr;
+  void* owner = nullptr;
+};
+
+// A view of the search's stop state, built by the engine's caller: the engine
+// reads and raises the search's own flag, so a stop seen by one engine ends the
+// whole search. The view holds no state of its own and is cheap to copy.
+class StopTest {
+ public:
+  // flag: the search's stop flag; startTime: the processor clock at the start of
+  // the search; bestHeight: the height of the search's best tree, above n while
+  // it has none.
+  StopTest(int& flag, int64_t startTime, int timeLimit, const int& bestHeight, int n, SetDeadline deadline = SetDeadline())
+      : flag_(&flag), bestHeight_(&bestHeight), startTime_(startTime), timeLimit_(timeLimit), n_(n),
+        deadline_(deadline) {}
+
+  // The stop flag, raised here when the stop signal has come.
+  bool stopped() const {
+    if (stopSignal) *flag_ = 1;
+    return *flag_ != 0;
+  }
+  void stop() const { *flag_ = 1; }
+  // Whole seconds of processor time since the start of the search.
+  int64_t elapsedSeconds() const { return (processorClock() - startTime_) / 1000000; }
+  bool pastTimeLimit() const { return elapsedSeconds() >= timeLimit_; }
+  // Raises the stop flag when the time limit is reached.
+  void timeTest() const {
+    if (pastTimeLimit()) stop();
+  }
+  // Whether the search has recorded a tree: past the time limit, a run still
+  // under way is then not finished, since its tree would come too late to be kept.
+  bool treeExists() const { return *bestHeight_ <= n_; }
+  // Whether the set under way has used up its share of the time.
+  bool overdue() const { return deadline_.due != nullptr && deadline_.due(deadline_.owner); }
+
+ private:
+  int* flag_;
+  const int* bestHeight_;
+  int64_t startTime_;
+  int timeLimit_;
+  int n_;
+  SetDeadline deadline_;
+};

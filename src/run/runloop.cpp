@@ -113,8 +113,9 @@ void testDecompose(Search& s) {
     recordOwnBest(s, s.initialHeight, cfg.modeEvalSeparator);
     Node* tree = rebuildBestTree(s);
     if (tree != nullptr && improving) {
-      Node* improved = makeEjectionsInCriticalBranch(s, tree);
-      releaseForEjections(s);
+      ImproveContext improve = improveContext(s);
+      Node* improved = makeEjectionsInCriticalBranch(improve, tree);
+      releaseForEjections(s.imp);
       if (improved != nullptr) updateBestDecomposition(s, improved);
     }
   }

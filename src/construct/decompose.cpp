@@ -44,7 +44,9 @@ class ParentSeparatorFrame {
 };
 
 // What the separator engines read from the search, for one call.
-SeparatorEnv separatorEnv(Search& s) { return SeparatorEnv{s.g, s.cfg, s.rng, s.clock, s.stopTest(), s.sepTables}; }
+SeparatorEnv separatorEnv(Search& s) {
+  return SeparatorEnv{s.g, s.cfg, s.rng, s.clock, s.stopTest(), s.sepTables, s.forceChoicePercent};
+}
 
 // The clock in nanoseconds: the processor clock's, or the work charged while counting.
 int64_t nanosNow(const Search& s) { return s.clock.counting() ? s.clock.charged() : processorClockNanoseconds(); }

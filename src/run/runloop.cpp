@@ -70,10 +70,12 @@ int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MI
 }  // namespace
 
 void testDecompose(Search& s) {
-  Settings& cfg = s.cfg;
+  const Settings& cfg = s.cfg;
   const Graph& g = s.g;
   const int n = g.n;
-  if (cfg.perForceChoiceNotInC == -1) cfg.perForceChoiceNotInC = n <= 7600 ? 0 : 10;
+  s.forceChoicePercent = cfg.perForceChoiceNotInC != -1 ? cfg.perForceChoiceNotInC : n <= 7600 ? 0 : 10;
+  // -auto: its first phase only builds trees (a run's own state, the settings stay as given).
+  bool buildingOnly = cfg.noSwapsInFirstRuns == 1;
 
   std::vector<int> list(static_cast<size_t>(n)), marks(static_cast<size_t>(n));
   allocAndInitializeDecomposition(s);
@@ -187,7 +189,7 @@ void testDecompose(Search& s) {
       for (int v = 0; v < n; v++) list[v] = marks[v] = v;
     }
     initConHeap(s.con, g, s.rng);
-    int bound = cfg.noSwapsInFirstRuns == 1
+    int bound = buildingOnly
                     ? clampToInt(static_cast<int64_t>(methodHdec) + 1)
                     : clampToInt((100 + static_cast<int64_t>(cfg.depthThreshold)) * methodHdec / 100);
     s.forestRestHeight = 0;
@@ -241,10 +243,10 @@ void testDecompose(Search& s) {
     updateBestDecomposition(s, tree);
     successfulRuns++;
 
-    if (cfg.noSwapsInFirstRuns == 1) {
+    if (buildingOnly) {
       if (s.elapsedSeconds() < static_cast<int64_t>(cfg.time_limit) * cfg.timeWithNoSwaps / 100) continue;
       tree = rebuildBestTree(s);
-      cfg.noSwapsInFirstRuns = 0;
+      buildingOnly = false;
       budget = 1000000;
     }
 

@@ -40,7 +40,8 @@ struct RunCounts {
 };
 
 struct Search {
-  Settings cfg;  // a copy: the search itself adjusts a few of them (perForceChoiceNotInC, ...)
+  const Settings cfg;  // as the user gave them; what a run changes is in the fields below
+  int forceChoicePercent = 0;  // -per_choice_AB, or its default by the graph's size
   const Graph& g;  // the separator search reorders the entries of its neighbour arrays
   Rng rng;
   std::FILE* out = stdout;            // trace lines

@@ -352,7 +352,7 @@ void moveDToR(Flow& f, int v) {
 // The vertex of the next step, or -1 when C and D are both empty (which the size
 // checks after every step prevent). Sets fromC when it is taken from C.
 int chooseVertex(FlushContext& s, Flow& f, bool& fromC) {
-  if (f.C.n > 0 && (f.D.n == 0 || s.rnd(100) >= s.cfg.perForceChoiceNotInC)) {
+  if (f.C.n > 0 && (f.D.n == 0 || s.rnd(100) >= s.forceChoicePercent)) {
     fromC = true;
     const int r = s.rnd(100);
     if (r < s.cfg.perChooseInCAtRandom) return f.C.val[s.rnd(f.C.n)];

@@ -69,6 +69,10 @@ struct SeparatorEnv {
   WorkClock& clock;
   StopTest stop;
   SeparatorTables& tables;
+  // Percent chance that a flush step takes its vertex from the sending side
+  // although the separator is not empty: -per_choice_AB, or its default by the
+  // graph's size.
+  int forceChoicePercent = 0;
 
   int rnd(int k) const { return rng.draw() % k; }
 };

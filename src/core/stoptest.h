@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "io/settings.h"
+#include <atomic>
+
+#include "core/clock.h"
 
 // The deadline of the set an engine works on: due(owner) tells whether it has
 // passed; no deadline without due.
@@ -21,13 +23,15 @@ class StopTest {
   // flag: the search's stop flag; startTime: the processor clock at the start of
   // the search; bestHeight: the height of the search's best tree, above n while
   // it has none.
-  StopTest(int& flag, int64_t startTime, int timeLimit, const int& bestHeight, int n, SetDeadline deadline = SetDeadline())
-      : flag_(&flag), bestHeight_(&bestHeight), startTime_(startTime), timeLimit_(timeLimit), n_(n),
+  // signal: the stop flag of the whole solve (a signal, a cancel), or null.
+  StopTest(int& flag, int64_t startTime, int timeLimit, const int& bestHeight, int n, SetDeadline deadline = SetDeadline(),
+           const std::atomic<int>* signal = nullptr)
+      : flag_(&flag), bestHeight_(&bestHeight), signal_(signal), startTime_(startTime), timeLimit_(timeLimit), n_(n),
         deadline_(deadline) {}
 
-  // The stop flag, raised here when the stop signal has come.
+  // The stop flag, raised here when the solve is to stop.
   bool stopped() const {
-    if (stopSignal) *flag_ = 1;
+    if (signal_ != nullptr && signal_->load(std::memory_order_relaxed) != 0) *flag_ = 1;
     return *flag_ != 0;
   }
   void stop() const { *flag_ = 1; }
@@ -47,6 +51,7 @@ class StopTest {
  private:
   int* flag_;
   const int* bestHeight_;
+  const std::atomic<int>* signal_;
   int64_t startTime_;
   int timeLimit_;
   int n_;

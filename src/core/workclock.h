@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "io/settings.h"
+#include "core/clock.h"
 
 // By default now() reads the calling thread's processor clock in microseconds.
 // While counting, now() is the work the engines have charged, in nominal

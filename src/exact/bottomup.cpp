@@ -23,7 +23,7 @@
 #include <new>
 
 #include "core/wordset.h"
-#include "io/settings.h"
+#include "core/clock.h"
 
 using wordset::countOf;
 using wordset::setBit;

@@ -30,7 +30,7 @@
 #include <new>
 
 #include "core/wordset.h"
-#include "io/settings.h"
+#include "core/clock.h"
 
 using wordset::andCount;
 using wordset::clearBit;

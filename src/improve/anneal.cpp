@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "io/settings.h"
+#include "core/clock.h"
 #include "core/tree.h"
 
 namespace {

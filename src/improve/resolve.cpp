@@ -23,7 +23,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "io/settings.h"
+#include "core/clock.h"
 #include "core/tree.h"
 
 namespace {

@@ -1,5 +1,4 @@
-// Command-line options: the option table, the parser and listings it drives; the
-// stop signal and the processor clock.
+// Command-line options: the option table, the parser and listings it drives.
 #include "io/settings.h"
 
 #include <cerrno>
@@ -15,42 +14,7 @@
 
 #include "io/messages.h"
 
-std::atomic<int> stopSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler writes the stop flag");
 
-extern "C" void term(int) { stopSignal.store(1, std::memory_order_relaxed); }
-
-// The handler restarts the system calls it interrupts: a signal while the graph
-// is still arriving, while a FIFO is being opened or while the tree is being
-// written must not turn into a read, open or write error.
-void installStopHandler() {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof(sa));
-  sa.sa_handler = term;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-}
-
-namespace {
-
-int64_t microseconds(clockid_t clock) {
-  struct timespec ts;
-  clock_gettime(clock, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-}  // namespace
-
-int64_t processorClock() { return microseconds(CLOCK_THREAD_CPUTIME_ID); }
-int64_t processorClockNanoseconds() {
-  struct timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-int64_t processCpuClock() { return microseconds(CLOCK_PROCESS_CPUTIME_ID); }
-int64_t wallClock() { return microseconds(CLOCK_MONOTONIC); }
 
 const char* const usageText =
     "Usage :: ./ranvik [-file <file name>] [-greedy] [-separe] [-runs <nb runs>] [-s <number>] [-trace] "

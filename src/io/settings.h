@@ -171,18 +171,6 @@ extern const std::string helpText;  // helpListing(false)
 CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t defaultSeed, std::FILE* out,
                              std::FILE* err);
 
-// The stop flag written by the signal handler and read by every search thread;
-// never cleared. A lock-free atomic, so the handler may write it.
-extern std::atomic<int> stopSignal;
-extern "C" void term(int signal);
-void installStopHandler();
 
-// Processor time of the calling thread in ticks of one microsecond: each search
-// thread is held to its own time limit.
-int64_t processorClock();
-// The same in nanoseconds, for sums of many short intervals.
-int64_t processorClockNanoseconds();
-// Processor time of the whole process (all threads) in microseconds.
-int64_t processCpuClock();
-// A monotonic wall clock in microseconds.
-int64_t wallClock();
+#include "core/clock.h"
+#include "io/stopsignal.h"

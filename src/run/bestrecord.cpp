@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "run/search.h"
-#include "io/settings.h"
+#include "core/clock.h"
 
 BestRecord::BestRecord(int n, std::FILE* progress, int64_t wallStart)
     : height_(n + 1), parent_(static_cast<size_t>(n), 0), progress_(progress), wallStart_(wallStart) {}

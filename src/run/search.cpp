@@ -47,7 +47,7 @@ bool Search::setOverdue() {
 
 StopTest Search::stopTest() {
   auto due = [](void* owner) { return static_cast<Search*>(owner)->overdue(); };
-  return StopTest(stopSearch, startTime, cfg.time_limit, bestHeight, g.n, SetDeadline{due, this});
+  return StopTest(stopSearch, startTime, cfg.time_limit, bestHeight, g.n, SetDeadline{due, this}, clock.stopPointer());
 }
 
 Search::~Search() {

@@ -1,0 +1,47 @@
+// The nested dissection method: its trees are valid elimination trees, its first
+// tree is METIS's default ordering's, and its calls vary.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "construct/dissection.h"
+#include "construct/workspace.h"
+#include "fixtures.h"
+#include "run/search.h"
+
+namespace {
+
+std::vector<int> parentsOfRun(Search& s, int call, int& height) {
+  std::vector<int> scratch(static_cast<size_t>(s.g.n));
+  Node* root = dissectionRun(s, call, scratch);
+  EXPECT_NE(root, nullptr) << call;
+  std::vector<int> parent = parentsOf(s.theNodes);
+  EXPECT_EQ(validateParents(s.g, parent, height), "") << call;
+  return parent;
+}
+
+}  // namespace
+
+TEST(Dissection, TreesOfEveryCallAreValidAndVary) {
+  if (!dissectionAvailable()) GTEST_SKIP() << "built without METIS";
+  // A grid with a few hubs joined to many of its vertices: the hub calls put them on top.
+  EdgeList edges = gridEdges(30, 30);
+  const int n = 903;
+  for (int h = 900; h < n; h++)
+    for (int v = h - 900; v < 900; v += 7) edges.emplace_back(h, v);
+  Graph g = makeGraph(n, edges);
+  Settings cfg;
+  Search s(g, cfg);
+  allocAndInitializeDecomposition(s);
+  std::set<std::vector<int>> trees;
+  for (int call = 0; call < 6; call++) {
+    int h = 0;
+    trees.insert(parentsOfRun(s, call, h));
+    EXPECT_LT(h, 200) << call;  // far below n: a dissection, not a path
+  }
+  EXPECT_GE(trees.size(), 4u);
+  // The same call gives the same tree.
+  int h1 = 0, h2 = 0;
+  EXPECT_EQ(parentsOfRun(s, 3, h1), parentsOfRun(s, 3, h2));
+}

@@ -158,3 +158,12 @@ int bruteForceDepth(int n, const EdgeList& edges) {
   }
   return td[full];
 }
+
+EdgeList randomDensityEdges(int n, double p, std::mt19937& gen) {
+  EdgeList e;
+  std::bernoulli_distribution coin(p);
+  for (int u = 0; u < n; u++)
+    for (int v = u + 1; v < n; v++)
+      if (coin(gen)) e.push_back({u, v});
+  return e;
+}

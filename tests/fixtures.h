@@ -1,6 +1,7 @@
 // Small graph builders and a tree validator shared by the tests.
 #pragma once
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,8 @@ EdgeList starEdges(int leaves);           // centre 0
 EdgeList gridEdges(int rows, int cols);   // vertex r * cols + c
 EdgeList completeBipartiteEdges(int a, int b);
 EdgeList randomEdges(int n, int m, unsigned seed);
+// Each pair of the n vertices an edge with probability p.
+EdgeList randomDensityEdges(int n, double p, std::mt19937& gen);
 
 // Tree depth of a graph of at most 24 vertices by dynamic programming over the
 // vertex subsets: a connected set takes the best root, a disconnected one its

@@ -17,19 +17,6 @@
 #include "improve/resolve.h"
 #include "io/settings.h"
 
-namespace {
-
-EdgeList randomDensityEdges(int n, double p, std::mt19937& gen) {
-  EdgeList e;
-  std::bernoulli_distribution coin(p);
-  for (int u = 0; u < n; u++)
-    for (int v = u + 1; v < n; v++)
-      if (coin(gen)) e.push_back({u, v});
-  return e;
-}
-
-}  // namespace
-
 TEST(Bounds, NeverAboveTheDepthAndExactOnFamilies) {
   std::mt19937 gen(5);
   for (int rep = 0; rep < 120; rep++) {

@@ -37,14 +37,6 @@ void expectSolvedExactly(const Graph& g, int depth, const char* what) {
   EXPECT_EQ(h, depth) << what;
 }
 
-EdgeList randomDensityEdges(int n, double p, std::mt19937& gen) {
-  EdgeList e;
-  std::bernoulli_distribution coin(p);
-  for (int u = 0; u < n; u++)
-    for (int v = u + 1; v < n; v++)
-      if (coin(gen)) e.push_back({u, v});
-  return e;
-}
 
 }  // namespace
 

@@ -21,14 +21,6 @@ namespace {
 
 constexpr int64_t kFar = INT64_MAX / 2;
 
-EdgeList randomDensityEdges(int n, double p, std::mt19937& gen) {
-  EdgeList e;
-  std::bernoulli_distribution coin(p);
-  for (int u = 0; u < n; u++)
-    for (int v = u + 1; v < n; v++)
-      if (coin(gen)) e.push_back({u, v});
-  return e;
-}
 
 }  // namespace
 

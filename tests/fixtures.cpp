@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <atomic>
 #include <random>
+#include <thread>
 #include <sstream>
 
 #include "construct/decompose.h"
@@ -166,4 +168,15 @@ EdgeList randomDensityEdges(int n, double p, std::mt19937& gen) {
     for (int v = u + 1; v < n; v++)
       if (coin(gen)) e.push_back({u, v});
   return e;
+}
+
+void whileBusy(const std::function<void()>& f) {
+  std::atomic<bool> done{false};
+  std::thread busy([&done] {
+    volatile uint64_t x = 0;
+    while (!done.load()) x = x + 1;
+  });
+  f();
+  done = true;
+  busy.join();
 }

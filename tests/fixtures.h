@@ -2,6 +2,7 @@
 #pragma once
 
 #include <random>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,3 +42,6 @@ void runSearchQuietly(Search& s);
 std::string validateParents(const Graph& g, const std::vector<int>& parent, int& height);
 // The parent table of theNodes' current links.
 std::vector<int> parentsOf(const std::vector<Node>& nodes);
+
+// Runs f while another thread keeps a core busy (a loaded machine).
+void whileBusy(const std::function<void()>& f);

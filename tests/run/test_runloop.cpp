@@ -183,14 +183,8 @@ TEST(Driver, SameSeedSameOutput) {
     // A search reorders the neighbour arrays of its graph: each run gets its own copy.
     Graph g1 = makeGraph(60, randomEdges(60, 150, 3)), g2 = makeGraph(60, randomEdges(60, 150, 3));
     RunResult a = run(g1, cfg);
-    std::atomic<bool> done{false};
-    std::thread busy([&done] {
-      volatile uint64_t x = 0;
-      while (!done.load()) x = x + 1;
-    });
-    RunResult b = run(g2, cfg);
-    done = true;
-    busy.join();
+    RunResult b;
+    whileBusy([&] { b = run(g2, cfg); });
     // The timing fields differ; everything else must not.
     auto strip = [](std::string s) { return s.substr(0, s.find(" h=")) + s.substr(s.find("hdec=")); };
     EXPECT_EQ(strip(a.summary), strip(b.summary));

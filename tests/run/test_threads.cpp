@@ -228,14 +228,8 @@ TEST(Threads, EveryEngineOnSameSeedSameResultUnderLoad) {
   cfg.countWork = 1;
   Graph g1 = makeGraph(70, randomEdges(70, 170, 4)), g2 = makeGraph(70, randomEdges(70, 170, 4));
   Outcome a = runOn(g1, cfg);
-  std::atomic<bool> done{false};
-  std::thread busy([&done] {
-    volatile uint64_t x = 0;
-    while (!done.load()) x = x + 1;
-  });
-  Outcome b = runOn(g2, cfg);
-  done = true;
-  busy.join();
+  Outcome b;
+  whileBusy([&] { b = runOn(g2, cfg); });
   EXPECT_EQ(a.report.parent, b.report.parent);
   EXPECT_EQ(a.report.counts.runsMade, b.report.counts.runsMade);
   EXPECT_EQ(a.report.counts.lowerBound, b.report.counts.lowerBound);

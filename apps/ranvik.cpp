@@ -50,8 +50,8 @@ bool emptyFile(std::FILE* f) {
 
 // Under a limit of the address space (ulimit -v), the allocator's arenas, one
 // per search thread, each reserving 64 MB of it, would take most of the limit
-// before the searches use any (64 threads under 3.5 GB could not all start):
-// they are held to an eighth of the limit, and the threads share them.
+// before the searches use any, and many threads could not all start: they are
+// held to an eighth of the limit, and the threads share them.
 void limitArenas() {
   struct rlimit lim;
   if (::getrlimit(RLIMIT_AS, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return;

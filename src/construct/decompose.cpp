@@ -103,32 +103,24 @@ int flushesForSet(const Search& s, int k) {
 
 /* Flush pairs in a row without a better separation after which a set's flush
    search ends: 0 (never) except in the first tree, for sets of at least
-   kSearchRulesMinSet vertices. Traced on grid-like and random sparse graphs of
-   200,000 and 1,000,000 vertices, the best score of a top set's search rises by
-   a few large steps on grid-like graphs, with gaps of up to 30 pairs between
-   them, and by small steady ones on random graphs. Stopped after 12 quiet pairs,
-   the sets of at least a sixteenth of a grid-like graph keep on average 94% and
-   99% of the score of their 50 pairs at about half their flushes (at 8 quiet
-   pairs 93% and 95%, at 4 90% and 93%); on random graphs, where some pair
-   nearly always gains, the rule rarely ends a search. Smaller sets, which get
-   at most a few tens of flushes on a large graph, and graphs that small keep
-   their schedule.
-   The stop applies to every first tree (unless -no_hurry): it cost height on
-   the shared graphs of 40,000 and 200,000 vertices whose 30 s result is the
-   first tree improved (2% and 0.5% with the weighed flushes below), but on the
-   55 shared graphs of at least 1024 vertices at 60 s the score was the same
-   (53.36 against 53.35, 14 lower and 17 higher, the spread of two runs), and
-   the first tree of a grid-like graph of 1,000,000 vertices took 20.1 s
-   instead of 23.6 s. The weighed flushes (flushesForSet) only apply once the
-   first tree is late: from the first set searched after the search has taken
-   half the time limit (see Search::hurryDue). A later
-   run costs at least as much as the first tree, so a first tree not done by
-   then is the answer at the limit, and at full schedule it may come past the
-   limit; one that comes before leaves the rest of the time to improving it
-   (with a quarter, the first tree of the 200,000-vertex graph above, which
-   comes at about 14 s of 30 after the greedy runs, was hurried). From then on
-   every set's search also ends once it has taken its share of the time left
-   (see Search::setOverdue). */
+   kSearchRulesMinSet vertices. On grid-like graphs the best score of a top
+   set's search rises by a few large steps with long gaps between them, and a
+   stop after kFirstTreeStallPairs quiet pairs keeps nearly all of it at about
+   half the flushes; on random graphs, where some pair nearly always gains, the
+   rule rarely ends a search. Smaller sets, which get at most a few tens of
+   flushes on a large graph, and graphs that small keep their schedule.
+   The stop applies to every first tree (unless -no_hurry): it costs a little
+   height where the result is the first tree improved, measured the same on the
+   shared graphs of at least 1024 vertices, and brings the first tree of very
+   large graphs sooner (bench/results/LOG.md). The weighed flushes
+   (flushesForSet) only apply once the first tree is late: from the first set
+   searched after the search has taken half the time limit (see
+   Search::hurryDue). A later run costs at least as much as the first tree, so a
+   first tree not done by then is the answer at the limit, and at full schedule
+   it may come past the limit; one that comes before leaves the rest of the time
+   to improving it (a hurry from a quarter of the limit caught first trees that
+   would have come in time). From then on every set's search also ends once it
+   has taken its share of the time left (see Search::setOverdue). */
 int flushStallPairs(const Search& s, int k) {
   return s.firstSeparatorTree && s.cfg.hurryFirstTree != 0 && k >= kSearchRulesMinSet ? kFirstTreeStallPairs : 0;
 }

@@ -11,11 +11,8 @@ namespace {
 // Temperature at a walk's start, as a share of a level's cost (n + 1), and at
 // its end, in vertices of the deepest level. At the start a move that raises
 // the forest by a level is kept about once in e^4 = 55 times, so that a walk
-// crosses heights before it settles on the lowest it reaches. Measured at 10 s
-// on the ten exact graphs of 64-128 vertices not proven at once, three seeds
-// each, summed heights: a start of 3 vertices 753, a quarter of a level 742,
-// no annealing 748 and 756 (exact_139 20 in 2 of 3 against none, exact_101 22
-// in every run against 24-26).
+// crosses heights before it settles on the lowest it reaches (measured best on
+// the small shared exact graphs; see bench/results/LOG.md).
 constexpr double kStartLevelShare = 0.25;
 constexpr double kEndTemperature = 0.01;
 // Moves between two readings of the clock.
@@ -99,8 +96,7 @@ int OrderAnnealing::evaluate(int first, int last, int heightCap) {
   // that it touches, as the parent of their tops. The union-find links by rank
   // and keeps each component's top beside its root (top_): linking every
   // component under the new vertex instead grew long chains on the denser
-  // graphs (the same forests, 300,000 moves: exact_183 2.7 times as fast,
-  // exact_059 and exact_193 1.3 times, exact_123, the sparsest, 0.9 times).
+  // graphs, and built the same forests more slowly (bench/results/LOG.md).
   for (int i = last; i >= first; i--) {
     const int v = order_[static_cast<size_t>(i)];
     uf_[static_cast<size_t>(v)] = v;
@@ -231,11 +227,8 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
     // The vertex moved lies on a deepest branch: a vertex of the deepest level
     // or one of its ancestors, each of the branch's levels as likely. The
     // depths of the deepest level hang on these vertices' places most
-    // directly; moves of the others mostly leave the cost as it is. Measured
-    // with the annealing alone, from a path: on the 57 exact graphs of 40-150
-    // vertices, 3 s and three seeds each, summed heights 2575 against 2590 with
-    // vertices drawn from the whole order; at 5 s exact_139 at 20 in 27 of 30
-    // seeds against 5, exact_083 at 22 in 30 against 10.
+    // directly; moves of the others mostly leave the cost as it is (measured
+    // better than vertices drawn from the whole order; see bench/results/LOG.md).
     int x = deepest_[static_cast<size_t>(rng.draw() % deepCount_)];
     for (int up = rng.draw() % height_; up > 0; up--) x = parent_[static_cast<size_t>(x)] - 1;
     const int from = pos_[static_cast<size_t>(x)];

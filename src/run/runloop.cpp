@@ -177,11 +177,9 @@ void testDecompose(Search& s) {
       // A graph too small for the flow engine on its top sets gets both engines in
       // turn: every other separator run gives every set to the flow engine. The
       // two build different trees and each finds lower ones than the other on
-      // some graphs. Measured at 10 s on the shared exact graphs (all below 500
-      // vertices): 75 -> 79 at the known depth, lower on 12, higher on 2; with
-      // the flow engine in every run 77. Above -flow_min, where every run's top
-      // sets already get the flow engine, giving it the small sets of every run
-      // too made some road networks of 20,000-50,000 vertices 4-16 % higher.
+      // some graphs (measured best on the shared exact graphs). Above -flow_min,
+      // where every run's top sets already get the flow engine, giving it the
+      // small sets too made some road networks higher (bench/results/LOG.md).
       s.flowAllSets = cfg.useFlow != 0 && n < cfg.flowMin &&
                       (cfg.flowSmall == 1 || (cfg.flowSmall == 2 && separatorRuns % 2 == 1));
       separatorRuns++;
@@ -197,9 +195,8 @@ void testDecompose(Search& s) {
     // the search has taken 1 / kGreedyFirstShare of the time limit, so that the
     // separator method's first tree comes in time. A greedy run fails at a
     // depth of 777 levels, and each level searches the components of what is
-    // left: on large graphs whose trees are deeper (random sparse ones of
-    // 1,000,000 and 3,000,000 vertices) a greedy run takes 61 and 215 s to fail.
-    // On the shared graphs the longest greedy run takes 4.7 s.
+    // left: on large graphs whose trees are deeper, a greedy run takes minutes to
+    // fail, while on the shared graphs it ends in seconds (bench/results/LOG.md).
     s.greedyRunEnd = method == 1 && cfg.algo == 2 && cfg.hurryFirstTree != 0 && s.bestHeight > n
                          ? s.clockStart() + static_cast<int64_t>(cfg.time_limit) * 1000000 / kGreedyFirstShare
                          : kNoEnd;

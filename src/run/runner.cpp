@@ -30,11 +30,11 @@ namespace {
    is at most 777 levels deep (maxDepthGreedy), the separator method's shrinks
    its set to at most ratioMax % of it (99 % at most) at every level, so it
    stays below about 1900 levels on graphs of 50,000,000 vertices, and the exact
-   searches of small graphs go at most one level per vertex of 1000. Measured on
-   every shared graph (3 s each, the default method): at most 88 KB; with
-   `-ratios 99 99` on a grid of 40,000 vertices 436 levels in 68 KB. Every other
-   walk keeps its own stack. 16 MB leaves a margin of more than ten over what
-   the deepest recursion could take, and 64 threads fit in 1 GB of address space. */
+   searches of small graphs go at most one level per vertex of 1000. The deepest
+   stacks measured on the shared graphs stay far below this (bench/results/LOG.md).
+   Every other walk keeps its own stack. 16 MB leaves a margin of more than ten
+   over what the deepest recursion could take, and 64 threads fit in 1 GB of
+   address space. */
 constexpr size_t kSearchStack = size_t(16) << 20;
 
 struct Worker {

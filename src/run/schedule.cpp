@@ -40,31 +40,24 @@ constexpr double kTopChainShare = 0.1;
 // (the first one that long whatever its credit), with walks short enough for
 // its share of the time limit to hold kAnnealMinWalks of them at the rate of
 // its moves so far; it waits while that would leave fewer than
-// kAnnealMinMovesPerVertex (see Annealing). Measured
-// side by side against stopping below 4 walks of 1000 moves per vertex, two
-// runs each: the shared exact graphs of 160-500 vertices at 10 s 10 -> 12 and
-// 12 -> 12 of 12 at the known depth; the heur graphs of 150-1000 vertices at
-// 60 s 24.68 -> 24.76 and 24.74 -> 24.70 of 25 (heur_057 and heur_067 lower in
-// both). The size limit: see Settings::annealMaxVertices.
+// kAnnealMinMovesPerVertex (see Annealing). Measured better on the shared graphs
+// than stopping below 4 walks of 1000 moves per vertex (bench/results/LOG.md).
+// The size limit: see Settings::annealMaxVertices.
 constexpr int kAnnealMinWalks = 4;
 constexpr int kAnnealMinMovesPerVertex = 100;
 constexpr int64_t kChainMemoDivisor = 4;
 // The bottom-up decisions' part of the whole-graph share (all slices but one of
 // kWholeExactTurns), and the processor time a decision must have taken for the
 // growth from it to the next to be read: the decisions of a few milliseconds
-// grow faster than the later ones (exact_073: 6 times from 2 to 12 ms, then 4,
-// 3.5 and 3.3 times up to 2.4 s).
+// grow faster than the later ones, so their growth would pause the search too soon.
 constexpr double kBottomUpShare = kWholeExactShare * (kWholeExactTurns - 1) / kWholeExactTurns;
 constexpr int64_t kDecisionMeasurable = kWholeExactSlice;
 // The growth read from two decisions misses that of the next ones by up to a
 // third, which over the three or four decisions that settle a graph compounds
-// to about this factor (exact_073 on a loaded machine: 4.4 from 22 to 96 ms,
-// predicting 10.4 s for its decisions of k = 13 to 15, which take 3.3 s at
-// growths of 3.5, 4.1 and 3.3). So the decisions yield only when predicted to
-// take this many times their share of the time left; the ones that cannot end
-// are predicted far above it (exact_075 at 0.64 s of 10: about 3,000 s against
-// 3.9 s). Measured side by side against twice the share, the whole exact set
-// at 10 s, two runs: 82 -> 83 and 82 -> 82 at the known depth.
+// to about this factor. So the decisions yield only when predicted to take this
+// many times their share of the time left; the ones that cannot end are
+// predicted far above it. Measured better than twice the share on the shared
+// exact graphs (bench/results/LOG.md).
 constexpr double kHopelessFactor = 4.0;
 
 // Processor time that an engine given share of the time used so far may still
@@ -86,19 +79,15 @@ int64_t sliceEndOf(int64_t now, int64_t credit, int64_t end) {
 // faster on the shared small instances, and one to the root-first search, which
 // decides the best height minus one from the bound proven so far: on dense
 // graphs, where the bottom-up decision builds few sets at a high cost, it
-// answers within a fraction of a second (measured: with no root-first slices
-// two dense graphs lost their proof in 10 s, with one of three two sparse ones
-// did not get theirs). Records a lower tree and raises lowerBound.
+// answers within a fraction of a second (one slice of six measured best; see
+// bench/results/LOG.md). Records a lower tree and raises lowerBound.
 //
 // While the option is on, the top-chain search (TopChainSearch) on the best tree
 // has slices of its own, within a share of its own taken from the runs, until
-// it has no prefix left for that tree. Measured on the shared small instances
-// whose best tree stayed one above the known depth: four of eight got a lower
-// tree this way within 0.6 s, where neither the bottom-up decision of the whole
-// graph at that height (3.9 s to over 60 s) nor the root-first search (2 of 8 in
-// 30 s) got it. Its time comes from the runs, not from the two searches above:
-// taking one of their slices cost a proof that came at 9.4 s of 10 s; the runs
-// settle within half a second on the graphs of the exact set.
+// it has no prefix left for that tree: on a best tree one above the optimum it
+// often finds the lower one long before either search above. Its time comes
+// from the runs, which settle early on small graphs, not from the two searches
+// above, whose late proofs need all their slices (bench/results/LOG.md).
 //
 // While their option is on, the bottom-up decisions pause when they cannot
 // settle the graph in time (bottomUpHopeless), and their share goes to the
@@ -106,12 +95,8 @@ int64_t sliceEndOf(int64_t now, int64_t credit, int64_t end) {
 // settle the graph within what the two shares together hold until the time
 // limit (onCourse), the annealing lends its share to them: a yes from them is an
 // optimal tree, so the annealing's walks could only find it earlier by chance.
-// Measured side by side at 10 s on the shared exact set, four runs: proven
-// optimal 72 -> 73, 71 -> 73, 71 -> 73 and 71 -> 73, the known depth reached on
-// all 83 in each but the last lending run (exact_199, where nothing is lent);
-// exact_111 and exact_147 proven where they were not, exact_073, 103, 123 and
-// 161 proven 1.5-2.5 s sooner. On the heur graphs of at most 1000 vertices the
-// decisions are hardly ever on course (33.79 -> 33.78 of 34 at 60 s).
+// Measured to prove more graphs, and sooner, on the shared exact graphs
+// (bench/results/LOG.md).
 struct WholeExact {
   explicit WholeExact(int64_t chainMemoBytes) : chain(chainMemoBytes) {}
 
@@ -146,9 +131,7 @@ struct WholeExact {
 
   // The root-first search tries first, in every set, the vertices that are
   // highest in the best tree: the separators the heuristic found are the likely
-  // top of a tree one lower, so a yes can come after far fewer nodes (measured
-  // on a graph of 50 vertices: from one tree a forest one lower within 2 s
-  // instead of none in 20 s; from two other trees of that height none in 10 s).
+  // top of a tree one lower, so a yes can come after far fewer nodes.
   void rankByBestTree(Search& s) {
     if (rankedHeight == s.bestHeight) return;
     rankedHeight = s.bestHeight;
@@ -193,10 +176,9 @@ struct WholeExact {
   // best height minus one (those that settle the graph: a yes is a lower tree, a
   // no at the last proves the best tree optimal), would take more processor time
   // than kHopelessFactor times what their share of the time left holds. Each
-  // decision costs a few times the one before (on the shared small instances 2.3
-  // to 10 times), so the cost of the next ones is read from the last two, once
-  // both took long enough to be measured. A lower best height or a raised bound
-  // can make them worth it again.
+  // decision costs a few times the one before, so the cost of the next ones is
+  // read from the last two, once both took long enough to be measured. A lower
+  // best height or a raised bound can make them worth it again.
   bool bottomUpHopeless(const Search& s, int lowerBound, int64_t now, int64_t credit) const {
     const double total = predictedTicksLeft(s, lowerBound);
     const double budget = kBottomUpShare * static_cast<double>(s.limitEnd() - now) +

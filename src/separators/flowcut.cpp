@@ -54,10 +54,8 @@ class Engine {
     // a quarter of the cap already when none of its cuts has yet had a smaller
     // side of a fifth of the least separation size (ratioMin % of S): its cut
     // grows faster than its sides (a grid, an expander), and the rest of the
-    // cap would cost three times as much for nothing (on the shared heur graphs
-    // every pair that passes a quarter of the cap so unbalanced ends above it;
-    // where the engine finds separators, the sides hold about a tenth of S by
-    // then).
+    // cap would cost three times as much for nothing (measured on the shared
+    // heur graphs; see bench/results/LOG.md).
     flowCap_ = static_cast<int>(6.0 * std::log2(static_cast<double>(std::max(count, 2))));
   }
 

@@ -27,18 +27,6 @@ namespace {
 // written are those of the best tree found until then).
 constexpr int kStatusOutOfMemory = 3;
 
-// The whole of a file; false with errno set when it cannot be read.
-bool readWholeFile(const std::string& name, std::string& text) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (f == nullptr) return false;
-  char buf[1 << 16];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
-  const bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  return ok;
-}
-
 // Empties the solution file when it is a regular one (a device or a pipe has
 // nothing to empty). False with errno set when that fails.
 bool emptyFile(std::FILE* f) {
@@ -93,7 +81,7 @@ int main(int argc, char** argv) {
   int initialHeight = 0;
   if (!cl.init_name.empty()) {
     std::string text;
-    if (!readWholeFile(cl.init_name, text)) {
+    if (!readSolutionFile(cl.init_name, text)) {
       std::fprintf(stderr, "ranvik: unable to read the tree of -init %s: %s\n", printable(cl.init_name).c_str(),
                    std::strerror(errno));
       return 1;

@@ -8,21 +8,6 @@
 #include "io/formats.h"
 #include "io/lire.h"
 
-namespace {
-
-bool readWhole(const char* path, std::string& text) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  char buf[1 << 16];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: ranvik-check GRAPH SOLUTION\n");
@@ -47,7 +32,7 @@ int main(int argc, char** argv) {
   std::fclose(gf);
 
   std::string text;
-  if (!readWhole(solutionPath, text)) {
+  if (!readSolutionFile(solutionPath, text)) {
     std::fprintf(stderr, "ranvik-check: unable to read solution file %s: %s\n", solutionPath, std::strerror(errno));
     return 2;
   }

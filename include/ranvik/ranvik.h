@@ -55,6 +55,8 @@ class Graph {
 
  private:
   explicit Graph(std::shared_ptr<const ::Graph> g) : g_(std::move(g)) {}
+  // The graph of pairs already checked (2m vertex numbers below n).
+  static Graph fromPairs(int n, const std::vector<int>& pairs);
   std::shared_ptr<const ::Graph> g_;
 };
 

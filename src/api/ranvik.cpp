@@ -28,26 +28,38 @@ constexpr int kSetsMegabytes = 64;
 
 }  // namespace
 
-Graph Graph::fromEdges(int n, const std::vector<std::pair<int, int>>& edges) {
-  std::vector<int64_t> ends;
-  ends.reserve(2 * edges.size());
-  for (const auto& [u, v] : edges) {
-    ends.push_back(u);
-    ends.push_back(v);
-  }
-  return fromEdgeArray(n, ends.data(), static_cast<int64_t>(edges.size()));
-}
+namespace {
 
-Graph Graph::fromEdgeArray(int n, const int64_t* ends, int64_t m) {
+// The pairs ends(0), ends(1), ... (2m vertex numbers) checked against n.
+template <class End>
+std::vector<int> checkedEnds(int n, int64_t m, End end) {
   if (n < 0) throw Error("the number of vertices must be at least 0, not " + std::to_string(n));
   if (m < 0) throw Error("the number of edges must be at least 0, not " + std::to_string(m));
   std::vector<int> pairs(static_cast<size_t>(2 * m));
   for (int64_t i = 0; i < 2 * m; i++) {
-    if (ends[i] < 0 || ends[i] >= n)
-      throw Error("edge " + std::to_string(i / 2) + ": vertex " + std::to_string(ends[i]) + " out of range 0.." +
+    const int64_t v = end(i);
+    if (v < 0 || v >= n)
+      throw Error("edge " + std::to_string(i / 2) + ": vertex " + std::to_string(v) + " out of range 0.." +
                   std::to_string(n - 1));
-    pairs[static_cast<size_t>(i)] = static_cast<int>(ends[i]);
+    pairs[static_cast<size_t>(i)] = static_cast<int>(v);
   }
+  return pairs;
+}
+
+}  // namespace
+
+Graph Graph::fromEdges(int n, const std::vector<std::pair<int, int>>& edges) {
+  return fromPairs(n, checkedEnds(n, static_cast<int64_t>(edges.size()), [&](int64_t i) {
+                     const auto& e = edges[static_cast<size_t>(i / 2)];
+                     return static_cast<int64_t>(i % 2 == 0 ? e.first : e.second);
+                   }));
+}
+
+Graph Graph::fromEdgeArray(int n, const int64_t* ends, int64_t m) {
+  return fromPairs(n, checkedEnds(n, m, [&](int64_t i) { return ends[i]; }));
+}
+
+Graph Graph::fromPairs(int n, const std::vector<int>& pairs) {
   try {
     return Graph(std::make_shared<const ::Graph>(graphFromEdges(n, pairs, true, kSetsMegabytes)));
   } catch (const InputError& e) {
@@ -104,7 +116,7 @@ std::vector<int> Result::order() const {
 
 namespace {
 
-Settings settingsOf(const Options& o, int n) {
+Settings settingsOf(const Options& o) {
   Settings cfg;
   cfg.time_limit = o.timeLimit;
   cfg.nb_runs = o.runs < 0 ? Settings().nb_runs : static_cast<int>(o.runs);
@@ -122,7 +134,6 @@ Settings settingsOf(const Options& o, int n) {
   cfg.useFlow = o.flow ? 1 : 0;
   cfg.printResult = 0;
   cfg.printSolution = 0;
-  (void)n;
   return cfg;
 }
 
@@ -161,7 +172,7 @@ Result solve(const Graph& g, const Options& options, const Callbacks& callbacks)
     initialHeight = c.height;
   }
 
-  const Settings cfg = settingsOf(options, n);
+  const Settings cfg = settingsOf(options);
   // The searches reorder the neighbour arrays of the graph they are given: a
   // copy of its own for this solve, so that g stays as it was.
   const ::Graph own = searchCopy(graph);

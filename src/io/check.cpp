@@ -1,6 +1,8 @@
 // Independent validation of a solution against its graph.
 #include "io/check.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -195,4 +197,15 @@ CheckResult checkSolutionText(const Graph& g, std::string_view text) {
   }
   if (r.valid) r.parent.swap(parent);
   return r;
+}
+
+bool readSolutionFile(const std::string& path, std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  char buf[1 << 16];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
+  const bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok;
 }

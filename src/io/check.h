@@ -26,6 +26,10 @@ struct CheckResult {
 // callers that number them from 0.
 CheckResult checkForest(const Graph& g, const std::vector<int>& parent, int base = 1);
 
+// Reads the whole of a solution file into text; false with errno set when it
+// cannot be opened or read.
+bool readSolutionFile(const std::string& path, std::string& text);
+
 // Parses the solution text, then checks it as checkForest does and compares the
 // claimed height with the tree's.
 CheckResult checkSolutionText(const Graph& g, std::string_view text);

@@ -53,3 +53,9 @@ void recordOwnBest(Search& s, int height, int evalMode) {
   s.bestEvalMode = evalMode;
   if (s.shared != nullptr) s.shared->offer(height, s.bestTree, evalMode, s.searchIndex);
 }
+
+void noteBuilt(Search& s, int height, const std::vector<int>& parent) {
+  if (height >= s.builtHeight) return;
+  s.builtHeight = height;
+  s.builtTree = parent;
+}

@@ -80,3 +80,7 @@ void nodeParents(const Search& s, std::vector<int>& parent);
 // best: makes it the own best, found with evalMode, and offers it to the shared
 // record too.
 void recordOwnBest(Search& s, int height, int evalMode);
+
+// A tree built by a construction method (parents in the format of bestTree):
+// kept as the search's lowest built when it is.
+void noteBuilt(Search& s, int height, const std::vector<int>& parent);

@@ -9,12 +9,6 @@
 #include "improve/resolve.h"
 #include "run/bestrecord.h"
 
-void noteBuilt(Search& s, int height, const std::vector<int>& parent) {
-  if (height >= s.builtHeight) return;
-  s.builtHeight = height;
-  s.builtTree = parent;
-}
-
 namespace {
 
 // Exact search, measured on the shared small instances: the whole graph is solved

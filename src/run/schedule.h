@@ -37,10 +37,6 @@ class EngineSchedule {
   bool exactOn_;
 };
 
-// A tree built by a construction method (parents in the format of bestTree):
-// kept as the search's lowest built when it is.
-void noteBuilt(Search& s, int height, const std::vector<int>& parent);
-
 // Graphs of at most this many vertices get the whole-graph exact search.
 int wholeExactMaxVertices();
 

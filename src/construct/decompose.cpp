@@ -45,7 +45,7 @@ class ParentSeparatorFrame {
 
 // What the separator engines read from the search, for one call.
 SeparatorEnv separatorEnv(Search& s) {
-  return SeparatorEnv{s.g, s.cfg, s.rng, s.clock, s.stopTest(), s.sepTables, s.forceChoicePercent};
+  return SeparatorEnv{s.g, s.cfg, s.rng, s.clock, s.stopTest(), s.sepTables, s.forceChoicePercent, s.vertexWeight};
 }
 
 // The clock in nanoseconds: the processor clock's, or the work charged while counting.

@@ -26,6 +26,7 @@ Node* dissectionRun(Search& s, int call, std::vector<int>& parent) {
   NestedOptions opt;
   opt.stop = s.clock.stopPointer();
   opt.seed = 0;
+  opt.weight = s.vertexWeight;
   std::vector<int> hubs, rest;
   if (call > 0) {
     // Seeds 0 and 1 give the same ordering: the others start at 2.

@@ -200,9 +200,15 @@ int orderLocal(const VertexSet& s, int* mark, const NestedOptions& o, int* out) 
     if (o.compress >= 0) options[METIS_OPTION_COMPRESS] = o.compress;
     if (o.pfactor >= 0) options[METIS_OPTION_PFACTOR] = o.pfactor;
 
+    std::vector<idx_t> vwgt;
+    if (o.weight != nullptr) {
+      vwgt.resize(static_cast<size_t>(k));
+      for (int u = 0; u < k; u++) vwgt[u] = o.weight[s.vertex(u)];
+    }
     std::vector<idx_t> perm(static_cast<size_t>(k)), iperm(static_cast<size_t>(k));
     idx_t nv = k;
-    const int rc = METIS_NodeND(&nv, xadj.data(), adjncy.data(), nullptr, options, perm.data(), iperm.data());
+    const int rc = METIS_NodeND(&nv, xadj.data(), adjncy.data(), vwgt.empty() ? nullptr : vwgt.data(), options,
+                                perm.data(), iperm.data());
     if (rc != METIS_OK) return rc;
     for (int i = 0; i < k; i++) out[i] = static_cast<int>(perm[i]);
     return METIS_OK;

@@ -21,6 +21,9 @@ struct NestedOptions {
   int ccorder = -1;   // 1: each connected component ordered on its own (default 0)
   int compress = -1;  // 1: vertices of identical neighbourhoods merged first (default 1)
   int pfactor = -1;   // > 0: vertices of degree above pfactor / 10 times the average ordered last (default 0)
+  // Each vertex's weight by its id in g (at least 1), which the bisections
+  // balance, or null for a weight of 1 each.
+  const int* weight = nullptr;
 
   // METIS replaces the process's SIGTERM and SIGABRT handlers while it runs (a
   // SIGTERM taken then by any other thread crashes the process) and puts them

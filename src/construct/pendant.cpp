@@ -88,7 +88,7 @@ struct Centroids {
 
 }  // namespace
 
-PendantReduction reducePendantTrees(const Graph& g, int minReduced) {
+PendantReduction reducePendantTrees(const Graph& g, int minReduced, int maxPercent) {
   const int n = g.n;
   PendantReduction r;
   r.n = n;
@@ -116,8 +116,8 @@ PendantReduction reducePendantTrees(const Graph& g, int minReduced) {
     }
   r.coreCount = static_cast<int>(r.original.size());
   // The reduced graph holds at least the core: decided without the forests.
-  if (r.coreCount == 0 || 3 * static_cast<int64_t>(r.coreCount) > 2 * static_cast<int64_t>(n) || n <= minReduced)
-    return r;
+  const auto withinShare = [n, maxPercent](int64_t k) { return 100 * k <= static_cast<int64_t>(maxPercent) * n; };
+  if (r.coreCount == 0 || r.coreCount == n || !withinShare(r.coreCount) || n <= minReduced) return r;
 
   // Each pendant tree hangs below its attachment: a core neighbour of one of
   // its vertices (there is at most one), none for a tree component.
@@ -152,15 +152,19 @@ PendantReduction reducePendantTrees(const Graph& g, int minReduced) {
       attachment[y] = x >= 0 && inCore[x] != 0 ? x : (x >= 0 ? attachment[x] : -1);
     }
   }
-  int loose = 0;  // the highest forest of a tree component
+  int loose = 0;       // the highest forest of a tree component
+  int looseCount = 0;  // the vertices of the tree components
+  std::vector<int> below(static_cast<size_t>(r.coreCount), 0);  // each attachment's forest's vertices
   for (int v = 0; v < n; v++) {
     if (inCore[v] != 0) continue;
     if (attachment[v] < 0) {
       loose = std::max(loose, depth[v]);
+      looseCount++;
       continue;
     }
-    int& w = weight[r.reducedOf[attachment[v]]];
-    w = std::max(w, depth[v]);
+    const int i = r.reducedOf[attachment[v]];
+    weight[i] = std::max(weight[i], depth[v]);
+    below[i]++;
   }
 
   std::fill(stamp.begin(), stamp.end(), -1);
@@ -185,7 +189,11 @@ PendantReduction reducePendantTrees(const Graph& g, int minReduced) {
     for (int j = k + 1; j < next + loose; j++) r.edges.push_back({k, j});
   next += loose;
   r.reducedN = next;
-  r.used = r.reducedN > minReduced && 3 * static_cast<int64_t>(r.reducedN) <= 2 * static_cast<int64_t>(n);
+  r.used = r.reducedN > minReduced && withinShare(r.reducedN);
+  // A forest of height w has at least w vertices: every weight is at least 1.
+  r.weight.assign(static_cast<size_t>(r.reducedN), 1);
+  for (int i = 0; i < r.coreCount; i++) r.weight[i] = 1 + below[i] - weight[i];
+  if (loose > 0) r.weight[next - loose] = looseCount - loose + 1;
   return r;
 }
 

@@ -36,17 +36,21 @@ struct PendantReduction {
   std::vector<int> pendantParent;
   // The reduced graph's edges, each once (the core's simple edges, then the cliques').
   std::vector<std::pair<int, int>> edges;
+  // Each reduced vertex's weight, at least 1: a core vertex with its clique
+  // weighs 1 + the vertices of the forest below it (each clique vertex 1), the
+  // clique of the tree components all their vertices; the weights add up to n.
+  std::vector<int> weight;
 };
 
 // The 2-core of g and the elimination forests of its pendant trees (centroid
 // decompositions, at most log2 of a tree's size + 1 high). Linear time but for
 // the decompositions (n log n), no recursion. used tells whether a search on the
-// reduced graph is worth it: its vertices are at most two thirds of the
+// reduced graph is worth it: its vertices are at most maxPercent % of the
 // graph's, and more than minReduced (the reduced graph of a small graph would
 // meet the whole-graph exact search, whose bounds hold for the reduced graph,
 // not for the graph, whose pendant forests may be lower than their cliques).
 // The forests are only built when that can still hold.
-PendantReduction reducePendantTrees(const Graph& g, int minReduced);
+PendantReduction reducePendantTrees(const Graph& g, int minReduced, int maxPercent);
 
 // The reduced graph, with adjacency sets when withSets and they fit maxMemory megabytes.
 Graph pendantReducedGraph(const PendantReduction& r, bool withSets, int maxMemory);

@@ -288,9 +288,14 @@ constexpr OptionSpec kOptions[] = {
        c.s().modeEvalSeparator = 1;
        c.s().coeffHeightNbEdges = c.value[0] / 100.0;
      }},
-    {{"-nested_min"}, "<n>", G::tuning, "1000", "graphs of at least n vertices get nested dissection runs",
+    {{"-nested_min"}, "<n>", G::tuning, "1000", "nested dissection runs on graphs of n vertices or more",
      A::integer, {{0, INT_MAX, "the threshold must not be negative"}},
      [](OptionCall& c) { c.s().nestedMin = c.value[0]; }},
+    {{"-pendant_share"}, "<per>", G::tuning, "66",
+     "search the 2-core with its pendant trees' heights where that graph holds at most per % of the vertices, 0 "
+     "to 100",
+     A::integer, {{0, 100, "the share must be between 0 and 100"}},
+     [](OptionCall& c) { c.s().pendantShare = c.value[0]; }},
     {{"-flow_min"}, "<n>", G::tuning, "1000", "sets of at least n vertices get the flow engine",
      A::integer, {{0, INT_MAX, "the threshold must not be negative"}},
      [](OptionCall& c) { c.s().flowMin = c.value[0]; }},
@@ -324,6 +329,9 @@ constexpr OptionSpec kOptions[] = {
     {{"-no_pendant"}, "", G::ablation, nullptr,
      "search the whole graph, not its 2-core with its pendant trees' heights", A::none, {},
      [](OptionCall& c) { c.s().pendantTrees = 0; }},
+    {{"-unweighted"}, "", G::ablation, nullptr,
+     "on the pendant-tree reduced graph, separations are balanced by vertex count, not by what the vertices hold",
+     A::none, {}, [](OptionCall& c) { c.s().weighPendants = 0; }},
     {{"-no_top_chain"}, "", G::ablation, nullptr,
      "the exact search of small graphs does not re-solve below the best tree's top chain", A::none, {},
      [](OptionCall& c) { c.s().topChainExact = 0; }},

@@ -65,6 +65,9 @@ ImproveContext improveContext(Search& s) {
 // A greedy run of the hybrid method before any tree ends at this share of the time limit.
 constexpr int64_t kGreedyFirstShare = 4;
 
+// The methods of the run loop by their number (cfg.algo's, nested dissection 2 inside the hybrid rotation).
+constexpr const char* kMethodNames[3] = {"separator", "greedy", "nested"};
+
 int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
 
 }  // namespace
@@ -220,6 +223,9 @@ void testDecompose(Search& s) {
     }
     if (root == nullptr) {
       if (method == 0 && s.separationRuns <= 49) s.separationRuns++;
+      if (cfg.trace)
+        std::fprintf(s.out, "run %d: %s, no tree within %d, %.2f s\n", runsMade, kMethodNames[method], bound,
+                     static_cast<double>(processorClock() - t0 + (s.childMicros - child0)) / 1e6);
       continue;
     }
     if (method == 0 && s.quickTree) quickTreePending = false;
@@ -262,6 +268,11 @@ void testDecompose(Search& s) {
     if (tree != nullptr && exactOn && improving && !s.stopped())
       engines.resolve(s, std::max(tree->height, s.forestRestHeight), runParent, c1 - c0);
     improvementTicks += processorClock() - t1;
+    if (cfg.trace)
+      std::fprintf(s.out, "run %d: %s, built %d, improved %d, best %d, %.2f s + %.2f s\n", runsMade,
+                   kMethodNames[method], runHeight, tree != nullptr ? std::max(tree->height, s.forestRestHeight) : 0,
+                   s.bestHeight, static_cast<double>(t1 - t0 + (s.childMicros - child0)) / 1e6,
+                   static_cast<double>(processorClock() - t1) / 1e6);
     if (s.stopped()) break;
   }
 

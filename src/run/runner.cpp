@@ -144,8 +144,10 @@ namespace {
 
 // The searches on g and what they found together: the best tree and the summed counts.
 // reduced: g is the pendant-tree reduced graph of the caller's (its lower bounds
-// and heights are not the caller's graph's; a tree to start from is not given).
-RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io, bool reduced) {
+// and heights are not the caller's graph's; a tree to start from is not given),
+// weight what its vertices stand for there (or null).
+RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io, bool reduced,
+                    const int* weight = nullptr) {
   const int wanted = searchCount(cfg);
   BestRecord best(g.n, io.progress, io.wallStart);
   if (io.listener) best.setListener(io.listener);
@@ -169,6 +171,7 @@ RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io, b
       s.searchIndex = i;
       s.clock.setStop(io.stop);
       s.boundsShared = !reduced;
+      s.vertexWeight = weight;
       if (!reduced && io.initialTree != nullptr) {
         s.initialTree = io.initialTree;
         s.initialHeight = io.initialHeight;
@@ -282,7 +285,7 @@ RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io)
   PendantReduction pendant;
   // Without the memory for the reduction the search runs on g itself.
   try {
-    if (cfg.pendantTrees != 0) pendant = reducePendantTrees(g, wholeExactMaxVertices());
+    if (cfg.pendantTrees != 0) pendant = reducePendantTrees(g, wholeExactMaxVertices(), cfg.pendantShare);
   } catch (const std::bad_alloc&) {
     pendant = PendantReduction{};
   }
@@ -306,7 +309,7 @@ RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io)
     std::fprintf(io.out, "pendant trees: 2-core %d, reduced graph %d of %d vertices\n", pendant.coreCount, reduced->n,
                  g.n);
   inner.spentTicks = io.spentTicks + (processorClock() - t0);  // the reduced graph's making too
-  RunReport r = searchAll(*reduced, cfg, inner, true);
+  RunReport r = searchAll(*reduced, cfg, inner, true, cfg.weighPendants != 0 ? pendant.weight.data() : nullptr);
   const int reducedN = reduced->n;
   reduced.reset();
   r.counts.lowerBound = cheapLowerBound(g);

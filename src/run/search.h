@@ -96,6 +96,8 @@ struct Search {
   const std::vector<int>* initialTree = nullptr;
   int initialHeight = 0;
   int searchIndex = 0;           // this search's index among them
+  // What each vertex of g stands for in the caller's graph (see SeparatorEnv::weight), or null.
+  const int* vertexWeight = nullptr;
   // The lowest tree a construction method built (a run, the exact search, the
   // annealing), before any improvement: its height (n + 1 for none) and parents
   // in the format of bestTree.

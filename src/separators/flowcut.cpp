@@ -45,7 +45,8 @@ class Engine {
         res_(result), pair_(s.flow, count, s.rng, &Engine::beforeResearch, this) {
     // A state's work grows with the arcs it scans: the set's mean degree.
     stateNanos_ = kStateNanos * (count + off_[count]) / std::max(1, count);
-    const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
+    total_ = setWeight(s, list, count);
+    const int64_t lo = static_cast<int64_t>(total_) * s.cfg.ratioMin / 100;
     minSide_ = std::max<int64_t>(1, lo);
     // Every unit of flow costs about one sweep of the set, a flush-search run
     // about log |S| sweeps: a pair whose flow passes a few times log |S| (sets
@@ -89,6 +90,9 @@ class Engine {
   const int* adj_;
   const int* list_;
   int count_;
+  // The weight of S (its vertex count when not weighed): the sides' sizes and
+  // the least side size are weights, the cuts' sizes vertex counts.
+  int total_ = 0;
   Separator& res_;
   FlowPair pair_;
   int64_t minSide_ = 1;
@@ -104,7 +108,7 @@ class Engine {
 void Engine::consider(int side, int x, int y, int c) {
   const int lo = std::min(x, y), hi = std::max(x, y);
   if (lo < 1) return;
-  const double cost = flowScore(s_.cfg.flowEval, count_, lo, hi, c, static_cast<int>(minSide_));
+  const double cost = flowScore(s_.cfg.flowEval, total_, lo, hi, c, static_cast<int>(minSide_));
   if (cost < best_.cost || (cost == best_.cost && hi < best_.hi)) {
     best_.cost = cost;
     best_.hi = hi;
@@ -116,22 +120,26 @@ void Engine::consider(int side, int x, int y, int c) {
 }
 
 void Engine::evaluate() {
-  const int outS = pair_.outS(), inT = pair_.inT();
-  const int cS = pair_.inS() - outS, cT = pair_.outT() - inT;
-  consider(0, outS, count_ - outS - cS, cS);
-  consider(1, inT, count_ - inT - cT, cT);
-  const int loS = std::min(outS, count_ - outS - cS), loT = std::min(inT, count_ - inT - cT);
-  smallerSideMax_ = std::max(smallerSideMax_, std::max(loS, loT));
+  const int cS = pair_.inS() - pair_.outS(), cT = pair_.outT() - pair_.inT();
+  // The sides' weights: the source side's cut off by R_s, and what neither R_s
+  // nor its cut holds; the same for the target side.
+  const int aS = pair_.weightOutS(), bS = total_ - pair_.weightInS();
+  const int aT = pair_.weightInT(), bT = total_ - pair_.weightOutT();
+  consider(0, aS, bS, cS);
+  consider(1, aT, bT, cT);
+  smallerSideMax_ = std::max(smallerSideMax_, std::max(std::min(aS, bS), std::min(aT, bT)));
 }
 
 bool Engine::balancedSoFar() const { return 5 * static_cast<int64_t>(smallerSideMax_) >= minSide_; }
 
 // No later candidate of the pair scores below this: the cut only grows, and
-// the larger side holds at least half of what the cut leaves.
+// the larger side holds at least half of what the cut leaves. With weighed
+// vertices a heavy cut may leave less than total - c, so the bound is then an
+// estimate (a pair may end before its best cut).
 double Engine::lowerBound(int c) const {
-  const int hi = (count_ - c + 1) / 2, lo = (count_ - c) / 2;
+  const int hi = (total_ - c + 1) / 2, lo = (total_ - c) / 2;
   if (lo < 1) return kInf;
-  return flowScore(s_.cfg.flowEval, count_, lo, hi, c, 0);
+  return flowScore(s_.cfg.flowEval, total_, lo, hi, c, 0);
 }
 
 // The cut vertex of the given side to pierce, or -1 when none can be: stale
@@ -220,9 +228,11 @@ bool Engine::runPair() {
       tooLarge_ = true;
       break;
     }
-    if (2 * static_cast<int64_t>(std::min(pair_.outS(), pair_.inT())) >= count_ - flow) break;
+    // Both sides hold half of what the source cut leaves: no later cut is more balanced.
+    const int outS = pair_.weightOutS(), inT = pair_.weightInT();
+    if (2 * static_cast<int64_t>(std::min(outS, inT)) >= total_ - (pair_.weightInS() - outS)) break;
     if (lowerBound(flow) >= best_.cost) break;
-    int side = pair_.outS() <= pair_.inT() ? 0 : 1;
+    int side = outS <= inT ? 0 : 1;
     int v = choosePierce(side);
     if (v < 0) {
       side = 1 - side;
@@ -273,7 +283,7 @@ void prepare(FlowCut& f, const Graph& g) {
 
 // Numbers S = list[0 .. count-1] breadth-first (component after component, in
 // the order of the list) and copies its adjacency inside S in local ids.
-void numberSet(FlowCut& f, const Graph& g, const int* nbS, const int* list, int count) {
+void numberSet(FlowCut& f, const Graph& g, const int* nbS, const int* weight, const int* list, int count) {
   int* local = f.local;
   int* glob = f.glob;
   for (int i = 0; i < count; i++) local[list[i]] = -1;
@@ -292,6 +302,8 @@ void numberSet(FlowCut& f, const Graph& g, const int* nbS, const int* list, int 
         }
     }
   }
+  if (f.weight != nullptr)
+    for (int u = 0; u < next; u++) f.weight[u] = weight[glob[u]];
   int* off = f.off;
   int* adj = f.adj.data();
   int k = 0;
@@ -345,8 +357,9 @@ int flowCutSeparator(FlowContext& s, const int* list, int count, Separator& resu
   // A cut list holds each vertex of S at most once between two clears.
   f.cutS.data = t.valueStore.data();
   f.cutT.data = f.cutS.data + vertices;
+  f.weight = s.weight != nullptr ? f.cutT.data + vertices : nullptr;
   f.off = s.offsets.data();
-  numberSet(f, s.g, t.nbNeighborsInS.data(), list, count);
+  numberSet(f, s.g, t.nbNeighborsInS.data(), s.weight, list, count);
   Engine engine(s, list, count, result);
   const int pairs = std::max(1, nbPairs);
   // The processor clock is a system call: read only when a pair may follow.

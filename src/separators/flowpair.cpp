@@ -209,6 +209,8 @@ void FlowPair::commitSource() {
       f_.cutS.push_back(st >> 1);
     }
   }
+  if (f_.weight != nullptr)
+    for (int i = 0; i < qn_; i++) (q_[i] & 1 ? wOutS_ : wInS_) += f_.weight[q_[i] >> 1];
 }
 
 void FlowPair::commitTarget() {
@@ -221,6 +223,8 @@ void FlowPair::commitTarget() {
       inT_++;
     }
   }
+  if (f_.weight != nullptr)
+    for (int i = 0; i < qn_; i++) (q_[i] & 1 ? wOutT_ : wInT_) += f_.weight[q_[i] >> 1];
 }
 
 // The stamps of a search that found a path: its states are not reachable sets'.
@@ -309,7 +313,7 @@ void FlowPair::pierceTarget(int v) {
 void FlowPair::recomputeSource() {
   hook_(owner_, 0);
   epochS_ = ++f_.clock;
-  inS_ = outS_ = 0;
+  inS_ = outS_ = wInS_ = wOutS_ = 0;
   f_.cutS.clear();
   qn_ = 0;
   for (int v : f_.sources) {
@@ -327,7 +331,7 @@ void FlowPair::recomputeSource() {
 void FlowPair::recomputeTarget() {
   hook_(owner_, 1);
   epochT_ = ++f_.clock;
-  inT_ = outT_ = 0;
+  inT_ = outT_ = wInT_ = wOutT_ = 0;
   f_.cutT.clear();
   qn_ = 0;
   for (int v : f_.targets) {
@@ -355,11 +359,11 @@ bool FlowPair::start() {
   f_.nodes[t0].term = tgtTerm_;
 
   epochS_ = ++f_.clock;
-  inS_ = outS_ = 0;
+  inS_ = outS_ = wInS_ = wOutS_ = 0;
   f_.cutS.clear();
   growSource(2 * s0, 2 * s0 + 1);
   epochT_ = ++f_.clock;
-  inT_ = outT_ = 0;
+  inT_ = outT_ = wInT_ = wOutT_ = 0;
   f_.cutT.clear();
   growTarget(2 * t0, 2 * t0 + 1);  // the flow is maximum: nothing to augment
   return true;

@@ -29,6 +29,9 @@ struct FlowCut {
   int* glob = nullptr;     // per local id, the graph vertex
   int* off = nullptr;      // the neighbours in S of u are adj[off[u] .. off[u+1]-1], loops left out
   std::vector<int> adj;
+  // Per local id, the vertex's weight, or null when the vertices are not
+  // weighed (on the value store's last third; see SeparatorEnv::weight).
+  int* weight = nullptr;
 
   // What the searches read and write about a vertex and its two states (index
   // 0 the in-state 2u, 1 the out-state 2u + 1), in 28 bytes.
@@ -113,6 +116,11 @@ class FlowPair {
   int outS() const { return outS_; }
   int inT() const { return inT_; }
   int outT() const { return outT_; }
+  // The same counts weighed (the vertices' weights summed; the counts when not weighed).
+  int weightInS() const { return f_.weight != nullptr ? wInS_ : inS_; }
+  int weightOutS() const { return f_.weight != nullptr ? wOutS_ : outS_; }
+  int weightInT() const { return f_.weight != nullptr ? wInT_ : inT_; }
+  int weightOutT() const { return f_.weight != nullptr ? wOutT_ : outT_; }
   // States taken from the searches' queues since the last call.
   int64_t takeSteps() {
     const int64_t k = steps_;
@@ -159,6 +167,7 @@ class FlowPair {
   int epochS_ = 0, epochT_ = 0;
   int srcTerm_ = 0, tgtTerm_ = 0;  // the terminal marks of the current pair
   int inS_ = 0, outS_ = 0, inT_ = 0, outT_ = 0;
+  int wInS_ = 0, wOutS_ = 0, wInT_ = 0, wOutT_ = 0;  // kept only when weighed
   bool recomputing_ = false;  // a reachable set is being searched anew
   int64_t steps_ = 0;
 };

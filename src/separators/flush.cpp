@@ -188,6 +188,9 @@ struct Flow {
   int cap;    // the heaps' capacity: the places of D are atD.base .. atD.base + cap - 1
   int& eR;    // edges inside R
   int& eD;    // edges inside D
+  const int* w;  // the vertices' weights, or null when each weighs 1
+  int& wR;    // R's weight (kept only when weighed)
+  int& wD;    // D's weight
   int& clock;  // the next turn
   SendingOrder dLess;
   SeparatorKey* ck;   // C's keys by heap position
@@ -240,6 +243,7 @@ inline int sendingTop(Flow& f) { return f.dq != nullptr ? bucketTop(*f.dq) : f.D
 // v leaves the sending side. In buckets, D's array is a plain list: the last
 // entry fills the gap.
 void leaveD(Flow& f, int v) {
+  if (f.w != nullptr) f.wD -= f.w[v];
   if (f.dq == nullptr) {
     removeFrom(f.D, f.atD, v, f.dLess);
     return;
@@ -255,7 +259,7 @@ void leaveD(Flow& f, int v) {
   f.atD.set(w, p);
 }
 
-Flow makeFlow(FlushContext& s, Heap& R, Heap& D, Heap& C, int r, int d, int& eR, int& eD) {
+Flow makeFlow(FlushContext& s, Heap& R, Heap& D, Heap& C, int r, int d, int& eR, int& eD, int& wR, int& wD) {
   SeparatorSearch& ss = s.ss;
   int* t = ss.records;
   const SendingOrder dLess{t, d};
@@ -264,18 +268,18 @@ Flow makeFlow(FlushContext& s, Heap& R, Heap& D, Heap& C, int r, int d, int& eR,
   const Places atR{t, (r == kInA ? kSideA : kSideB) * cap};
   const Places atD{t, (d == kInA ? kSideA : kSideB) * cap};
   const Places atC{t, kSideC * cap};
-  return Flow{s.g, t, R, D, C, r, d, atR, atD, atC, cap, eR, eD, ss.clock, dLess, ss.separatorKeys.data(), dq,
-              ss.degreeMaxInS + 1};
+  return Flow{s.g,   t,      R,    D,        C,  r,  d, atR, atD, atC, cap, eR, eD, s.weight, wR, wD, ss.clock, dLess,
+              ss.separatorKeys.data(), dq, ss.degreeMaxInS + 1};
 }
 
 Flow flowIntoA(FlushContext& s, Heap& A, Heap& B, Heap& C) {
   SeparatorSearch& ss = s.ss;
-  return makeFlow(s, A, B, C, kInA, kInB, ss.nbEdgesInA, ss.nbEdgesInB);
+  return makeFlow(s, A, B, C, kInA, kInB, ss.nbEdgesInA, ss.nbEdgesInB, ss.weightA, ss.weightB);
 }
 
 Flow flowIntoB(FlushContext& s, Heap& A, Heap& B, Heap& C) {
   SeparatorSearch& ss = s.ss;
-  return makeFlow(s, B, A, C, kInB, kInA, ss.nbEdgesInB, ss.nbEdgesInA);
+  return makeFlow(s, B, A, C, kInB, kInA, ss.nbEdgesInB, ss.nbEdgesInA, ss.weightB, ss.weightA);
 }
 
 inline void afterStep(const FlushContext& s) {
@@ -322,6 +326,7 @@ void loseNeighborInD(Flow& f, int u) {
 // v is appended to R: its neighbours in S have one neighbour more in R.
 void enterR(Flow& f, int v) {
   append(f.R, f.atR, v);
+  if (f.w != nullptr) f.wR += f.w[v];
   const int* rv = f.at(v);
   const int* nb = f.g.neighbors[v];
   const int e = rv[kInS];
@@ -385,6 +390,7 @@ void pourOnePass(Flow& f) {
     if (ru[f.d] != 0) continue;
     removeFromC(f, u);
     append(f.R, f.atR, u);
+    if (f.w != nullptr) f.wR += f.w[u];
     f.eR += ru[f.r];
     // Only counts of vertices of S are ever read: u's neighbours in S come first.
     const int* nb = f.g.neighbors[u];
@@ -463,6 +469,7 @@ void initSeparator(FlushContext& s, const int* list, int count, Separator& sep) 
   resetHeap(sep.C);
   ss.nbEdgesInA = 0;
   ss.nbEdgesInB = s.tables.nbEdgesInS;
+  ss.weightA = ss.weightB = 0;
   const int* nbS = s.tables.nbNeighborsInS.data();
   const Places atB{ss.records, kSideB * ss.sep.A.size};
   for (int i = 0; i < count; i++) {
@@ -472,7 +479,9 @@ void initSeparator(FlushContext& s, const int* list, int count, Separator& sep) 
     rv[kInA] = 0;
     rv[kInB] = rv[kInS] = nbS[v];
   }
+  if (s.weight != nullptr) ss.weightB = setWeight(s, list, count);
 }
+
 
 void flushBtoA(FlushContext& s, Heap& A, Heap& B, Heap& C, int count, int mode, int seed) {
   SeparatorSearch& ss = s.ss;
@@ -497,9 +506,10 @@ void flushBtoA(FlushContext& s, Heap& A, Heap& B, Heap& C, int count, int mode, 
     v = -1;
     afterStep(s);
 
-    if (A.n >= ss.sizeMax || B.n < ss.sizeMin) break;
-    if (A.n < ss.sizeMin) continue;
-    const double score = evalSep(s, A.n, B.n, C.n, ss.nbEdgesInA, ss.nbEdgesInB, mode, 1);
+    const int a = s.weight != nullptr ? ss.weightA : A.n, b = s.weight != nullptr ? ss.weightB : B.n;
+    if (a >= ss.sizeMax || b < ss.sizeMin) break;
+    if (a < ss.sizeMin) continue;
+    const double score = evalSep(s, a, b, C.n, ss.nbEdgesInA, ss.nbEdgesInB, mode, 1);
     if (ss.bestIsUninitialized == 1 || score > ss.bestEval) recordSeparation(s, f, A, B, C, score, remembered);
   }
 
@@ -536,9 +546,10 @@ void flushAtoB(FlushContext& s, Heap& A, Heap& B, Heap& C, int mode) {
     removeNeighborsFromA(s, v, A, B, C);
     afterStep(s);
 
-    if (B.n >= ss.sizeMax || A.n < ss.sizeMin) break;
-    if (B.n >= ss.sizeMin) {
-      const double score = evalSep(s, A.n, B.n, C.n, ss.nbEdgesInA, ss.nbEdgesInB, mode, 0);
+    const int a = s.weight != nullptr ? ss.weightA : A.n, b = s.weight != nullptr ? ss.weightB : B.n;
+    if (b >= ss.sizeMax || a < ss.sizeMin) break;
+    if (b >= ss.sizeMin) {
+      const double score = evalSep(s, a, b, C.n, ss.nbEdgesInA, ss.nbEdgesInB, mode, 0);
       if (ss.bestIsUninitialized == 1 || score > ss.bestEval) recordSeparation(s, f, A, B, C, score, remembered);
     }
     if (s.stop.stopped()) break;

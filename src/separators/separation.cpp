@@ -215,6 +215,14 @@ std::string checkSeparation(const FlushContext& s, const Separator& sep, const i
     }
     if (sideOf(v) == kSideB) sumB += inB;
   }
+  if (s.weight != nullptr) {
+    int64_t wA = 0, wB = 0;
+    for (int i = 0; i < sep.A.n; i++) wA += s.weight[sep.A.val[i]];
+    for (int i = 0; i < sep.B.n; i++) wB += s.weight[sep.B.val[i]];
+    if (ss.weightA != wA || ss.weightB != wB)
+      return "side weights " + std::to_string(ss.weightA) + ", " + std::to_string(ss.weightB) + ", recount " +
+             std::to_string(wA) + ", " + std::to_string(wB);
+  }
   if (!selfLoop) {
     if (ss.nbEdgesInA != sumA / 2)
       return "nbEdgesInA is " + std::to_string(ss.nbEdgesInA) + ", recount " + std::to_string(sumA / 2);

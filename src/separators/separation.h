@@ -84,6 +84,11 @@ struct SeparatorSearch {
 
   int nbEdgesInA = 0;
   int nbEdgesInB = 0;
+  // The weights of the working record's sides when the vertices are weighed
+  // (SeparatorEnv::weight); the sizes of a separation, sizeMin and sizeMax,
+  // and its score then read the sides' weights instead of their vertex counts.
+  int weightA = 0;
+  int weightB = 0;
   int sizeMin = 0;
   int sizeMax = 0;
   double bestEval = -1.0;

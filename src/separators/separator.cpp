@@ -51,10 +51,12 @@ int searchSeparator(FlushContext& s, const int* list, int count, Separator& resu
   ss.bestEval = -1.0;
   ss.bestIsUninitialized = 1;
   ss.flushesMade = 0;
-  // Percentages of |S|, truncated; formed in 64 bits so that large sets cannot overflow.
-  const int64_t lo = static_cast<int64_t>(count) * s.cfg.ratioMin / 100;
+  // Percentages of |S| (of its weight when weighed), truncated; formed in 64
+  // bits so that large sets cannot overflow.
+  const int64_t total = setWeight(s, list, count);
+  const int64_t lo = total * s.cfg.ratioMin / 100;
   ss.sizeMin = lo == 0 ? 1 : static_cast<int>(lo);
-  ss.sizeMax = static_cast<int>(static_cast<int64_t>(count) * s.cfg.ratioMax / 100);
+  ss.sizeMax = static_cast<int>(total * s.cfg.ratioMax / 100);
   if (count <= 0) return 0;
   // C's keys are indexed by heap position, so they need no more entries than the
   // largest set searched; where the large sets go to the flow engine the table

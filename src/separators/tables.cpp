@@ -1,6 +1,7 @@
 // The tables that the two separator engines share.
 #include "separators/tables.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -54,4 +55,11 @@ int initializeNbNeighbors(const Graph& g, SeparatorTables& t, const int* list, i
   }
   t.nbEdgesInS = static_cast<int>(sum / 2);
   return t.nbEdgesInS;
+}
+
+int setWeight(const SeparatorEnv& s, const int* list, int count) {
+  if (s.weight == nullptr) return count;
+  int64_t total = 0;
+  for (int i = 0; i < count; i++) total += s.weight[list[i]];
+  return static_cast<int>(std::min<int64_t>(total, INT_MAX));
 }

@@ -73,6 +73,14 @@ struct SeparatorEnv {
   // although the separator is not empty: -per_choice_AB, or its default by the
   // graph's size.
   int forceChoicePercent = 0;
+  // The vertices' weights (at least 1 each), or null when each weighs 1: the
+  // sides of a separation are balanced by weight, its separator counted in
+  // vertices. On a pendant-tree reduced graph a core vertex weighs its forest
+  // too, so that the sides weigh what they hold in the whole graph.
+  const int* weight = nullptr;
 
   int rnd(int k) const { return rng.draw() % k; }
 };
+
+// The weight of S = list[0 .. count-1]: count when the vertices are not weighed.
+int setWeight(const SeparatorEnv& s, const int* list, int count);

@@ -1,7 +1,9 @@
 // Pendant trees: the reduced graph, lifting its trees back, the run on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,7 +108,7 @@ TEST(PendantTrees, EveryTreeOfTheReducedGraphLiftsToOneNoHigher) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     Graph g = makeGraph(c.n, c.edges);
-    const PendantReduction r = reducePendantTrees(g, 0);
+    const PendantReduction r = reducePendantTrees(g, 0, 66);
     ASSERT_TRUE(r.used);
     EXPECT_EQ(r.coreCount, c.core);
     if (c.reduced >= 0) {
@@ -114,6 +116,10 @@ TEST(PendantTrees, EveryTreeOfTheReducedGraphLiftsToOneNoHigher) {
     }
     Graph h = pendantReducedGraph(r, true, 64);
     ASSERT_EQ(h.n, r.reducedN);
+    // The weights give each side of a separation of h the vertices it holds in g.
+    ASSERT_EQ(r.weight.size(), static_cast<size_t>(h.n));
+    EXPECT_EQ(std::accumulate(r.weight.begin(), r.weight.end(), 0), c.n);
+    EXPECT_GE(*std::min_element(r.weight.begin(), r.weight.end()), 1);
 
     // Trees of the reduced graph: its depth-first-search forest, and the best
     // tree of a short search on it.
@@ -150,22 +156,26 @@ TEST(PendantTrees, UsedOnlyWhereTheReducedGraphIsSmallAndNotTooSmall) {
     int n;
     EdgeList edges;
     int minReduced;
+    int maxPercent;
     bool used;
+    int reduced;
   } table[] = {
-      {"cycle: no pendant tree", 12, cycleEdges(12), 0, false},
-      {"path: no core", 12, pathEdges(12), 0, false},
-      {"empty graph", 0, {}, 0, false},
-      {"core of 10 in 13", 13, mostlyCore, 0, false},
-      {"core of 10 in 40, reduced 20", 40, leafy, 0, true},
-      {"reduced 20 at most 20", 40, leafy, 20, false},
-      {"reduced 20 above 19", 40, leafy, 19, true},
+      {"cycle: no pendant tree", 12, cycleEdges(12), 0, 100, false, 0},
+      {"path: no core", 12, pathEdges(12), 0, 100, false, 0},
+      {"empty graph", 0, {}, 0, 100, false, 0},
+      {"core of 10 in 13, at most 66 %", 13, mostlyCore, 0, 66, false, 0},
+      {"core of 10 in 13, reduced 12 at most 93 %", 13, mostlyCore, 0, 93, true, 12},
+      {"core of 10 in 13, reduced 12 above 92 %", 13, mostlyCore, 0, 92, false, 0},
+      {"core of 10 in 40, reduced 20", 40, leafy, 0, 66, true, 20},
+      {"reduced 20 at most 20", 40, leafy, 20, 66, false, 0},
+      {"reduced 20 above 19", 40, leafy, 19, 66, true, 20},
   };
   for (const auto& c : table) {
     Graph g = makeGraph(c.n, c.edges);
-    const PendantReduction r = reducePendantTrees(g, c.minReduced);
+    const PendantReduction r = reducePendantTrees(g, c.minReduced, c.maxPercent);
     EXPECT_EQ(r.used, c.used) << c.name;
     if (c.used) {
-      EXPECT_EQ(r.reducedN, 20) << c.name;
+      EXPECT_EQ(r.reducedN, c.reduced) << c.name;
     }
   }
 }
@@ -179,7 +189,7 @@ TEST(PendantTrees, RunOnTheReducedGraphWritesATreeOfTheGraph) {
   for (const auto& [a, b] : randomEdges(1100, 600, 9)) e.push_back({a, b});
   for (int i = 0; i < 3500; i++) e.push_back({i % 600, 1100 + i});
   Graph g = makeGraph(4600, e);
-  ASSERT_TRUE(reducePendantTrees(g, wholeExactMaxVertices()).used);
+  ASSERT_TRUE(reducePendantTrees(g, wholeExactMaxVertices(), 66).used);
   for (int pendant : {1, 0}) {
     SCOPED_TRACE(pendant);
     Settings cfg;

@@ -135,36 +135,9 @@ int findRoot(std::vector<int>& up, int v) {
   return v;
 }
 
-// Chung-Lu on n vertices: vertex i's expected degree is proportional to
-// (i + 1)^(-1 / (exponent - 1)), with the given mean, and each pair u, v an edge
-// with probability min(1, w_u w_v / sum w), drawn by skipping over the pairs that
-// are not (the weights decrease, so the probabilities along a row do too). Then
-// every component but the largest is tied to a random vertex of the largest by
-// one edge, from a random vertex of its own.
-Edges chungLu(int n, double meanDegree, double exponent, std::mt19937_64& rng) {
-  Edges e;
-  if (n < 2) return e;
-  std::vector<double> w(static_cast<size_t>(n));
-  double sum = 0;
-  for (int i = 0; i < n; i++) sum += w[i] = std::pow(i + 1.0, -1.0 / (exponent - 1.0));
-  for (double& x : w) x *= meanDegree * n / sum;
-  const double total = meanDegree * n;
-  e.reserve(static_cast<size_t>(total / 2 * 1.05 + n + 16));
-  for (int u = 0; u + 1 < n && total > 0; u++) {
-    long long v = u + 1;
-    double p = std::min(1.0, w[u] * w[v] / total);
-    while (v < n && p > 0) {
-      if (p < 1) {
-        const double skip = std::floor(std::log(unit(rng)) / std::log1p(-p));
-        if (skip >= static_cast<double>(n - v)) break;
-        v += static_cast<long long>(skip);
-      }
-      const double q = std::min(1.0, w[u] * w[v] / total);
-      if (unit(rng) <= q / p) e.push_back({u, static_cast<int>(v)});
-      p = q;
-      v++;
-    }
-  }
+// Every component of e on n vertices but the largest tied to a random vertex of
+// the largest by one edge, from a random vertex of its own.
+void connect(Edges& e, int n, std::mt19937_64& rng) {
   std::vector<int> up(static_cast<size_t>(n));
   std::iota(up.begin(), up.end(), 0);
   for (auto [a, b] : e) up[findRoot(up, a)] = findRoot(up, b);
@@ -190,18 +163,46 @@ Edges chungLu(int n, double meanDegree, double exponent, std::mt19937_64& rng) {
   std::uniform_int_distribution<size_t> inLargest(0, members.size() - 1);
   for (int r = 0; r < n; r++)
     if (chosen[r] >= 0) e.push_back({chosen[r], members[inLargest(rng)]});
+}
+
+// Chung-Lu on n vertices: vertex i's expected degree is proportional to
+// (i + 1)^(-1 / (exponent - 1)), with the given mean, and each pair u, v an edge
+// with probability min(1, w_u w_v / sum w), drawn by skipping over the pairs that
+// are not (the weights decrease, so the probabilities along a row do too); then
+// made connected.
+Edges chungLu(int n, double meanDegree, double exponent, std::mt19937_64& rng) {
+  Edges e;
+  if (n < 2) return e;
+  std::vector<double> w(static_cast<size_t>(n));
+  double sum = 0;
+  for (int i = 0; i < n; i++) sum += w[i] = std::pow(i + 1.0, -1.0 / (exponent - 1.0));
+  for (double& x : w) x *= meanDegree * n / sum;
+  const double total = meanDegree * n;
+  e.reserve(static_cast<size_t>(total / 2 * 1.05 + n + 16));
+  for (int u = 0; u + 1 < n && total > 0; u++) {
+    long long v = u + 1;
+    double p = std::min(1.0, w[u] * w[v] / total);
+    while (v < n && p > 0) {
+      if (p < 1) {
+        const double skip = std::floor(std::log(unit(rng)) / std::log1p(-p));
+        if (skip >= static_cast<double>(n - v)) break;
+        v += static_cast<long long>(skip);
+      }
+      const double q = std::min(1.0, w[u] * w[v] / total);
+      if (unit(rng) <= q / p) e.push_back({u, static_cast<int>(v)});
+      p = q;
+      v++;
+    }
+  }
+  connect(e, n, rng);
   return e;
 }
 
-// The Chung-Lu graph on n - pendant vertices, then pendant trees of 1 to 5
-// vertices (each a random recursive tree) hung on random vertices of it until
-// the pendant vertices are used up; the vertices are then renumbered at random
-// and the edges shuffled, so that neither the numbers nor the input order tell
-// the hubs.
-Edges hubs(int n, double meanDegree, double exponent, double pendantShare, std::mt19937_64& rng) {
-  const int pendant = std::min(n - 1, static_cast<int>(std::llround(pendantShare * n)));
-  const int core = n - std::max(0, pendant);
-  Edges e = chungLu(core, meanDegree, exponent, rng);
+// Pendant trees of 1 to 5 vertices (each a random recursive tree) hung on random
+// vertices of the core 0..core-1 until the vertices core..n-1 are used up; the
+// vertices are then renumbered at random and the edges shuffled, so that neither
+// the numbers nor the input order tell the hubs or the communities.
+void hangAndShuffle(Edges& e, int core, int n, std::mt19937_64& rng) {
   std::uniform_int_distribution<int> inCore(0, std::max(0, core - 1)), treeSize(1, 5);
   for (int next = core; next < n;) {
     const int first = next, size = std::min(treeSize(rng), n - next);
@@ -217,6 +218,19 @@ Edges hubs(int n, double meanDegree, double exponent, double pendantShare, std::
     v = label[v];
   }
   std::shuffle(e.begin(), e.end(), rng);
+}
+
+// The number of vertices of n left to the core when pendantShare of them hang.
+int coreSize(int n, double pendantShare) {
+  const int pendant = std::min(n - 1, static_cast<int>(std::llround(pendantShare * n)));
+  return n - std::max(0, pendant);
+}
+
+// The Chung-Lu graph on the core, then the pendant trees.
+Edges hubs(int n, double meanDegree, double exponent, double pendantShare, std::mt19937_64& rng) {
+  const int core = coreSize(n, pendantShare);
+  Edges e = chungLu(core, meanDegree, exponent, rng);
+  hangAndShuffle(e, core, n, rng);
   return e;
 }
 

@@ -68,9 +68,6 @@ struct Settings {
   int flowEarlyGiveUp = 1;  // a flow pair gives up at a quarter of its cap while its cuts stay unbalanced
   int hurryFirstTree = 1;   // a first tree still under way at half the time limit makes fewer flushes
   int pendantTrees = 1;     // graphs made mostly of pendant trees are searched on their reduced graph
-  // The separator engines and nested dissection weigh each vertex of a
-  // pendant-tree reduced graph with the forest it stands for (0: each weighs 1).
-  int weighPendants = 1;
   int topChainExact = 1;    // the whole-graph exact search also decides the rest below the best tree's top chain
   // The whole-graph bottom-up decisions yield their share while the decisions
   // left could not end within the time left.
@@ -82,6 +79,9 @@ struct Settings {
   // The annealing lends its share to the whole-graph bottom-up decisions while
   // they are predicted to settle the graph within the time left.
   int annealLends = 1;
+  // While nested dissection's runs hold the best tree, they take the other
+  // methods' turns until their time matches the others'.
+  int nestedFollowsBest = 1;
 
   // Fixed values that no option sets.
   int timeWithNoSwaps = 50;  // -auto: percent of the time limit that only builds trees
@@ -98,9 +98,9 @@ struct Settings {
   // of its own (useNested 0: greedy and separator runs only).
   int useNested = 1;
   int nestedMin = 1000;
-  // The search runs on the pendant-tree reduced graph where that graph holds
-  // at most this percent of the vertices.
-  int pendantShare = 66;
+  // The separator engines and nested dissection weigh each vertex of a
+  // pendant-tree reduced graph with the forest it stands for (0: each weighs 1).
+  int weighPendants = 0;
 
   bool operator==(const Settings&) const = default;
 };

@@ -13,6 +13,7 @@
 #include "construct/dissection.h"
 #include "construct/greedy.h"
 #include "improve/improve.h"
+#include "run/rotation.h"
 #include "run/schedule.h"
 #include "construct/workspace.h"
 
@@ -64,9 +65,6 @@ ImproveContext improveContext(Search& s) {
 
 // A greedy run of the hybrid method before any tree ends at this share of the time limit.
 constexpr int64_t kGreedyFirstShare = 4;
-
-// The methods of the run loop by their number (cfg.algo's, nested dissection 2 inside the hybrid rotation).
-constexpr const char* kMethodNames[3] = {"separator", "greedy", "nested"};
 
 int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
 
@@ -142,6 +140,10 @@ void testDecompose(Search& s) {
   int dissections = s.searchIndex;
   bool greedyUseful = true;
   int greedyFailures = 0, greedySuccesses = 0;
+  // Method times are read on the search's clock: counted work under a run budget.
+  MethodRotation rotation;
+  rotation.nestedOn = nestedOn;
+  rotation.followBest = cfg.nestedFollowsBest != 0;
 
   // The hybrid method ends with a tree whatever its budget: while no tree exists,
   // a failed greedy run is followed by a separator run past the budget.
@@ -159,15 +161,9 @@ void testDecompose(Search& s) {
     // until its tree is built. A time limit of 0 still starts nothing.
     const bool pastLimit = (t0 - s.startTime) / 1000000 >= cfg.time_limit;
     if (pastLimit && (cfg.algo != 2 || s.bestHeight <= n || runsMade == 0)) break;
-    // The hybrid method's rotation: greedy runs and separator runs in turn, and on
-    // a large graph a nested dissection run first (its first tree, which comes
-    // within about a second on graphs of millions of edges) and every third.
-    int method = cfg.algo;
-    if (cfg.algo == 2) {
-      const int turn = nestedOn ? (runsMade == 0 ? 2 : (runsMade - 1) % 3) : runsMade % 2;
-      method = turn == 2 ? 2 : (greedyUseful && !pastLimit && !pastBudget && turn == 0 ? 1 : 0);
-      if (pastBudget) method = 0;
-    }
+    // The hybrid method's rotation (see MethodRotation).
+    const int method = cfg.algo == 2 ? rotation.next(runsMade, greedyUseful, pastLimit, pastBudget) : cfg.algo;
+    const int bestBefore = s.bestHeight;
     const int methodHdec = cfg.algo == 2 ? hdecOf[method] : hdec;
     if (method == 0) {
       s.runsPerSeparatorSearch = separatorRunsForThisRun(s, c0, firstTreeTicks);
@@ -210,6 +206,11 @@ void testDecompose(Search& s) {
     runsMade++;
     if (s.stopped()) break;
     decompositionTicks += processorClock() - t0 + (s.childMicros - child0);
+    // The method's time: the child's processor time is the clock's only when it is read, not counted.
+    const auto recordRun = [&]() {
+      rotation.record(method, s.clock.now() - c0 + (s.clock.counting() ? 0 : s.childMicros - child0),
+                      s.bestHeight < bestBefore);
+    };
     if (n == 0) {
       successfulRuns++;
       continue;
@@ -222,9 +223,10 @@ void testDecompose(Search& s) {
         greedyUseful = false;
     }
     if (root == nullptr) {
+      recordRun();
       if (method == 0 && s.separationRuns <= 49) s.separationRuns++;
       if (cfg.trace)
-        std::fprintf(s.out, "run %d: %s, no tree within %d, %.2f s\n", runsMade, kMethodNames[method], bound,
+        std::fprintf(s.out, "run %d: %s, no tree within %d, %.2f s\n", runsMade, runMethodName(method), bound,
                      static_cast<double>(processorClock() - t0 + (s.childMicros - child0)) / 1e6);
       continue;
     }
@@ -268,9 +270,10 @@ void testDecompose(Search& s) {
     if (tree != nullptr && exactOn && improving && !s.stopped())
       engines.resolve(s, std::max(tree->height, s.forestRestHeight), runParent, c1 - c0);
     improvementTicks += processorClock() - t1;
+    recordRun();
     if (cfg.trace)
       std::fprintf(s.out, "run %d: %s, built %d, improved %d, best %d, %.2f s + %.2f s\n", runsMade,
-                   kMethodNames[method], runHeight, tree != nullptr ? std::max(tree->height, s.forestRestHeight) : 0,
+                   runMethodName(method), runHeight, tree != nullptr ? std::max(tree->height, s.forestRestHeight) : 0,
                    s.bestHeight, static_cast<double>(t1 - t0 + (s.childMicros - child0)) / 1e6,
                    static_cast<double>(processorClock() - t1) / 1e6);
     if (s.stopped()) break;

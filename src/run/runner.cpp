@@ -37,6 +37,13 @@ namespace {
    address space. */
 constexpr size_t kSearchStack = size_t(16) << 20;
 
+// The search runs on the pendant-tree reduced graph where that graph holds at
+// most this percent of the vertices. Reducing every graph with pendant trees
+// (100) made no measurable difference on the shared heur graphs at 10 and 60 s
+// (bench/results/LOG.md, 2027-01-02): most of their pendant trees are single
+// leaves, which the reduced graph keeps as cliques of one.
+constexpr int kPendantMaxShare = 66;
+
 struct Worker {
   std::unique_ptr<Search>* search;  // owned by the run; each worker touches its own only
   std::unique_ptr<Graph>* copy;     // its copy of the neighbour arrays, or null
@@ -285,7 +292,7 @@ RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io)
   PendantReduction pendant;
   // Without the memory for the reduction the search runs on g itself.
   try {
-    if (cfg.pendantTrees != 0) pendant = reducePendantTrees(g, wholeExactMaxVertices(), cfg.pendantShare);
+    if (cfg.pendantTrees != 0) pendant = reducePendantTrees(g, wholeExactMaxVertices(), kPendantMaxShare);
   } catch (const std::bad_alloc&) {
     pendant = PendantReduction{};
   }

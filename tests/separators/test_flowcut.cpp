@@ -207,6 +207,34 @@ TEST(FlowCut, SmallSeparatorsOfGridsPathsAndTrees) {
   }
 }
 
+// Weighed vertices: on a path whose last vertex weighs 400 (the rest 1 each),
+// the sides balance by weight, so both engines cut near that end instead of at
+// the middle, where they cut without weights; the separator stays one vertex.
+TEST(FlowCut, BothEnginesBalanceTheSidesByWeight) {
+  std::vector<int> weight(200, 1);
+  weight[199] = 400;
+  for (bool weighed : {false, true}) {
+    for (int engine = 0; engine < 2; engine++) {
+      SCOPED_TRACE(std::string(engine == 0 ? "flow engine" : "flush search") + (weighed ? ", weighed" : ""));
+      Bench b(200, pathEdges(200), 7);
+      if (weighed) b.flow.weight = b.flush.weight = weight.data();
+      b.useAll();
+      const int count = static_cast<int>(b.list.size());
+      if (engine == 0)
+        ASSERT_EQ(b.cut(3), 1);
+      else
+        ASSERT_EQ(searchSeparator(b.flush, b.list.data(), count, b.ss.separator, 3, 21, 0), 1);
+      EXPECT_EQ(checkSeparates(b), "");
+      ASSERT_EQ(b.result().C.n, 1);
+      const int at = b.result().C.val[0];
+      if (weighed)
+        EXPECT_GE(at, 150) << "the light side holds most of the path";
+      else
+        EXPECT_TRUE(at >= 60 && at <= 140) << at;
+    }
+  }
+}
+
 // A grid's balanced cuts are about its side, above the cap of 6 log2 of its size
 // (86 for 150 x 150): the pair gives up, and once its flow is past a quarter of
 // the cap with every cut still cutting off a small corner, it gives up there.

@@ -12,9 +12,6 @@ namespace {
 // The work of an ordering per vertex and edge times log2 n, charged to the
 // search's clock (rate measured on the shared graphs of at least 30,000 vertices).
 constexpr double kOrderNanos = 12.0;
-// Vertices of at least this many times the mean degree are hubs: they go on top
-// of the tree as a chain, the rest is ordered without them.
-constexpr int kHubDegreeFactor = 10;
 
 }  // namespace
 
@@ -34,13 +31,13 @@ Node* dissectionRun(Search& s, int call, std::vector<int>& parent) {
     opt.nseps = 1 + call % 3;
     static constexpr int kUfactors[3] = {200, 150, 100};
     opt.ufactor = kUfactors[(call / 3) % 3];
+    // The hubs (see hubVertices) on top of the tree as a chain, the rest ordered without them.
     if (call % 2 == 1) {
-      const int64_t threshold = kHubDegreeFactor * (2 * static_cast<int64_t>(g.m)) / std::max(1, n);
-      for (int v = 0; v < n; v++) (g.degree[v] >= std::max<int64_t>(threshold, 3) ? hubs : rest).push_back(v);
-      if (hubs.empty() || rest.empty()) {
-        hubs.clear();
-        rest.clear();
-      }
+      hubs = hubVertices(g);
+      std::vector<char> isHub(static_cast<size_t>(n), 0);
+      for (int v : hubs) isHub[v] = 1;
+      for (int v = 0; v < n; v++)
+        if (isHub[v] == 0) rest.push_back(v);
     }
   }
   std::vector<int> order;

@@ -2,6 +2,7 @@
 #include "construct/workspace.h"
 
 #include <algorithm>
+#include <cstdint>
 
 // ---------------------------------------------------------------- workspace
 
@@ -140,4 +141,15 @@ Node* linkForest(Search& s, const std::vector<int>& parent) {
   }
   for (Node* r = roots; r != nullptr; r = r->next) updateDepthsAndHeights(r, 0);
   return roots;
+}
+
+std::vector<int> hubVertices(const Graph& g) {
+  constexpr int kHubDegreeFactor = 10;
+  const int n = g.n;
+  const int64_t threshold = std::max<int64_t>(3, kHubDegreeFactor * (2 * static_cast<int64_t>(g.m)) / std::max(1, n));
+  std::vector<int> hubs;
+  for (int v = 0; v < n; v++)
+    if (g.degree[v] >= threshold) hubs.push_back(v);
+  if (static_cast<int>(hubs.size()) == n) hubs.clear();
+  return hubs;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "run/search.h"
 
@@ -19,6 +20,11 @@ Node* makeSmallTree(Search& s, const int* list, int count);
 // Links theNodes as the forest parent gives (parent vertex + 1, 0 for a root),
 // with depths and heights, and returns its first root (null for n = 0).
 Node* linkForest(Search& s, const std::vector<int>& parent);
+
+// The hubs of g: the vertices of at least ten times the mean degree (and at
+// least 3), none when every vertex is one. Nested dissection's odd calls put
+// them on top of the tree as a chain.
+std::vector<int> hubVertices(const Graph& g);
 
 // Puts the forest t in front of forest (t is normally a single tree).
 void putInFront(Node*& forest, Node* t);

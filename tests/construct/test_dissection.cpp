@@ -31,6 +31,7 @@ TEST(Dissection, TreesOfEveryCallAreValidAndVary) {
   for (int h = 900; h < n; h++)
     for (int v = h - 900; v < 900; v += 7) edges.emplace_back(h, v);
   Graph g = makeGraph(n, edges);
+  EXPECT_EQ(hubVertices(g), (std::vector<int>{900, 901, 902}));
   Settings cfg;
   Search s(g, cfg);
   allocAndInitializeDecomposition(s);

@@ -249,7 +249,10 @@ void testDecompose(Search& s) {
     successfulRuns++;
 
     if (buildingOnly) {
-      if (s.elapsedSeconds() < static_cast<int64_t>(cfg.time_limit) * cfg.timeWithNoSwaps / 100) continue;
+      if (s.elapsedSeconds() < static_cast<int64_t>(cfg.time_limit) * cfg.timeWithNoSwaps / 100) {
+        recordRun();
+        continue;
+      }
       tree = rebuildBestTree(s);
       buildingOnly = false;
       budget = 1000000;

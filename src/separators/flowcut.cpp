@@ -375,16 +375,7 @@ int flowCutSeparator(FlowContext& s, const int* list, int count, Separator& resu
       f.gaveUps++;
       return 0;
     }
-    if (p + 1 == pairs || engine.overdue_) break;
-    // The same time rules as the flush search: a budget per search that shrinks
-    // with the depth, and no run finished past the time limit once a tree exists.
-    const uint64_t elapsed = static_cast<uint64_t>(s.clock.now() - start) / 1000000;
-    const int budget = s.cfg.maxTimeSeparation / (depth + 1);
-    if (elapsed > static_cast<uint64_t>(static_cast<int64_t>(budget))) break;
-    if (s.stop.treeExists() && s.stop.pastTimeLimit()) {
-      s.stop.stop();
-      break;
-    }
+    if (p + 1 == pairs || engine.overdue_ || separatorRunsOver(s, start, depth)) break;
   }
   engine.chargeSteps();
   return engine.finish() ? 1 : 0;

@@ -483,6 +483,12 @@ void initSeparator(FlushContext& s, const int* list, int count, Separator& sep) 
 }
 
 
+// The size of a side that the size bounds and the score read: its weight when
+// the vertices are weighed, else its vertex count.
+inline int sideSize(const FlushContext& s, const Heap& side, int weight) {
+  return s.weight != nullptr ? weight : side.n;
+}
+
 void flushBtoA(FlushContext& s, Heap& A, Heap& B, Heap& C, int count, int mode, int seed) {
   SeparatorSearch& ss = s.ss;
   Flow f = flowIntoA(s, A, B, C);
@@ -506,7 +512,7 @@ void flushBtoA(FlushContext& s, Heap& A, Heap& B, Heap& C, int count, int mode, 
     v = -1;
     afterStep(s);
 
-    const int a = s.weight != nullptr ? ss.weightA : A.n, b = s.weight != nullptr ? ss.weightB : B.n;
+    const int a = sideSize(s, A, ss.weightA), b = sideSize(s, B, ss.weightB);
     if (a >= ss.sizeMax || b < ss.sizeMin) break;
     if (a < ss.sizeMin) continue;
     const double score = evalSep(s, a, b, C.n, ss.nbEdgesInA, ss.nbEdgesInB, mode, 1);
@@ -546,7 +552,7 @@ void flushAtoB(FlushContext& s, Heap& A, Heap& B, Heap& C, int mode) {
     removeNeighborsFromA(s, v, A, B, C);
     afterStep(s);
 
-    const int a = s.weight != nullptr ? ss.weightA : A.n, b = s.weight != nullptr ? ss.weightB : B.n;
+    const int a = sideSize(s, A, ss.weightA), b = sideSize(s, B, ss.weightB);
     if (b >= ss.sizeMax || a < ss.sizeMin) break;
     if (b >= ss.sizeMin) {
       const double score = evalSep(s, a, b, C.n, ss.nbEdgesInA, ss.nbEdgesInB, mode, 0);

@@ -76,18 +76,7 @@ int searchSeparator(FlushContext& s, const int* list, int count, Separator& resu
     for (int i = 0; i < count; i++) flushRecord(ss.records, list[i])[kPriority] = s.rnd(range);
     initSeparator(s, list, count, ss.sep);
     separe(s, list, count, ss.sep, nbFlushes, s.cfg.modeEvalSeparator, stallPairs);
-    if (s.stop.stopped() || s.stop.overdue()) break;
-    // Whole seconds, compared as unsigned values: a negative budget never ends
-    // the loop early.
-    const uint64_t elapsed = static_cast<uint64_t>(s.clock.now() - start) / 1000000;
-    const int budget = s.cfg.maxTimeSeparation / (depth + 1);
-    if (elapsed > static_cast<uint64_t>(static_cast<int64_t>(budget))) break;
-    // Once a tree has been recorded, a run that reaches the time limit is not
-    // finished: its tree would come too late to be kept.
-    if (s.stop.treeExists() && s.stop.pastTimeLimit()) {
-      s.stop.stop();
-      break;
-    }
+    if (s.stop.stopped() || s.stop.overdue() || separatorRunsOver(s, start, depth)) break;
   }
   if (ss.bestIsUninitialized == 1) return 0;
   if (&result != &ss.bestSep) copySeparator(ss.bestSep, result);

@@ -63,3 +63,14 @@ int setWeight(const SeparatorEnv& s, const int* list, int count) {
   for (int i = 0; i < count; i++) total += s.weight[list[i]];
   return static_cast<int>(std::min<int64_t>(total, INT_MAX));
 }
+
+bool separatorRunsOver(SeparatorEnv& s, int64_t start, int depth) {
+  const uint64_t elapsed = static_cast<uint64_t>(s.clock.now() - start) / 1000000;
+  const int budget = s.cfg.maxTimeSeparation / (depth + 1);
+  if (elapsed > static_cast<uint64_t>(static_cast<int64_t>(budget))) return true;
+  if (s.stop.treeExists() && s.stop.pastTimeLimit()) {
+    s.stop.stop();
+    return true;
+  }
+  return false;
+}

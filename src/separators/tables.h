@@ -2,6 +2,7 @@
 // search they work for.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/graph.h"
@@ -84,3 +85,12 @@ struct SeparatorEnv {
 
 // The weight of S = list[0 .. count-1]: count when the vertices are not weighed.
 int setWeight(const SeparatorEnv& s, const int* list, int count);
+
+// The time rules of both engines between two runs (flush-search runs, flow
+// pairs) of a search that started at start on the clock, at recursion depth
+// depth: true when the search should make no more runs. Its budget,
+// -max_time_sep / (depth + 1) whole seconds, has passed (compared as unsigned
+// values: a negative budget never ends it early); or, once a tree has been
+// recorded, the time limit has passed: a run finished then would come too
+// late to be kept, and the stop flag is raised.
+bool separatorRunsOver(SeparatorEnv& s, int64_t start, int depth);

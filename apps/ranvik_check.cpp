@@ -2,42 +2,83 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "io/check.h"
 #include "io/formats.h"
 #include "io/lire.h"
+#include "io/messages.h"
+
+namespace {
+
+// Every failure other than an invalid solution: a bad command line, a file that
+// cannot be read, a malformed graph, memory that ran out.
+constexpr int kStatusError = 2;
+
+int usage() {
+  std::fprintf(stderr, "usage: ranvik-check [-format <name>] GRAPH SOLUTION\n");
+  return kStatusError;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: ranvik-check GRAPH SOLUTION\n");
-    return 2;
+  // -format names the graph's format as for ranvik (by default told by the content).
+  GraphFormat format = GraphFormat::automatic;
+  const char* paths[2] = {nullptr, nullptr};
+  int given = 0;
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "-format") == 0) {
+      if (i + 1 >= argc) return usage();
+      if (!graphFormatFromName(argv[++i], format)) {
+        std::fprintf(stderr, "ranvik-check: option -format: %s is not a format\n", quotedWord(argv[i]).c_str());
+        return usage();
+      }
+    } else if (given < 2) {
+      paths[given++] = argv[i];
+    } else {
+      return usage();
+    }
   }
-  const char* graphPath = argv[1];
-  const char* solutionPath = argv[2];
+  if (given != 2) return usage();
+  const std::string graphPath = paths[0];
+  const std::string solutionPath = paths[1];
 
-  std::FILE* gf = std::fopen(graphPath, "rb");
+  std::FILE* gf = std::fopen(graphPath.c_str(), "rb");
   if (gf == nullptr) {
-    std::fprintf(stderr, "ranvik-check: unable to open graph file %s: %s\n", graphPath, std::strerror(errno));
-    return 2;
+    std::fprintf(stderr, "ranvik-check: unable to open graph file %s: %s\n", printable(graphPath).c_str(),
+                 std::strerror(errno));
+    return kStatusError;
   }
   Graph graph;
   try {
-    graph = readGraph(gf, graphPath, GraphFormat::automatic, false, 0);
+    graph = readGraph(gf, graphPath, format, false, 0);
   } catch (const InputError& e) {
     std::fclose(gf);
     std::fprintf(stderr, "%s\n", e.what());
-    return 2;
+    return kStatusError;
+  } catch (const std::bad_alloc&) {
+    std::fclose(gf);
+    std::fprintf(stderr, "%s: not enough memory for a graph of this size\n", printable(graphPath).c_str());
+    return kStatusError;
   }
   std::fclose(gf);
 
-  std::string text;
-  if (!readSolutionFile(solutionPath, text)) {
-    std::fprintf(stderr, "ranvik-check: unable to read solution file %s: %s\n", solutionPath, std::strerror(errno));
-    return 2;
+  CheckResult r;
+  try {
+    std::string text;
+    if (!readSolutionFile(solutionPath, text)) {
+      std::fprintf(stderr, "ranvik-check: unable to read solution file %s: %s\n", printable(solutionPath).c_str(),
+                   std::strerror(errno));
+      return kStatusError;
+    }
+    r = checkSolutionText(graph, text);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "ranvik-check: not enough memory to check the solution file %s\n",
+                 printable(solutionPath).c_str());
+    return kStatusError;
   }
-
-  CheckResult r = checkSolutionText(graph, text);
   if (r.valid) {
     std::printf("valid height %d\n", r.height);
     return 0;

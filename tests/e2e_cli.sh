@@ -163,6 +163,35 @@ printf '1\n' > bad.sol
 [ $? -eq 1 ] && grep -q "^ranvik: the tree of -init bad.sol is refused: " err || fail "-init bad" "not refused with status 1"
 count=$((count + 5))
 
+# ranvik-check reads the graph in the format -format names (by default told by
+# the content), refuses a name that is not a format, and ends with status 2 and
+# one line when memory runs out for the graph or the solution (the timeout only
+# keeps a reader that never ends from holding the suite).
+printf '2\n2\n0\n2\n' >g.sol
+printf '3 2\n2\n1 3\n2\n' >g.graph
+verdict=$("$CHECK" -format gr g.gr g.sol) && [ "$verdict" = "valid height 2" ] || fail "ranvik-check -format gr" "$verdict"
+verdict=$("$CHECK" g.graph -format metis g.sol) && [ "$verdict" = "valid height 2" ] ||
+  fail "ranvik-check -format metis" "$verdict"
+"$CHECK" -format mtx g.gr g.sol >out 2>err
+[ $? -eq 2 ] && [ ! -s out ] && grep -q '^g\.gr:1: missing banner' err ||
+  fail "ranvik-check -format mtx on a .gr" "not status 2 with the reader's message"
+"$CHECK" -format dot g.gr g.sol >out 2>err
+[ $? -eq 2 ] && [ "$(head -1 err)" = "ranvik-check: option -format: 'dot' is not a format" ] ||
+  fail "ranvik-check -format dot" "not status 2 naming the word"
+for args in "g.gr" "-format gr g.gr" "g.gr g.sol g.sol" "g.gr g.sol -format"; do
+  read -ra argv <<<"$args"
+  "$CHECK" "${argv[@]}" >out 2>err
+  [ $? -eq 2 ] && grep -q '^usage: ranvik-check ' err || fail "ranvik-check $args" "not status 2 with the usage line"
+done
+(ulimit -v 400000; timeout 300 "$CHECK" g.gr /dev/zero) >out 2>err
+[ $? -eq 2 ] && [ "$(wc -l <err)" -eq 1 ] &&
+  grep -q '^ranvik-check: not enough memory to check the solution file /dev/zero$' err ||
+  fail "ranvik-check out of memory for the solution" "status not 2 with one line"
+(ulimit -v 400000; timeout 300 "$CHECK" /dev/zero g.sol) >out 2>err
+[ $? -eq 2 ] && [ "$(wc -l <err)" -eq 1 ] && grep -q '^/dev/zero' err ||
+  fail "ranvik-check out of memory for the graph" "status not 2 with one line"
+count=$((count + 9))
+
 # The option names of a listing's rows: "  -a, -b <arg>   help" gives -a and -b.
 listed_names() {
   awk -F'  ' '/^  -/ { h = $2; sub(/ <.*/, "", h); n = split(h, a, ", "); for (i = 1; i <= n; i++) print a[i] }' "$1"

@@ -27,7 +27,7 @@ namespace {
 // written are those of the best tree found until then).
 constexpr int kStatusOutOfMemory = 3;
 
-// Empties the solution file when it is a regular one (a device or a pipe has
+// Empties an output file when it is a regular one (a device or a pipe has
 // nothing to empty). False with errno set when that fails.
 bool emptyFile(std::FILE* f) {
   struct stat st;
@@ -47,6 +47,14 @@ void limitArenas() {
   const rlim_t arenas = std::max<rlim_t>(1, lim.rlim_cur / 8 / kArenaReserve);
   mallopt(M_ARENA_MAX, static_cast<int>(std::min<rlim_t>(arenas, kMaxThreads)));
 }
+
+// An output beside the solution: -save_order or -save_dot.
+struct Extra {
+  std::FILE* file;  // null when not asked for
+  bool toStdout;
+  const std::string& name;
+  bool dot;
+};
 
 }  // namespace
 
@@ -104,8 +112,9 @@ int main(int argc, char** argv) {
   }
 
   RunOutputs io;
-  // With the solution on standard output, every other line goes to standard error.
-  io.out = cl.solutionToStdout && settings.printSolution ? stderr : stdout;
+  // With an output on standard output, every other line goes to standard error.
+  const bool stdoutTaken = (cl.solutionToStdout && settings.printSolution) || cl.orderToStdout || cl.dotToStdout;
+  io.out = stdoutTaken ? stderr : stdout;
   io.solution = cl.fileSolution;
   io.solutionName = cl.solutionToStdout ? std::string("standard output") : cl.solution_name;
   io.lastName = printable(cl.last_name);
@@ -128,17 +137,31 @@ int main(int argc, char** argv) {
     std::fputs("ranvik: memory ran out\n", stderr);
     return kStatusOutOfMemory;
   }
-  // The best tree as an elimination ordering and as a drawing, when asked for.
+  // The best tree as an elimination ordering and as a drawing, when asked for:
+  // each file is emptied only now, so that without a tree it stays as it was.
   bool extraFailed = false;
   const bool haveTree = report.height <= graph.n;
-  for (const auto& [name, dot] : {std::pair{cl.order_name, false}, std::pair{cl.dot_name, true}}) {
-    if (name.empty() || !haveTree) continue;
-    std::FILE* f = std::fopen(name.c_str(), "w");
-    const bool ok = f != nullptr && (dot ? writeDot(f, report.parent, report.height) : writeOrder(f, report.parent));
-    if (f == nullptr || !ok || std::fclose(f) != 0) {
-      reportWriteError(name);
-      extraFailed = true;
+  const Extra extras[] = {{cl.fileOrder, cl.orderToStdout, cl.order_name, false},
+                          {cl.fileDot, cl.dotToStdout, cl.dot_name, true}};
+  for (const Extra& e : extras) {
+    if (e.file == nullptr) continue;
+    const std::string name = e.toStdout ? std::string("standard output") : e.name;
+    bool failed = false;
+    if (haveTree) {
+      try {
+        failed = !(e.toStdout || emptyFile(e.file)) ||
+                 !(e.dot ? writeDot(e.file, report.parent, report.height) : writeOrder(e.file, report.parent));
+        if (failed) reportWriteError(name);
+      } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "ranvik: not enough memory to write %s\n", printable(name).c_str());
+        failed = true;
+      }
     }
+    if (!e.toStdout && std::fclose(e.file) != 0 && haveTree && !failed) {
+      reportWriteError(name);
+      failed = true;
+    }
+    extraFailed = extraFailed || failed;
   }
   // A failed write loses results: it counts before memory that ran out, whose
   // results were written.

@@ -53,6 +53,8 @@ missing -ratios arg   | 2 | - | usage | word:-ratios       | -file g.gr -ratios 
 case matters          | 2 | - | usage | word:-Trace        | -file g.gr -Trace
 unopenable -file      | 1 | - | open:nowhere/g.gr | any   | -file nowhere/g.gr
 unwritable solution   | 1 | - | save:nowhere/g.sol | any  | -file g.gr -save_solution nowhere/g.sol
+unwritable order      | 1 | - | save:nowhere/g.order | line:ranvik: cannot open 'nowhere/g.order' for writing | -file g.gr -save_order nowhere/g.order
+unwritable drawing    | 1 | - | save:nowhere/g.dot | line:ranvik: cannot open 'nowhere/g.dot' for writing | -save_dot nowhere/g.dot -file g.gr
 missing header        | 1 | - | empty | one:^noheader\.gr:1: .    | -file noheader.gr
 non-numeric header    | 1 | - | empty | one:^wordn\.gr:1: .*ten   | -file wordn.gr
 negative n            | 1 | - | empty | one:^negn\.gr:1: .*-3     | -file negn.gr

@@ -29,7 +29,10 @@ setup() {
   cp "$SRC/examples/grid6x6.gr" grid.gr
   # A previous solution, longer than any that the cases write.
   seq 1 2000 >prev.sol
-  cp g.gr prev.sol orig/
+  # A tree of g.gr for -init, and another name of it.
+  printf '2\n2\n0\n2\n' >tree.sol
+  ln tree.sol tree-hard.sol
+  cp g.gr prev.sol tree.sol orig/
 }
 
 # fail and trim
@@ -42,7 +45,7 @@ source "$SRC/tests/table_cases.sh"
 # stderr: empty, any, line:TEXT (exactly that one line), lines:N (N lines);
 # files: FILE=same (byte for byte as before the run), FILE=empty, FILE=text:WORD (exactly the
 #   line WORD), FILE=valid@GRAPH (a solution of GRAPH that the checker accepts, of the summary's
-#   height when there is a summary line).
+#   height when there is a summary line), FILE=order@N (vertices 1 to N, each on a line once).
 CASES=$(cat <<'EOF'
 solution names the input          | 1 | -    | empty | line:ranvik: refusing to write the solution to 'g.gr': it is the input file 'g.gr' | g.gr=same | -file g.gr -save_solution g.gr -time 1
 solution named before the input   | 1 | -    | empty | line:ranvik: refusing to write the solution to 'g.gr': it is the input file 'g.gr' | g.gr=same | -save_solution g.gr -file g.gr -time 1
@@ -51,6 +54,23 @@ solution through a symbolic link  | 1 | -    | empty | line:ranvik: refusing to 
 solution a hard link of the input | 1 | -    | empty | line:ranvik: refusing to write the solution to 'hard.gr': it is the input file 'g.gr' | g.gr=same | -file g.gr -save_solution hard.gr
 solution names standard input     | 1 | g.gr | empty | line:ranvik: refusing to write the solution to 'g.gr': it is the input read on standard input | g.gr=same | -save_solution g.gr
 standard input, -no_solution      | 1 | g.gr | empty | line:ranvik: refusing to write the solution to 'hard.gr': it is the input read on standard input | g.gr=same | -save_solution hard.gr -no_solution
+order names the input             | 1 | -    | empty | line:ranvik: refusing to write the ordering of -save_order to 'g.gr': it is the input file 'g.gr' | g.gr=same | -file g.gr -save_order g.gr -runs 2
+drawing through a symbolic link   | 1 | -    | empty | line:ranvik: refusing to write the drawing of -save_dot to 'g.gr': it is the input file 'soft.gr' | g.gr=same | -file soft.gr -save_dot g.gr -runs 2
+order names standard input        | 1 | g.gr | empty | line:ranvik: refusing to write the ordering of -save_order to 'hard.gr': it is the input read on standard input | g.gr=same | -save_order hard.gr -runs 2
+solution and order in one file    | 1 | -    | empty | line:ranvik: refusing to write the ordering of -save_order to 'prev.sol': it is also the file of -save_solution 'prev.sol' | prev.sol=same | -file g.gr -save_solution prev.sol -save_order prev.sol -runs 2
+solution and drawing in one file  | 1 | -    | empty | line:ranvik: refusing to write the drawing of -save_dot to 'prev.sol': it is also the file of -save_solution 'prev.sol' | prev.sol=same | -file g.gr -save_dot prev.sol -save_solution prev.sol -runs 2
+order and drawing in one file     | 1 | -    | empty | line:ranvik: refusing to write the drawing of -save_dot to 'prev.sol': it is also the file of -save_order 'prev.sol' | prev.sol=same | -file g.gr -save_order prev.sol -save_dot prev.sol -runs 2
+two outputs on standard output    | 1 | -    | empty | line:ranvik: refusing to write the drawing of -save_dot to '-': it is standard output, already taken by -save_order '/dev/stdout' | | -file g.gr -save_order /dev/stdout -save_dot - -runs 2
+-init tree emptied by -no_solution | 1 | -   | empty | line:ranvik: refusing to empty 'tree.sol' for -save_solution with -no_solution: it is the tree of -init 'tree.sol' | tree.sol=same | -file g.gr -init tree.sol -save_solution tree.sol -no_solution -runs 2
+-init tree replaced by the order  | 1 | -    | empty | line:ranvik: refusing to write the ordering of -save_order to 'tree.sol': it is the tree of -init 'tree.sol' | tree.sol=same | -file g.gr -init tree.sol -save_order tree.sol -runs 2
+-init tree linked to the drawing  | 1 | -    | empty | line:ranvik: refusing to write the drawing of -save_dot to 'tree-hard.sol': it is the tree of -init 'tree.sol' | tree.sol=same | -file g.gr -init tree.sol -save_dot tree-hard.sol -runs 2
+-init tree improved in place      | 0 | -    | h:2   | empty | tree.sol=valid@g.gr | -file g.gr -init tree.sol -save_solution tree.sol -runs 2
+order kept on a bad command line  | 2 | -    | usage | any   | prev.sol=same | -file g.gr -save_order prev.sol -tme 30
+drawing kept on malformed input   | 1 | -    | empty | line:bad.gr:3: vertex 9 out of range 1..3 | prev.sol=same | -save_dot prev.sol -file bad.gr
+order kept when no tree is found  | 0 | -    | line:^g\.gr 3 2   runs=0/0  | line:ranvik: no tree was found | prev.sol=same | -file g.gr -runs 0 -save_order prev.sol
+order replaces the whole file     | 0 | -    | h:2   | empty | prev.sol=order@3 | -file g.gr -save_order prev.sol -runs 2
+order on a full device            | 1 | -    | full  | lines:2 | | -file g.gr -save_order - -runs 2
+order on a closed output          | 1 | -    | closed | lines:2 | | -file g.gr -save_order - -runs 2
 typo after the solution           | 2 | -    | usage | any   | prev.sol=same | -file g.gr -save_solution prev.sol -tme 30
 non-numeric argument              | 2 | -    | usage | any   | prev.sol=same | -save_solution prev.sol -file g.gr -time x
 input that cannot be opened       | 1 | -    | open:nowhere.gr | any | prev.sol=same | -save_solution prev.sol -file nowhere.gr
@@ -89,6 +109,8 @@ check_file() {
       h=$(sed -nE 's/.*   h=([0-9]+)    .*/\1/p' out 2>/dev/null)
       [[ "$verdict" == "valid height "* ]] && { [ -z "$h" ] || [ "$verdict" = "valid height $h" ]; } ||
         fail "$name" "$file: checker says '$verdict' (summary h='$h')" ;;
+    order@*) [ "$(sort -n "$file" | tr '\n' ' ')" = "$(seq 1 "${kind#order@}" | tr '\n' ' ')" ] ||
+      fail "$name" "$file is not an ordering of 1..${kind#order@}" ;;
     *) fail "$name" "bad file check $what" ;;
   esac
 }
@@ -170,6 +192,24 @@ for target in /dev/stdout out; do
   cd "$TMP" || exit 1
 done
 
+# The ordering and the drawing on standard output, by - or by /dev/stdout,
+# beside a solution file: the summary line goes to standard error.
+setup
+"$RANVIK" -file grid.gr -runs 3 -s 1 -save_order - -save_solution s.sol >out 2>err
+status=$?
+h=$(sed -nE 's/^grid\.gr 36 60   .*   h=([0-9]+)    .*/\1/p' err)
+[ "$status" -eq 0 ] && [ -n "$h" ] && [ "$(wc -l <err)" -eq 1 ] && [ "$("$CHECK" grid.gr s.sol)" = "valid height $h" ] &&
+  [ "$(sort -n out | tr '\n' ' ')" = "$(seq 1 36 | tr '\n' ' ')" ] ||
+  fail "-save_order -" "status $status, summary h='$h', not the ordering alone on standard output"
+cd "$TMP" || exit 1
+setup
+"$RANVIK" -file grid.gr -runs 3 -s 1 -save_dot /dev/stdout >out 2>err
+status=$?
+[ "$status" -eq 0 ] && [ "$(head -1 out)" = "digraph elimination_tree {" ] && [ "$(tail -1 out)" = "}" ] &&
+  [ "$(grep -c -- '->' out)" -eq 35 ] && [ "$(wc -l <err)" -eq 1 ] && grep -q '^grid\.gr 36 60   runs=' err ||
+  fail "-save_dot /dev/stdout" "status $status, not the drawing alone on standard output"
+cd "$TMP" || exit 1
+
 # The file name of the summary line is escaped as in the messages: a newline or
 # an escape sequence in it neither splits the line nor reaches the terminal.
 setup
@@ -179,5 +219,5 @@ cp g.gr $'new\nline\033[2J.gr'
   fail "control bytes in the file name" "the summary line does not start with the escaped name"
 cd "$TMP" || exit 1
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s) in $((count + 4)) cases" >&2; exit 1; }
-echo "e2e_data_safety: $((count + 4)) cases passed"
+[ "$failures" -eq 0 ] || { echo "$failures failure(s) in $((count + 6)) cases" >&2; exit 1; }
+echo "e2e_data_safety: $((count + 6)) cases passed"

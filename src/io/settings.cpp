@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,9 +71,10 @@ std::FILE* openInput(const char* name) {
   return f;
 }
 
-// The solution file, created if missing but not emptied: nothing of a previous
-// solution is lost before the command line and the graph have been read.
-std::FILE* openSolution(const char* name) {
+// An output file (-save_solution, -save_order, -save_dot), created if missing
+// but not emptied: nothing of a previous result is lost before the command line
+// and the graph have been read.
+std::FILE* openOutputFile(const char* name) {
   int fd = openAboveStandardStreams(name, O_WRONLY | O_CREAT);
   if (fd < 0) return nullptr;
   std::FILE* f = ::fdopen(fd, "w");
@@ -80,23 +82,21 @@ std::FILE* openSolution(const char* name) {
   return f;
 }
 
-// Whether the solution stream is a regular file that is also the input stream:
-// emptying it would destroy the graph before it is read. Compared by device and
-// inode, so another name, a symbolic or a hard link are seen through.
-bool solutionIsInput(std::FILE* solution, int inputFd) {
-  struct stat so, in;
-  return ::fstat(::fileno(solution), &so) == 0 && S_ISREG(so.st_mode) && ::fstat(inputFd, &in) == 0 &&
-         so.st_dev == in.st_dev && so.st_ino == in.st_ino;
+// Whether a is a regular file that is also b, by device and inode, so that
+// another name, a symbolic or a hard link are seen through. Writing a device or
+// a pipe destroys nothing that the run reads.
+bool sameRegularFile(const struct stat& a, const struct stat& b) {
+  return S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether the solution stream is standard output itself (/dev/stdout, or the
-// file that standard output was redirected to, compared by device and inode):
-// written through two streams, the summary line and the tree would overwrite or
-// interleave with each other. A device that keeps no position and no order (a
+// Whether an output stream is standard output itself (/dev/stdout, or the file
+// that standard output was redirected to, compared by device and inode):
+// written through two streams, the summary line and the output would overwrite
+// or interleave with each other. A device that keeps no position and no order (a
 // character device other than a terminal, such as /dev/null) is left as it is.
-bool solutionIsStandardOutput(std::FILE* solution) {
+bool isStandardOutput(std::FILE* output) {
   struct stat so, out;
-  const int fd = ::fileno(solution);
+  const int fd = ::fileno(output);
   if (::fstat(fd, &so) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return false;
   if (so.st_dev != out.st_dev || so.st_ino != out.st_ino) return false;
   return !S_ISCHR(so.st_mode) || ::isatty(fd) == 1;
@@ -125,6 +125,102 @@ namespace {
 
 using G = OptionGroup;
 using A = OptionArgument;
+
+// The action of an output option: opens the file named (replacing the one an
+// earlier use of the option opened) with openOutputFile, or takes standard
+// output for - and for a name of standard output itself. False after the usage
+// error of a file that cannot be opened.
+bool openOutput(OptionCall& c, std::string& name, std::FILE*& file, bool& toStdout) {
+  name = c.word;
+  if (file != nullptr && !toStdout) std::fclose(file);
+  toStdout = name == "-";
+  file = toStdout ? stdout : openOutputFile(name.c_str());
+  if (file == nullptr) {
+    std::fprintf(c.out, "Output abandoned :: unable to open file %s\n", printable(name).c_str());
+    c.usage(1, "cannot open '" + printable(name) + "' for writing");
+    return false;
+  }
+  if (!toStdout && isStandardOutput(file)) {
+    std::fclose(file);
+    file = stdout;
+    toStdout = true;
+  }
+  return true;
+}
+
+// One output of the run as the refusals name it.
+struct Output {
+  const char* option;
+  const char* what;  // "the solution", ...: what is written
+  const std::string& name;
+  std::FILE* file;  // null when the option was not given
+  bool toStdout;
+  struct stat st = {};
+  bool isFile() const { return file != nullptr && !toStdout; }
+};
+
+// Refuses, with one line on err and status 1, a command line whose outputs would
+// destroy what the run reads or another output: an output file that is the input
+// (it would be emptied before the graph is read), two outputs in one file or both
+// on standard output, and an output file that is the tree of -init (replaced by
+// an ordering or a drawing, or emptied by -save_solution with -no_solution). Files
+// are compared by device and inode. The refusal comes before anything is written,
+// whether -no_solution was given or not (the solution file is emptied all the same).
+bool refuseOverwrites(CommandLine& cl, std::FILE* err) {
+  Output outs[] = {
+      {"-save_solution", "the solution", cl.solution_name, cl.fileSolution, cl.solutionToStdout},
+      {"-save_order", "the ordering of -save_order", cl.order_name, cl.fileOrder, cl.orderToStdout},
+      {"-save_dot", "the drawing of -save_dot", cl.dot_name, cl.fileDot, cl.dotToStdout},
+  };
+  for (Output& o : outs)
+    if (o.isFile() && ::fstat(::fileno(o.file), &o.st) != 0) o.st = {};
+  auto quoted = [](const std::string& name) {
+    std::string q(1, '\'');
+    q += printable(name);
+    q += '\'';
+    return q;
+  };
+  auto refuse = [&](const Output& o, const std::string& why) {
+    std::fprintf(err, "ranvik: refusing to write %s to %s: %s\n", o.what, quoted(o.name).c_str(), why.c_str());
+    cl.exitStatus = 1;
+    return true;
+  };
+
+  struct stat in;
+  const int inputFd = cl.input != nullptr ? ::fileno(cl.input) : STDIN_FILENO;
+  if (::fstat(inputFd, &in) == 0) {
+    const std::string input = cl.input != nullptr ? "the input file " + quoted(cl.file_name)
+                                                  : std::string("the input read on standard input");
+    for (const Output& o : outs)
+      if (o.isFile() && sameRegularFile(o.st, in)) return refuse(o, "it is " + input);
+  }
+
+  for (size_t b = 1; b < std::size(outs); b++)
+    for (size_t a = 0; a < b; a++) {
+      const Output &x = outs[a], &y = outs[b];
+      if (x.file == nullptr || y.file == nullptr) continue;
+      if (x.toStdout && y.toStdout)
+        return refuse(y, std::string("it is standard output, already taken by ") + x.option + " " + quoted(x.name));
+      if (x.isFile() && y.isFile() && sameRegularFile(y.st, x.st))
+        return refuse(y, std::string("it is also the file of ") + x.option + " " + quoted(x.name));
+    }
+
+  struct stat init;
+  if (!cl.init_name.empty() && ::stat(cl.init_name.c_str(), &init) == 0) {
+    const std::string tree = "it is the tree of -init " + quoted(cl.init_name);
+    for (const Output& o : outs)
+      if (o.isFile() && &o != &outs[0] && sameRegularFile(o.st, init)) return refuse(o, tree);
+    // -init f -save_solution f writes a tree no higher than f's over it; with
+    // -no_solution it would only empty f.
+    if (outs[0].isFile() && cl.settings.printSolution == 0 && sameRegularFile(outs[0].st, init)) {
+      std::fprintf(err, "ranvik: refusing to empty %s for -save_solution with -no_solution: %s\n",
+                   quoted(cl.solution_name).c_str(), tree.c_str());
+      cl.exitStatus = 1;
+      return true;
+    }
+  }
+  return false;
+}
 
 void printListing(OptionCall& c, bool all) {
   c.cl.exitStatus = 0;
@@ -164,30 +260,17 @@ constexpr OptionSpec kOptions[] = {
      A::word, {},
      [](OptionCall& c) {
        CommandLine& cl = c.cl;
-       cl.solution_name = c.word;
-       if (cl.fileSolution != nullptr && !cl.solutionToStdout) std::fclose(cl.fileSolution);
-       cl.solutionToStdout = cl.solution_name == "-";
-       cl.fileSolution = cl.solutionToStdout ? stdout : openSolution(cl.solution_name.c_str());
-       if (cl.fileSolution == nullptr) {
-         std::fprintf(c.out, "Output abandoned :: unable to open file %s\n", printable(cl.solution_name).c_str());
-         c.usage(1, "cannot open '" + printable(cl.solution_name) + "' for writing");
-         return;
-       }
-       if (!cl.solutionToStdout && solutionIsStandardOutput(cl.fileSolution)) {
-         std::fclose(cl.fileSolution);
-         cl.fileSolution = stdout;
-         cl.solutionToStdout = true;
-       }
-       c.s().printSolution = 1;
+       if (openOutput(c, cl.solution_name, cl.fileSolution, cl.solutionToStdout)) c.s().printSolution = 1;
      }},
     {{"-no_solution"}, "", G::inputOutput, nullptr, "do not write the solution (cancels an earlier -save_solution)",
      A::none, {}, [](OptionCall& c) { c.s().printSolution = 0; }},
     {{"-save_order"}, "<file name>", G::inputOutput, nullptr,
      "write an elimination ordering of the best tree, one vertex per line, first eliminated first (children "
-     "before parents)",
-     A::word, {}, [](OptionCall& c) { c.cl.order_name = c.word; }},
-    {{"-save_dot"}, "<file name>", G::inputOutput, nullptr, "write the best tree in Graphviz DOT", A::word, {},
-     [](OptionCall& c) { c.cl.dot_name = c.word; }},
+     "before parents); - writes it to standard output",
+     A::word, {}, [](OptionCall& c) { openOutput(c, c.cl.order_name, c.cl.fileOrder, c.cl.orderToStdout); }},
+    {{"-save_dot"}, "<file name>", G::inputOutput, nullptr,
+     "write the best tree in Graphviz DOT; - writes it to standard output", A::word, {},
+     [](OptionCall& c) { openOutput(c, c.cl.dot_name, c.cl.fileDot, c.cl.dotToStdout); }},
     {{"-init"}, "<file name>", G::inputOutput, nullptr,
      "start from this tree (solution format, checked; never worsened)", A::word, {},
      [](OptionCall& c) { c.cl.init_name = c.word; }},
@@ -478,15 +561,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
     if (cl.exitStatus >= 0) return cl;
   }
 
-  const int inputFd = cl.input != nullptr ? ::fileno(cl.input) : STDIN_FILENO;
-  if (cl.fileSolution != nullptr && !cl.solutionToStdout && solutionIsInput(cl.fileSolution, inputFd)) {
-    const std::string input = cl.input != nullptr ? "the input file '" + printable(cl.file_name) + "'"
-                                                  : std::string("the input read on standard input");
-    std::fprintf(err, "ranvik: refusing to write the solution to '%s': it is %s\n",
-                 printable(cl.solution_name).c_str(), input.c_str());
-    cl.exitStatus = 1;
-    return cl;
-  }
+  if (refuseOverwrites(cl, err)) return cl;
 
   if (cl.input != nullptr) {
     size_t pos = cl.file_name.rfind('/');

@@ -123,6 +123,13 @@ struct CommandLine {
   // -save_solution -: the solution goes to standard output (fileSolution is stdout),
   // and the summary line to standard error.
   bool solutionToStdout = false;
+  // The -save_order and -save_dot streams, opened as fileSolution is (main empties
+  // each only when it writes a tree to it), or stdout for - (then the summary line
+  // goes to standard error); null when not asked for.
+  std::FILE* fileOrder = nullptr;
+  std::FILE* fileDot = nullptr;
+  bool orderToStdout = false;
+  bool dotToStdout = false;
 };
 
 // The usage text printed on a bad command line.
@@ -171,9 +178,11 @@ extern const std::string helpText;  // helpListing(false)
 
 // Reads argv[1 .. argc-1]. On a bad command line prints the message and the usage
 // text on out and one line naming the offending word on err, and sets exitStatus.
-// --help and --help-all print their listing on out and set exitStatus 0. A
-// -save_solution file that is the input (the -file or standard input) is refused
-// with status 1.
+// --help and --help-all print their listing on out and set exitStatus 0. The
+// output files are opened at once, not emptied. An output file that is the input
+// (the -file or standard input), that is another output, or that the tree of
+// -init would be lost to, and two outputs on standard output, are refused with
+// status 1 and one line on err.
 CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t defaultSeed, std::FILE* out,
                              std::FILE* err);
 

@@ -54,6 +54,8 @@ struct Parsed {
   ~Parsed() {
     if (cl.input) std::fclose(cl.input);
     if (cl.fileSolution && !cl.solutionToStdout) std::fclose(cl.fileSolution);
+    if (cl.fileOrder && !cl.orderToStdout) std::fclose(cl.fileOrder);
+    if (cl.fileDot && !cl.dotToStdout) std::fclose(cl.fileDot);
   }
 };
 
@@ -396,7 +398,7 @@ TEST_F(CommandLineFiles, OptionTableAndParserAgree) {
   // A valid argument of each option that takes a word.
   const std::vector<std::pair<std::string, std::string>> wordArguments = {
       {"-file", graph},     {"-save_solution", dir + "/s.sol"}, {"-format", "gr"},
-      {"-save_order", "o"}, {"-save_dot", "d"},                 {"-init", "t"}};
+      {"-save_order", dir + "/o.txt"}, {"-save_dot", dir + "/d.txt"}, {"-init", "t"}};
   const std::string all = helpListing(true);
   std::vector<std::string> names;
   for (const OptionSpec& o : optionTable()) {
@@ -635,6 +637,135 @@ TEST_F(CommandLineFiles, SolutionFileThatIsTheInputIsRefused) {
   Parsed p;
   parse(p, {"-file", g, "-save_solution", dir + "/other.gr"});
   EXPECT_EQ(p.cl.exitStatus, -1);
+}
+
+// -save_order and -save_dot open their file at once, as -save_solution does:
+// created if missing, a previous content kept (main empties it only when it
+// writes a tree), an unwritable one refused before any run; - is standard
+// output, and a later name replaces an earlier one.
+TEST_F(CommandLineFiles, OrderAndDrawingFilesAreOpenedAtOnce) {
+  struct Option {
+    std::string name;
+    std::function<std::FILE*(const CommandLine&)> file;
+    std::function<bool(const CommandLine&)> toStdout;
+  };
+  const std::vector<Option> options = {
+      {"-save_order", [](const CommandLine& cl) { return cl.fileOrder; },
+       [](const CommandLine& cl) { return cl.orderToStdout; }},
+      {"-save_dot", [](const CommandLine& cl) { return cl.fileDot; },
+       [](const CommandLine& cl) { return cl.dotToStdout; }},
+  };
+  const std::string file = dir + "/out.txt", absent = dir + "/no/such/dir/out.txt";
+  for (const Option& o : options) {
+    SCOPED_TRACE(o.name);
+    std::remove(file.c_str());
+    {
+      Parsed p;
+      parse(p, {o.name, file});
+      EXPECT_EQ(p.cl.exitStatus, -1);
+      EXPECT_NE(o.file(p.cl), nullptr);
+      EXPECT_FALSE(o.toStdout(p.cl));
+    }
+    EXPECT_EQ(readFile(file), "");  // created
+    for (const auto& words : std::vector<std::vector<std::string>>{
+             {o.name, file}, {o.name, file, "-bogus"}, {o.name, file, "-file", dir + "/absent.gr"}}) {
+      SCOPED_TRACE(join(words));
+      writeFile(file, "old content\n");
+      {
+        Parsed p;
+        parse(p, words);
+      }
+      EXPECT_EQ(readFile(file), "old content\n");
+    }
+    {
+      Parsed p;
+      parse(p, {o.name, absent, "-trace"});
+      EXPECT_EQ(p.cl.exitStatus, 1);
+      EXPECT_EQ(p.out, "Output abandoned :: unable to open file " + absent + "\n" + kUsage + "\n");
+      EXPECT_EQ(p.err, "ranvik: cannot open '" + absent + "' for writing\n");
+      EXPECT_EQ(o.file(p.cl), nullptr);
+      EXPECT_EQ(p.cl.settings.trace, 0);
+    }
+    {
+      Parsed p;
+      parse(p, {o.name, file, o.name, "-"});
+      EXPECT_EQ(p.cl.exitStatus, -1);
+      EXPECT_EQ(o.file(p.cl), stdout);
+      EXPECT_TRUE(o.toStdout(p.cl));
+    }
+    {
+      Parsed p;
+      parse(p, {o.name, "-", o.name, file});
+      EXPECT_EQ(p.cl.exitStatus, -1);
+      EXPECT_NE(o.file(p.cl), stdout);
+      EXPECT_FALSE(o.toStdout(p.cl));
+    }
+  }
+}
+
+// An output that would destroy the input, another output or the tree of -init
+// is refused before anything is written, with status 1 and one line naming both
+// options and the file; the same files in uses that destroy nothing are not.
+TEST_F(CommandLineFiles, OutputsThatWouldDestroyAFileAreRefused) {
+  const std::string g = dir + "/g.gr", hard = dir + "/hard.gr", soft = dir + "/soft.gr";
+  const std::string s = dir + "/s.sol", sHard = dir + "/s-hard.sol", t = dir + "/t.sol", o = dir + "/o.txt";
+  writeFile(g, "p tdp 1 0\n");
+  ASSERT_EQ(link(g.c_str(), hard.c_str()), 0);
+  ASSERT_EQ(symlink(g.c_str(), soft.c_str()), 0);
+  writeFile(s, "1\n0\n");
+  ASSERT_EQ(link(s.c_str(), sHard.c_str()), 0);
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;  // empty: accepted
+  };
+  const std::string order = "ranvik: refusing to write the ordering of -save_order to ";
+  const std::string drawing = "ranvik: refusing to write the drawing of -save_dot to ";
+  const std::vector<Case> cases = {
+      // The input.
+      {{"-file", g, "-save_order", g}, order + "'" + g + "': it is the input file '" + g + "'\n"},
+      {{"-save_dot", hard, "-file", g}, drawing + "'" + hard + "': it is the input file '" + g + "'\n"},
+      {{"-file", soft, "-save_order", g, "-save_solution", s},
+       order + "'" + g + "': it is the input file '" + soft + "'\n"},
+      // Another output.
+      {{"-file", g, "-save_solution", s, "-save_order", s},
+       order + "'" + s + "': it is also the file of -save_solution '" + s + "'\n"},
+      {{"-file", g, "-save_dot", sHard, "-save_solution", s, "-no_solution"},
+       drawing + "'" + sHard + "': it is also the file of -save_solution '" + s + "'\n"},
+      {{"-file", g, "-save_order", s, "-save_dot", s},
+       drawing + "'" + s + "': it is also the file of -save_order '" + s + "'\n"},
+      {{"-file", g, "-save_solution", "-", "-save_order", "-"},
+       order + "'-': it is standard output, already taken by -save_solution '-'\n"},
+      {{"-file", g, "-save_dot", "-", "-save_order", "-", "-save_solution", "-", "-no_solution"},
+       order + "'-': it is standard output, already taken by -save_solution '-'\n"},
+      {{"-file", g, "-save_dot", "-", "-save_order", "-"},
+       drawing + "'-': it is standard output, already taken by -save_order '-'\n"},
+      // The tree of -init.
+      {{"-file", g, "-init", s, "-save_order", s}, order + "'" + s + "': it is the tree of -init '" + s + "'\n"},
+      {{"-file", g, "-save_dot", sHard, "-init", s},
+       drawing + "'" + sHard + "': it is the tree of -init '" + s + "'\n"},
+      {{"-file", g, "-init", s, "-save_solution", sHard, "-no_solution"},
+       "ranvik: refusing to empty '" + sHard + "' for -save_solution with -no_solution: it is the tree of -init '" +
+           s + "'\n"},
+      // Nothing is destroyed.
+      {{"-file", g, "-init", s, "-save_solution", s}, ""},
+      {{"-file", g, "-init", s, "-no_solution", "-save_solution", sHard}, ""},
+      {{"-file", g, "-init", s, "-save_solution", t, "-no_solution", "-save_order", o}, ""},
+      {{"-file", g, "-save_solution", s, "-no_solution"}, ""},
+      {{"-file", g, "-save_solution", "-", "-save_order", o, "-save_dot", t}, ""},
+      {{"-file", g, "-save_order", "-", "-save_solution", s}, ""},
+      {{"-file", g, "-save_solution", "/dev/null", "-save_order", "/dev/null", "-save_dot", "/dev/null"}, ""},
+      {{"-file", g, "-save_order", g, "-save_order", o}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.words));
+    Parsed p;
+    parse(p, c.words);
+    EXPECT_EQ(p.cl.exitStatus, c.err.empty() ? -1 : 1);
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err, c.err);
+  }
+  EXPECT_EQ(readFile(g), "p tdp 1 0\n");
+  EXPECT_EQ(readFile(s), "1\n0\n");
 }
 
 // A solution file that is standard output itself (through /dev/stdout, its own

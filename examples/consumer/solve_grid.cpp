@@ -1,5 +1,6 @@
 // Solves a 10 x 10 grid with the ranvik library: a run budget, a progress
-// callback, then the tree checked and an elimination ordering printed.
+// callback, a second solve started from the first one's tree, then the tree
+// checked and an elimination ordering printed.
 #include <ranvik/ranvik.h>
 
 #include <cstdio>
@@ -23,16 +24,23 @@ int main() {
   callbacks.progress = [](const ranvik::Progress& p) {
     std::printf("height %d (bound %d) after %.2f s\n", p.height, p.lowerBound, p.seconds);
   };
-  const ranvik::Result r = ranvik::solve(g, options, callbacks);
+  const ranvik::Result first = ranvik::solve(g, options, callbacks);
+  if (first.outOfMemory) std::printf("%s\n", first.message.c_str());
+
+  // More runs from that tree (a resumed solve): the result is never higher.
+  options.startFrom(first);
+  options.seed = 2;
+  const ranvik::Result r = ranvik::solve(g, options);
+  if (r.outOfMemory) std::printf("%s\n", r.message.c_str());
 
   int height = 0;
   const std::string problem = ranvik::check(g, r.parents, &height);
-  if (!problem.empty() || height != r.height) {
+  if (!problem.empty() || height != r.height || r.height > first.height) {
     std::printf("invalid tree: %s\n", problem.c_str());
     return 1;
   }
-  std::printf("height %d, lower bound %d%s, %lld runs\n", r.height, r.lowerBound, r.proven ? " (optimal)" : "",
-              static_cast<long long>(r.runs));
+  std::printf("height %d (first solve %d), lower bound %d%s, %lld runs\n", r.height, first.height, r.lowerBound,
+              r.proven ? " (optimal)" : "", static_cast<long long>(first.runs + r.runs));
   std::printf("elimination order:");
   for (int v : r.order()) std::printf(" %d", v);
   std::printf("\n");

@@ -5,6 +5,8 @@
 // a run budget and returns the lowest one found, its height and the lower bound
 // proven. Errors (a bad edge, an unreadable file, malformed input, invalid
 // options) are thrown as ranvik::Error with a message that names the cause.
+// Vertices are numbered from 0 everywhere, in trees (a parent per vertex, -1 for
+// a root) and in messages alike.
 //
 // Solves are independent: any number may run at once in one process, each on
 // its own graph or on the same one (a Graph is read-only once built). The
@@ -13,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -66,6 +69,8 @@ enum class Method {
   greedy,      // greedy runs only (may find no tree on graphs deeper than 777 levels)
 };
 
+struct Result;
+
 // What solve() may spend and how it searches. validate() (called by solve)
 // throws Error naming the first bad field.
 struct Options {
@@ -85,10 +90,14 @@ struct Options {
   int ratioMin = 5, ratioMax = 55;  // admitted sides of a separation, percent, 1 <= min <= max <= 99
   int threshold = 1;       // percent a run may exceed the lowest height before it is abandoned
   bool flow = true;        // the flow engine on large sets
-  // A tree to start from (1-based parent per vertex, 0 for a root, as in the
-  // solution format), empty for none: checked, then the first best tree.
+  // A tree to start from, empty for none: the parent of each vertex, -1 for a
+  // root, as Result::parents holds it. solve() checks it (Error when it is not
+  // an elimination forest of the graph), and the result is never higher.
   std::vector<int> initialTree;
 
+  // Starts from the best tree of an earlier solve of the same graph (from none
+  // when that solve found none): a warm start, or a solve resumed.
+  void startFrom(const Result& earlier);
   void validate() const;
 };
 
@@ -99,11 +108,17 @@ struct Progress {
   double seconds;  // wall seconds since the solve started
 };
 
+// The callbacks run on the thread that called solve(), while the searches go
+// on in threads of their own. The time limit is the searches' processor time:
+// the time a callback takes is not counted, and solve() returns only once every
+// lower tree has been reported, so slow callbacks make a solve last longer
+// than its limit. An exception thrown by a callback ends the solve: solve()
+// then throws CallbackError, which holds the best tree and the exception.
 struct Callbacks {
-  // Called on the thread that called solve(), for every lower tree.
+  // Called for every lower tree, in the order they were found.
   std::function<void(const Progress&)> progress;
-  // Polled on that thread every few milliseconds; true ends the solve, which
-  // then returns its best tree at once (as SIGTERM does for the program).
+  // Polled every few milliseconds; true ends the solve, which then returns its
+  // best tree at once (as SIGTERM does for the program).
   std::function<bool()> cancel;
 };
 
@@ -114,18 +129,37 @@ struct Result {
   int height = 0;           // its height; vertices() + 1 when no tree was found
   int lowerBound = 0;       // proven lower bound of the tree depth
   bool proven = false;      // height == lowerBound: the tree is optimal
-  bool cancelled = false;   // ended by Callbacks::cancel
+  bool cancelled = false;   // ended by Callbacks::cancel (or by a callback that threw)
   int64_t runs = 0;         // tree constructions made
   int64_t successfulRuns = 0;
   double seconds = 0.0;     // wall seconds of the solve
+  // Memory ran out (the program's exit status 3): searches stopped early, and
+  // the tree is the best found until then, or the depth-first-search forest
+  // when none had been found. message then says so in the program's words
+  // ("ranvik: memory ran out: ..."); it is empty otherwise.
+  bool outOfMemory = false;
+  std::string message;
 
   // An elimination ordering whose elimination tree is no higher than the tree:
   // children before parents (a postorder), first eliminated first.
   std::vector<int> order() const;
 };
 
+// Thrown by solve() when a callback threw: the solve stopped at once, and
+// result is its best tree until then (cancelled set). The callback's exception
+// is nested in it: e.rethrow_nested() (or std::rethrow_if_nested(e)) throws it
+// again; what() is "a callback ended the solve: " and that exception's what().
+class CallbackError : public std::runtime_error, public std::nested_exception {
+ public:
+  // Made while the callback's exception is being handled (it is nested then).
+  CallbackError(const std::string& what, Result result) : std::runtime_error(what), result(std::move(result)) {}
+  Result result;
+};
+
 // Searches low elimination trees of g. Throws Error on invalid options or an
-// invalid initial tree; std::bad_alloc only when not even the first tree fits.
+// invalid initial tree, CallbackError when a callback threw; std::bad_alloc
+// only when not even the first tree fits (memory that runs out later is said in
+// Result::outOfMemory).
 Result solve(const Graph& g, const Options& options = Options(), const Callbacks& callbacks = Callbacks());
 
 // Checks parents (parent of each vertex, -1 for a root) against g: "" when it is

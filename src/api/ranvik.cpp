@@ -108,6 +108,8 @@ void Options::validate() const {
   need(threshold >= 0, "threshold must be at least 0");
 }
 
+void Options::startFrom(const Result& earlier) { initialTree = earlier.parents; }
+
 std::vector<int> Result::order() const {
   std::vector<int> parent(parents.size());
   for (size_t v = 0; v < parents.size(); v++) parent[v] = parents[v] + 1;
@@ -142,7 +144,36 @@ Settings settingsOf(const Options& o) {
 struct Events {
   std::mutex mutex;
   std::vector<Progress> lower;
+  // A search's tree reached the best record (the result is not a depth-first
+  // forest made in its stead).
+  std::atomic<bool> treeKept{false};
 };
+
+// The line the program prints when memory ran out and a tree was had, from the
+// report of the run (searches: the searches the run started). The tree is the
+// depth-first-search forest when none was given to start from and either no
+// search's tree reached the best record or no search stopped (memory then ran
+// out lifting the tree from the pendant-tree reduced graph).
+std::string memoryMessage(const RunReport& r, int searches, bool treeKept, bool initialGiven) {
+  std::string m = "ranvik: memory ran out";
+  if (r.searchesOutOfMemory > 0)
+    m += ": " + std::to_string(r.searchesOutOfMemory) + " of " + std::to_string(searches) + " searches stopped early";
+  const bool forest = !initialGiven && (!treeKept || r.searchesOutOfMemory == 0);
+  m += forest ? "; no tree had been found: the result is the depth-first-search forest"
+              : "; the result is the best tree found until then";
+  return m;
+}
+
+// What an exception of a callback said, for the message of CallbackError.
+std::string describe(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return x.what();
+  } catch (...) {
+    return "an exception not derived from std::exception";
+  }
+}
 
 double secondsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -154,21 +185,17 @@ Result solve(const Graph& g, const Options& options, const Callbacks& callbacks)
   options.validate();
   const ::Graph& graph = g.internal();
   const int n = graph.n;
+  // The tree to start from, in the runner's numbering (parent + 1, 0 for a root).
   std::vector<int> initial;
   int initialHeight = 0;
   if (!options.initialTree.empty()) {
     if (static_cast<int>(options.initialTree.size()) != n)
       throw Error("the initial tree has " + std::to_string(options.initialTree.size()) + " vertices, the graph " +
                   std::to_string(n));
-    std::vector<int> parent(static_cast<size_t>(n));
-    for (int v = 0; v < n; v++) {
-      const int p = options.initialTree[static_cast<size_t>(v)];
-      if (p < 0 || p > n) throw Error("the initial tree: parent " + std::to_string(p) + " of vertex " + std::to_string(v + 1) + " out of range 0.." + std::to_string(n));
-      parent[static_cast<size_t>(v)] = p - 1;
-    }
-    const CheckResult c = checkForest(graph, parent);
+    const CheckResult c = checkForest(graph, options.initialTree, 0);
     if (!c.valid) throw Error("the initial tree is refused: " + c.violation);
-    initial = options.initialTree;
+    initial.resize(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) initial[static_cast<size_t>(v)] = options.initialTree[static_cast<size_t>(v)] + 1;
     initialHeight = c.height;
   }
 
@@ -188,11 +215,13 @@ Result solve(const Graph& g, const Options& options, const Callbacks& callbacks)
     io.initialTree = &initial;
     io.initialHeight = initialHeight;
   }
-  if (callbacks.progress)
-    io.listener = [&events, t0](int height, int lowerBound) {
-      std::lock_guard<std::mutex> lock(events.mutex);
-      events.lower.push_back(Progress{height, lowerBound, secondsSince(t0)});
-    };
+  const bool reporting = static_cast<bool>(callbacks.progress);
+  io.listener = [&events, t0, reporting](int height, int lowerBound) {
+    events.treeKept = true;
+    if (!reporting) return;
+    std::lock_guard<std::mutex> lock(events.mutex);
+    events.lower.push_back(Progress{height, lowerBound, secondsSince(t0)});
+  };
   RunReport report;
   std::exception_ptr failure;
   std::atomic<bool> done{false};
@@ -205,7 +234,7 @@ Result solve(const Graph& g, const Options& options, const Callbacks& callbacks)
     done = true;
   });
   // The callbacks run here, on the caller's thread; an exception from one ends
-  // the solve and is passed on once the searches have stopped.
+  // the solve and is thrown, with the tree, once the searches have stopped.
   std::exception_ptr callbackFailure;
   bool cancelled = false;
   auto deliver = [&] {
@@ -232,14 +261,19 @@ Result solve(const Graph& g, const Options& options, const Callbacks& callbacks)
   }
   worker.join();
   if (failure) std::rethrow_exception(failure);
-  if (callbackFailure) std::rethrow_exception(callbackFailure);
-  if (callbacks.progress) deliver();
+  if (callbacks.progress && !callbackFailure) {
+    try {
+      deliver();
+    } catch (...) {
+      callbackFailure = std::current_exception();
+    }
+  }
 
   Result r;
   r.height = report.height;
   r.lowerBound = report.counts.lowerBound;
   r.proven = report.height <= n && report.height == report.counts.lowerBound;
-  r.cancelled = cancelled;
+  r.cancelled = cancelled || callbackFailure != nullptr;
   r.runs = report.counts.runsMade;
   r.successfulRuns = report.counts.successfulRuns;
   r.seconds = secondsSince(t0);
@@ -248,6 +282,18 @@ Result solve(const Graph& g, const Options& options, const Callbacks& callbacks)
     for (int v = 0; v < n; v++) r.parents[static_cast<size_t>(v)] = report.parent[static_cast<size_t>(v)] - 1;
   }
   if (report.outOfMemory && report.height > n) throw std::bad_alloc();
+  if (report.outOfMemory) {
+    r.outOfMemory = true;
+    r.message = memoryMessage(report, searchCount(cfg), events.treeKept.load(), !initial.empty());
+  }
+  if (callbackFailure) {
+    // The callback's exception is nested in the one thrown, with the tree.
+    try {
+      std::rethrow_exception(callbackFailure);
+    } catch (...) {
+      throw CallbackError("a callback ended the solve: " + describe(callbackFailure), std::move(r));
+    }
+  }
   return r;
 }
 

@@ -1,5 +1,7 @@
 // The library interface: graphs, options, solve with its callbacks, orderings, check.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <ranvik/ranvik.h>
 
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <numeric>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +62,32 @@ std::string runProgram(const std::string& args) {
   while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, got);
   pclose(p);
   return out;
+}
+
+// The address space the process holds, in KB.
+long addressSpaceKb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long kb = 0;
+  while (status >> key)
+    if (key == "VmSize:" && status >> kb) return kb;
+  return 0;
+}
+
+// Solves g with the address space limited to what the process holds plus
+// extraMb, in a child process of a death test, and writes the result's memory
+// report to standard error as "[flag roots message]", roots 1 when the tree is
+// the forest of roots. The allocator's arenas are held to one, as the program
+// holds them under a limit, so that the searches' thread does not reserve one.
+[[noreturn]] void solveWithin(const ranvik::Graph& g, const ranvik::Options& o, long extraMb) {
+  mallopt(M_ARENA_MAX, 1);
+  const rlim_t bytes = static_cast<rlim_t>(addressSpaceKb() + extraMb * 1024) * 1024;
+  const rlimit lim{bytes, bytes};
+  setrlimit(RLIMIT_AS, &lim);
+  const ranvik::Result r = ranvik::solve(g, o);
+  const bool roots = r.height == 1 && std::all_of(r.parents.begin(), r.parents.end(), [](int p) { return p == -1; });
+  std::fprintf(stderr, "[%d %d %s]\n", r.outOfMemory ? 1 : 0, roots ? 1 : 0, r.message.c_str());
+  std::_Exit(0);
 }
 
 }  // namespace
@@ -143,16 +172,16 @@ TEST(Api, CancelAndProgress) {
   EXPECT_LT(after, 10.0);  // far below the time limit: the cancel ended it
 }
 
-// A tree given to start from is never worsened, and with no run it is the result.
+// A tree given to start from is never worsened, and with no run it is the
+// result. It is numbered as the result is: a result's tree is a start as it is.
 TEST(Api, InitialTree) {
   const EdgeList edges = randomEdges(60, 150, 4);
   const ranvik::Graph g = graphOf(60, edges);
   ranvik::Options o;
   o.runs = 3;
   const ranvik::Result first = ranvik::solve(g, o);
-  std::vector<int> given(60);
-  for (int v = 0; v < 60; v++) given[v] = first.parents[v] + 1;
-  o.initialTree = given;
+  o.startFrom(first);
+  EXPECT_EQ(o.initialTree, first.parents);
   o.runs = 0;
   const ranvik::Result back = ranvik::solve(g, o);
   EXPECT_EQ(back.height, first.height);
@@ -160,12 +189,109 @@ TEST(Api, InitialTree) {
   o.runs = 5;
   o.seed = 9;
   EXPECT_LE(ranvik::solve(g, o).height, first.height);
-  // A path through every vertex is valid only when its edges are the graph's.
-  std::vector<int> wrong(60, 0);
-  wrong[0] = 2;
-  wrong[1] = 1;  // a cycle
-  o.initialTree = wrong;
-  EXPECT_THROW(ranvik::solve(g, o), ranvik::Error);
+  // A result without a tree is no start.
+  o.runs = 0;
+  o.initialTree.clear();
+  o.startFrom(ranvik::solve(g, o));
+  EXPECT_TRUE(o.initialTree.empty());
+}
+
+// A tree refused as a start is described with the vertices numbered from 0.
+TEST(Api, InitialTreeRefused) {
+  const ranvik::Graph path = graphOf(3, pathEdges(3));
+  for (const auto& [tree, message] : std::vector<std::pair<std::vector<int>, std::string>>{
+           {{-1, 0, 3}, "the initial tree is refused: parent 3 of vertex 2 out of range -1..2"},
+           {{-1, 0, -2}, "the initial tree is refused: parent -2 of vertex 2 out of range -1..2"},
+           {{-1, -1, 1}, "the initial tree is refused: edge 0-1: neither end is an ancestor of the other"},
+           {{1, 0, 1}, "the initial tree is refused: cycle in the parent links: 0 -> 1 -> 0"},
+           {{-1, 0}, "the initial tree has 2 vertices, the graph 3"},
+       }) {
+    ranvik::Options o;
+    o.initialTree = tree;
+    try {
+      ranvik::solve(path, o);
+      ADD_FAILURE() << "accepted: " << message;
+    } catch (const ranvik::Error& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+}
+
+// A callback that throws ends the solve: CallbackError holds the best tree
+// found until then and the callback's own exception, of any type.
+TEST(Api, CallbackThatThrowsKeepsTheTree) {
+  const int n = 4000;
+  const EdgeList edges = randomEdges(n, 16000, 2);
+  const ranvik::Graph g = graphOf(n, edges);
+  ranvik::Options o;
+  o.timeLimit = 300;
+  for (bool fromProgress : {true, false}) {
+    SCOPED_TRACE(fromProgress);
+    int seen = 0, seenAtThrow = -1;
+    ranvik::Callbacks cb;
+    cb.progress = [&](const ranvik::Progress&) {
+      seen++;
+      if (!fromProgress) return;
+      seenAtThrow = seen;
+      throw std::runtime_error("seen");
+    };
+    cb.cancel = [&]() -> bool {
+      if (fromProgress || seen == 0) return false;
+      seenAtThrow = seen;
+      throw 7;
+    };
+    try {
+      ranvik::solve(g, o, cb);
+      ADD_FAILURE() << "no exception";
+    } catch (const ranvik::CallbackError& e) {
+      EXPECT_EQ(seen, seenAtThrow);  // no progress call after a callback threw
+      EXPECT_TRUE(e.result.cancelled);
+      int h = 0;
+      EXPECT_EQ(ranvik::check(g, e.result.parents, &h), "");
+      EXPECT_EQ(h, e.result.height);
+      EXPECT_LE(e.result.height, n);
+      try {
+        e.rethrow_nested();
+      } catch (const std::runtime_error& inner) {
+        EXPECT_TRUE(fromProgress);
+        EXPECT_STREQ(inner.what(), "seen");
+        EXPECT_STREQ(e.what(), "a callback ended the solve: seen");
+      } catch (int inner) {
+        EXPECT_FALSE(fromProgress);
+        EXPECT_EQ(inner, 7);
+        EXPECT_STREQ(e.what(), "a callback ended the solve: an exception not derived from std::exception");
+      }
+    }
+  }
+}
+
+// Memory that runs out after the graph is built is reported as the program
+// reports it: the flag and the program's line, whether the result is the
+// depth-first-search forest (no tree had been found) or the best tree found
+// until then (here the tree given to start from). 2,000,000 isolated vertices:
+// the graph's copy and the forest fit in 150 MB more, a search's tables do not.
+TEST(Api, MemoryThatRunsOutIsReported) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's runtime does not run under an address-space limit";
+#endif
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const int n = 2000000;
+  const ranvik::Graph g = ranvik::Graph::fromEdges(n, {});
+  ranvik::Options o;
+  o.timeLimit = 5;
+  EXPECT_EXIT(solveWithin(g, o, 150), testing::ExitedWithCode(0),
+              "\\[1 1 ranvik: memory ran out: 1 of 1 searches stopped early; no tree had been found: the result is "
+              "the depth-first-search forest\\]");
+  o.initialTree.assign(n, -1);
+  EXPECT_EXIT(solveWithin(g, o, 150), testing::ExitedWithCode(0),
+              "\\[1 1 ranvik: memory ran out: 1 of 1 searches stopped early; the result is the best tree found until "
+              "then\\]");
+  // Without a limit, nothing to report.
+  o.initialTree.clear();
+  const ranvik::Result r = ranvik::solve(g, o);
+  EXPECT_FALSE(r.outOfMemory);
+  EXPECT_EQ(r.message, "");
+  EXPECT_EQ(r.height, 1);
 }
 
 TEST(Api, InvalidOptionsAndGraphs) {
@@ -185,7 +311,7 @@ TEST(Api, InvalidOptionsAndGraphs) {
   expectError([](ranvik::Options& o) { o.ratioMin = 0; }, "ratios");
   expectError([](ranvik::Options& o) { o.ratioMin = 60; }, "ratios");
   expectError([](ranvik::Options& o) { o.flushes = 0; }, "flushes");
-  expectError([](ranvik::Options& o) { o.initialTree = {0, 1}; }, "initial tree");
+  expectError([](ranvik::Options& o) { o.initialTree = {-1, 0}; }, "initial tree");
   EXPECT_THROW(ranvik::Graph::fromEdges(3, {{0, 3}}), ranvik::Error);
   EXPECT_THROW(ranvik::Graph::fromEdges(-1, {}), ranvik::Error);
   EXPECT_THROW(ranvik::Graph::read("/nonexistent/g.gr"), ranvik::Error);

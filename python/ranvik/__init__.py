@@ -13,7 +13,8 @@ pairs of vertices 0 .. n-1, or a ranvik.Graph from ranvik.read().
 
 Ctrl-C during solve() ends the search with its best tree: the KeyboardInterrupt
 raised carries that tree as its attribute `result`. An exception raised by the
-progress or cancel callback ends the search the same way.
+progress or cancel callback ends the search the same way. The time limit is
+processor time of the searches: a callback that sleeps lengthens the solve.
 """
 
 import numbers
@@ -42,19 +43,57 @@ def _is_sparse(G):
     return sparse is not None and sparse.issparse(G)
 
 
-def _edge_array(edges):
-    """edges as a C-contiguous (m, 2) int64 array; TypeError unless integers."""
-    a = edges if isinstance(edges, np.ndarray) else np.asarray(edges)
+_INT64 = np.iinfo(np.int64)
+
+
+def _integer_array(x, message):
+    """x as an array of integers: of a numpy integer type, or of Python integers
+    (objects) where numpy would make floats of them (integers beyond int64
+    among others). An empty x is an int64 array; otherwise TypeError with
+    message, in which {} is the type found."""
+    a = x if isinstance(x, np.ndarray) else np.asarray(x)
+    if a.size == 0:
+        return a.astype(np.int64)
+    if a.dtype.kind in "iu":
+        return a
+    if a.dtype == object or (a.dtype.kind == "f" and not isinstance(x, np.ndarray)):
+        exact = a if a.dtype == object else np.array(x, dtype=object)
+        whole = (isinstance(v, numbers.Integral) and not isinstance(v, bool) for v in exact.flat)
+        if exact.shape == a.shape and all(whole):
+            return exact
+    raise TypeError(message.format(a.dtype))
+
+
+def _fits_int64(a):
+    if a.dtype == object:
+        return all(_INT64.min <= v <= _INT64.max for v in a.flat)
+    return a.dtype.kind != "u" or a.max() <= np.uint64(_INT64.max)
+
+
+def _first_outside(a, low, high):
+    """The position (in the logical order) and the value of the first entry
+    outside low..high (low <= 0) of a, an unsigned or object array of integers
+    that int64 cannot hold all of."""
+    flat = a.ravel()
+    if a.dtype == object:
+        return next((i, int(v)) for i, v in enumerate(flat) if not low <= v <= high)
+    # Compared as unsigned numbers: as floats, 2^63 - 1 and 2^63 would be one.
+    i = int(np.flatnonzero(flat > np.uint64(high))[0]) if high >= 0 else 0
+    return i, int(flat[i])
+
+
+def _edge_array(edges, n):
+    """edges as a C-contiguous (m, 2) int64 array; TypeError unless integers,
+    ranvik.Error, in the library's words, for a vertex that int64 cannot hold."""
+    a = _integer_array(edges, "ranvik: edges must hold integers, not {}")
     if a.size == 0 and a.ndim < 2:
         a = a.reshape(0, 2)
-    if a.dtype.kind not in "iu":
-        if a.dtype == object or a.size > 0:
-            raise TypeError(f"ranvik: edges must hold integers, not {a.dtype}")
-        a = a.astype(np.int64)
     if a.ndim != 2 or a.shape[1] != 2:
         raise ValueError(f"ranvik: edges must have the shape (m, 2), not {a.shape}")
-    if a.dtype.kind == "u" and a.size > 0 and a.max() > np.iinfo(np.int64).max:
-        raise ValueError("ranvik: a vertex of edges out of range")
+    if not _fits_int64(a):
+        # The library names the first vertex out of range, which may fit int64.
+        i, v = _first_outside(a, 0, n - 1)
+        raise Error(f"edge {i // 2}: vertex {v} out of range 0..{n - 1}")
     return np.ascontiguousarray(a, dtype=np.int64)
 
 
@@ -97,7 +136,10 @@ def _graph(G, what="G"):
             raise TypeError(
                 f"ranvik: in (n, edges), edges must be an (m, 2) array or a list of pairs, not {type(edges).__name__}"
             )
-        return _ranvik.graph_from_edges(int(n), _edge_array(edges)), None
+        n = int(n)
+        if not 0 <= n <= 2**31 - 1:  # before the edges, which are checked against it
+            raise ValueError(f"the number of vertices must be within 0..2147483647, not {n}")
+        return _ranvik.graph_from_edges(n, _edge_array(edges, n)), None
     raise TypeError(f"ranvik: {what} must be {_ACCEPTED}, not {type(G).__module__}.{type(G).__qualname__}")
 
 
@@ -125,13 +167,12 @@ def _parent_array(parents, labels, n, what):
         return out
     if isinstance(parents, dict):
         raise TypeError(f"ranvik: {what} must be a sequence of parents (-1 for a root), not a dict")
-    a = np.asarray(parents)
-    if a.dtype.kind not in "iu" and not (a.size == 0 and a.ndim == 1):
-        raise TypeError(f"ranvik: {what} must hold integers (-1 for a root), not {a.dtype}")
+    a = _integer_array(parents, f"ranvik: {what} must hold integers (-1 for a root), not {{}}")
     if a.ndim != 1:
         raise ValueError(f"ranvik: {what} must be one-dimensional, not of shape {a.shape}")
-    if a.dtype.kind == "u" and a.size > 0 and a.max() > np.iinfo(np.int64).max:
-        raise ValueError("a parent out of range")
+    if not _fits_int64(a):
+        i, v = _first_outside(a, -1, n - 1)
+        raise ValueError(f"parent {v} of vertex {i} out of range -1..{n - 1}")
     return np.ascontiguousarray(a, dtype=np.int64)
 
 
@@ -146,6 +187,11 @@ class Result:
     seconds      wall seconds of the solve
     parents      numpy int64 array, the parent of each vertex, -1 for a root;
                  for networkx input a dict node -> parent node or None
+    out_of_memory  memory ran out (the program's exit status 3): searches
+                 stopped early, and the tree is the best found until then, or
+                 the depth-first-search forest when none had been found
+    message      then the program's line about it ("ranvik: memory ran out: ..."),
+                 else ""
     """
 
     def __init__(self, fields, labels):
@@ -158,6 +204,8 @@ class Result:
         self.runs = fields["runs"]
         self.successful_runs = fields["successful_runs"]
         self.seconds = fields["seconds"]
+        self.out_of_memory = fields["out_of_memory"]
+        self.message = fields["message"]
         p = self._index_parents
         if labels is None or p is None:
             self.parents = p
@@ -208,14 +256,20 @@ def solve(G, time_limit=30, seed=0, threads=1, runs=None, exact=True, progress=N
           cancel=None, improve=True, separator_runs=30, flushes=101, ratios=(5, 55), threshold=1, flow=True):
     """Searches low elimination trees of G and returns the best as a Result.
 
-    time_limit  seconds of processor time per search thread (a whole number)
+    time_limit  seconds of processor time per search thread (a whole number),
+                not of wall time: see progress
     seed        seed of the random generator
     threads     searches at once, 0 for one per available core
     runs        run budget (tree constructions at most), None for none; with a
                 budget the same G, options and seed give the same tree, the
                 tree the program ranvik gives with -runs and -s
     exact       exact search and annealing on small graphs, stop at a proven optimum
-    progress    called as progress(height, lower_bound, seconds) for every lower tree
+    progress    called as progress(height, lower_bound, seconds) for every lower
+                tree, on the calling thread, while the searches go on; the time
+                it takes is not counted in time_limit, and solve() returns only
+                once every lower tree has been reported: a progress that sleeps
+                or waits makes the solve last longer than time_limit (one that
+                sleeps 1 s for each of 40 lower trees, 40 s for time_limit=1)
     method      "hybrid" (greedy and separator runs in turn), "separators" or "greedy"
     init        a tree to start from: parents as Result.parents gives them, or a Result
     cancel      called without arguments every few milliseconds; a true answer
@@ -226,6 +280,8 @@ def solve(G, time_limit=30, seed=0, threads=1, runs=None, exact=True, progress=N
 
     Ctrl-C (or an exception raised by progress or cancel) ends the solve: the
     exception is raised with the best tree attached as its attribute `result`.
+    Memory that runs out during the solve does not raise: the Result says so
+    (out_of_memory, message) and holds the best tree until then.
     Errors: TypeError for an input of the wrong type, ValueError (ranvik.Error
     for what the library refuses) for bad values.
     """

@@ -5,6 +5,7 @@
 // that Ctrl-C ends a solve with its best tree.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <cstdint>
 #include <string>
@@ -94,12 +95,8 @@ py::tuple solve(const ranvik::Graph& g, int timeLimit, int64_t runs, uint64_t se
   o.ratioMax = ratioMax;
   o.threshold = threshold;
   o.flow = flow;
-  if (!init.is_none()) {
-    std::vector<int> parents;
-    if (!toParents(init.cast<Int64Array>(), parents)) throw py::value_error("init: a parent out of range");
-    o.initialTree.resize(parents.size());
-    for (size_t v = 0; v < parents.size(); v++) o.initialTree[v] = parents[v] + 1;
-  }
+  if (!init.is_none() && !toParents(init.cast<Int64Array>(), o.initialTree))
+    throw py::value_error("init: a parent out of range");
 
   // Touched only with the interpreter lock held.
   py::object raised = py::none();
@@ -156,6 +153,8 @@ py::tuple solve(const ranvik::Graph& g, int timeLimit, int64_t runs, uint64_t se
   fields["runs"] = r.runs;
   fields["successful_runs"] = r.successfulRuns;
   fields["seconds"] = r.seconds;
+  fields["out_of_memory"] = r.outOfMemory;
+  fields["message"] = r.message;
   return py::make_tuple(fields, raised);
 }
 

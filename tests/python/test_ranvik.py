@@ -185,6 +185,7 @@ def test_edge_arrays_of_every_kind_give_the_same_tree():
 def test_small_graphs(graph, height):
     r = ranvik.solve(graph, runs=3)
     assert r.height == height and len(r.parents) == int(graph[0])
+    assert not r.out_of_memory and r.message == ""
     assert ranvik.check(graph, r.parents) == (True, height)
 
 
@@ -222,6 +223,15 @@ def test_wrong_input_type_is_a_type_error(G, message):
         (lambda: ranvik.solve((3, []), runs="10"), TypeError, "runs must be a whole number"),
         (lambda: ranvik.solve((3, []), ratios=(60, 50)), ValueError, "ratios must be \\(min, max\\) with min <= max"),
         (lambda: ranvik.solve((3, []), progress=5), TypeError, "progress must be callable"),
+        # Vertices of unsigned arrays that int64 cannot hold are named as they are.
+        (lambda: ranvik.solve((3, np.array([[0, 2**63]], dtype=np.uint64))), ranvik.Error,
+         "edge 0: vertex 9223372036854775808 out of range 0..2"),
+        (lambda: ranvik.solve((3, np.array([[0, 1], [1, 5], [2**64 - 1, 0]], dtype=np.uint64))), ranvik.Error,
+         "edge 1: vertex 5 out of range 0..2"),
+        (lambda: ranvik.solve((3, [(0, 1), (2, 2**64)])), ranvik.Error,
+         "edge 1: vertex 18446744073709551616 out of range"),
+        (lambda: ranvik.solve((3, [(0, 1)]), init=np.array([1, 2**63, 1], dtype=np.uint64)), ValueError,
+         "init: parent 9223372036854775808 of vertex 1 out of range -1..2"),
     ],
 )
 def test_bad_values(call, error, message):
@@ -317,6 +327,38 @@ def test_no_tree_found():
         r.order()
 
 
+# The search's tables of 2,000,000 isolated vertices do not fit in 150 MB more
+# than the process holds; the graph's copy and the depth-first-search forest do.
+MEMORY_SCRIPT = """
+import ctypes, resource, sys
+import ranvik
+g = ranvik.read(sys.argv[1])
+init = [-1] * g.n if sys.argv[2] == "init" else None
+ctypes.CDLL(None).mallopt(-8, 1)  # M_ARENA_MAX: the searches' thread reserves no arena of its own
+with open("/proc/self/status") as f:
+    held = next(int(line.split()[1]) for line in f if line.startswith("VmSize:")) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (held + (150 << 20), held + (150 << 20)))
+r = ranvik.solve(g, time_limit=5, init=init)
+print(r.out_of_memory, r.height, int(r.parents.max()))
+print(r.message)
+"""
+
+
+@pytest.mark.parametrize(
+    "start, message",
+    [
+        ("none", "ranvik: memory ran out: 1 of 1 searches stopped early; no tree had been found: "
+                 "the result is the depth-first-search forest"),
+        ("init", "ranvik: memory ran out: 1 of 1 searches stopped early; the result is the best tree found until then"),
+    ],
+)
+def test_memory_that_runs_out_is_in_the_result(tmp_path, start, message):
+    (tmp_path / "iso.gr").write_text("p tdp 2000000 0\n")
+    out = subprocess.run([sys.executable, "-c", MEMORY_SCRIPT, str(tmp_path / "iso.gr"), start], check=True,
+                         capture_output=True, text=True, timeout=120).stdout.splitlines()
+    assert out == ["True 1 -1", message]
+
+
 def test_init_starts_from_a_tree():
     G = labelled_graph()
     first = ranvik.solve(G, runs=5, seed=1)
@@ -337,13 +379,17 @@ def test_init_starts_from_a_tree():
         ([1, -1, 1, 2], (True, 3)),
         ([-1, 0, 4, 2], (False, "parent 4 of vertex 2 out of range -1..3")),
         ([-1, 0, 2**40, 2], (False, "parent 1099511627776 of vertex 2 out of range -1..3")),
+        (np.array([1, 2**63, 1, 2], dtype=np.uint64),
+         (False, "parent 9223372036854775808 of vertex 1 out of range -1..3")),
+        ([-1, 0, 2**63, 2], (False, "parent 9223372036854775808 of vertex 2 out of range -1..3")),
+        ([-1, 0, -2**70, 2], (False, "parent -1180591620717411303424 of vertex 2 out of range -1..3")),
         ([-1, 2, 1, 2], (False, "cycle in the parent links: 1 -> 2 -> 1")),
         ([-1, 0, -1, 2], (False, "edge 1-2: neither end is an ancestor of the other")),
         ([-1, 0, 1], (False, "the tree has 3 vertices, the graph 4")),
     ],
 )
 def test_check_numbers_vertices_from_zero(parents, answer):
-    assert ranvik.check((4, [(0, 1), (1, 2), (2, 3)]), np.array(parents)) == answer
+    assert ranvik.check((4, [(0, 1), (1, 2), (2, 3)]), parents) == answer
 
 
 def test_check_labelled_trees():
@@ -369,6 +415,10 @@ def test_read(tmp_path):
         g = ranvik.read(tmp_path / name)
         assert (g.n, g.m) == (n, m) and np.array_equal(g.edges(), expected)
     g = ranvik.read(str(tmp_path / "g.gr"), format="gr")
+    assert [g.neighbours(v) for v in range(n)] == [
+        sorted({int(b) for a, b in np.vstack([e, e[:, ::-1]]) if a == v}) for v in range(n)]
+    with pytest.raises(ranvik.Error, match="vertex 30 out of range"):
+        g.neighbours(n)
     r = ranvik.solve(g, runs=5, seed=1)
     assert np.array_equal(r.parents, ranvik.solve((n, e), runs=5, seed=1).parents)
     assert ranvik.check(g, r.parents) == (True, r.height)

@@ -69,7 +69,7 @@ Graph Graph::fromPairs(int n, const std::vector<int>& pairs) {
 
 Graph Graph::read(const std::string& path, const std::string& format) {
   GraphFormat f;
-  if (!graphFormatFromName(format, f)) throw Error("unknown graph format '" + format + "' (auto, gr, dimacs, metis, mtx)");
+  if (!graphFormatFromName(format, f)) throw Error("unknown graph format '" + format + "' (auto, gr, dimacs, metis, mtx, edges)");
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) throw Error("unable to open " + path + ": " + std::strerror(errno));
   try {

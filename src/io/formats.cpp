@@ -1,26 +1,33 @@
-// The graph file formats: PACE .gr, DIMACS, METIS .graph and Matrix Market .mtx,
-// plain or gzip-compressed, told apart by their content or named by the caller.
+// The graph file formats: PACE .gr, DIMACS, METIS .graph, Matrix Market .mtx
+// and plain edge lists, plain or gzip-compressed, told apart by their content
+// or named by the caller.
 #include "io/formats.h"
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/graph.h"
 #include "io/gzip.h"
 #include "io/lire.h"
-#include "core/lists.h"
+#include "io/rows.h"
 #include "io/textscan.h"
 
 namespace {
 
+using rows::EdgePairs;
+using rows::Rows;
 using textscan::fail;
+using textscan::isIntegerText;
+using textscan::kBlankLine;
 using textscan::kMaxVertices;
-using textscan::LineScanner;
+using textscan::LineError;
 using textscan::Number;
 using textscan::quoted;
 using textscan::shownNumber;
+using textscan::TextScanner;
 using textscan::toInt;
 
 bool equals(const char* b, const char* e, std::string_view word) {
@@ -36,15 +43,6 @@ bool equalsIgnoringCase(const char* b, const char* e, std::string_view word) {
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// An optional sign and at least one digit, of any length.
-bool isIntegerText(const char* b, const char* e) {
-  if (b < e && (*b == '+' || *b == '-')) b++;
-  if (b >= e) return false;
-  for (; b < e; b++)
-    if (!isDigit(*b)) return false;
-  return true;
-}
 
 // A decimal real number: sign, digits with an optional point, an optional
 // exponent (e, E, or Fortran's d, D); or inf, infinity, nan.
@@ -67,89 +65,24 @@ bool isRealText(const char* b, const char* e) {
   return b == e;
 }
 
-// The most neighbour entries a graph may have: list cells are numbered by int.
-constexpr size_t kMaxEntries = INT_MAX - 1;
-
-[[noreturn]] void tooManyEdges(const std::string& source, long line) {
-  fail(source, line, "too many edges (at most " + std::to_string(kMaxEntries / 2) + ")");
-}
-
-// Rows of neighbours laid end to end: row v is adjacent[start[v] .. start[v] + size[v]).
-struct Rows {
-  std::vector<size_t> start;
-  std::vector<int> size;
-  std::vector<int> adjacent;
-};
-
-// The graph of the rows, handed to newGraph as list cells in row order, which it
-// then reads in sequence (cells linked in input order are read in random order:
-// that walk takes most of the .gr reader's time).
-Graph rowsToGraph(int n, int m, Rows rows, bool withSets, int maxMemory) {
-  std::vector<int> heads(static_cast<size_t>(n), -1);
-  LNodePool pool;
-  pool.cells.resize(rows.adjacent.size());
-  for (int v = 0; v < n; v++) {
-    if (rows.size[v] == 0) continue;
-    const size_t b = rows.start[v], e = b + static_cast<size_t>(rows.size[v]);
-    heads[v] = static_cast<int>(b);
-    for (size_t k = b; k < e; k++)
-      pool.cells[k] = LNode{rows.adjacent[k], 1, k + 1 < e ? static_cast<int>(k + 1) : -1};
-  }
-  rows.adjacent = std::vector<int>();
-  rows.start = std::vector<size_t>();
-  return newGraph(n, m, heads, pool, rows.size, withSets, maxMemory);
-}
-
-// The edges read as pairs, then laid out as rows.
-struct EdgePairs {
-  std::vector<int> ends;   // the two ends of every pair
-  std::vector<int> count;  // the pairs at each vertex (a loop counts twice)
-
-  EdgePairs(int n, long long stated, size_t textSize) : count(static_cast<size_t>(n), 0) {
-    // A stated count is only a hint: never reserve more than the text can hold
-    // (a pair takes at least four characters).
-    ends.reserve(static_cast<size_t>(std::min<long long>(2 * stated, static_cast<long long>(textSize / 2 + 2))));
-  }
-
-  void add(int a, int b, const std::string& source, long line) {
-    if (ends.size() + 2 > kMaxEntries) tooManyEdges(source, line);
-    ends.push_back(a);
-    ends.push_back(b);
-    count[a]++;
-    count[b]++;
-  }
-
-  // Each vertex's neighbours in the reverse order of the pairs, as the .gr
-  // reader's lists hold them (a loop v v puts v twice in v's row).
-  Rows layOut() {
-    const size_t n = count.size();
-    Rows rows;
-    rows.start.assign(n + 1, 0);
-    for (size_t v = 0; v < n; v++) rows.start[v + 1] = rows.start[v] + static_cast<size_t>(count[v]);
-    rows.adjacent.resize(ends.size());
-    for (size_t k = 0; k < ends.size(); k += 2) {
-      const int a = ends[k], b = ends[k + 1];
-      rows.adjacent[rows.start[b] + static_cast<size_t>(--count[b])] = a;
-      rows.adjacent[rows.start[a] + static_cast<size_t>(--count[a])] = b;
-    }
-    ends = std::vector<int>();
-    for (size_t v = 0; v < n; v++) count[v] = static_cast<int>(rows.start[v + 1] - rows.start[v]);
-    rows.size = std::move(count);
-    return rows;
-  }
-};
-
-// A count of a header (0 .. INT_MAX), the next token of the line.
-long long headerCount(LineScanner& sc, const std::string& source, const char* what, const char* header) {
-  const char *tb = nullptr, *te = nullptr;
+// A count of a header (0 .. INT_MAX), the word tb .. te (none when tb is null).
+long long headerCount(const char* tb, const char* te, const std::string& source, long line, const char* what,
+                      const char* header) {
   long long out = 0;
-  if (!sc.token(tb, te)) fail(source, sc.line(), std::string("missing ") + what + " in the " + header);
+  if (tb == nullptr) fail(source, line, std::string("missing ") + what + " in the " + header);
   const Number r = toInt(tb, te, out);
-  if (r == Number::notInteger) fail(source, sc.line(), std::string(what) + " " + quoted(tb, te) + " is not an integer");
+  if (r == Number::notInteger) fail(source, line, std::string(what) + " " + quoted(tb, te) + " is not an integer");
   if (r == Number::outOfRange || out < 0)
-    fail(source, sc.line(),
+    fail(source, line,
          std::string(what) + " " + shownNumber(r, out, tb, te) + " out of range 0.." + std::to_string(INT_MAX));
   return out;
+}
+
+// The same, the next word of the scanner's line.
+long long headerCount(TextScanner& sc, const char* what, const char* header) {
+  const char *tb = nullptr, *te = nullptr;
+  if (!sc.token(tb, te)) tb = te = nullptr;
+  return headerCount(tb, te, sc.source(), sc.line(), what, header);
 }
 
 void checkVertexCount(const std::string& source, long line, const char* what, long long n) {
@@ -169,36 +102,43 @@ int vertexNumber(const char* tb, const char* te, long long n, const std::string&
   return static_cast<int>(v - 1);
 }
 
-void noMoreTokens(LineScanner& sc, const std::string& source, const char* after) {
+void noMoreTokens(TextScanner& sc, const char* after) {
   const char *tb = nullptr, *te = nullptr;
-  if (sc.token(tb, te)) fail(source, sc.line(), "unexpected " + quoted(tb, te) + " after the " + after);
+  if (sc.token(tb, te)) fail(sc.source(), sc.line(), "unexpected " + quoted(tb, te) + " after the " + after);
+}
+
+// Moves to the first line that is neither blank nor a comment (its lead is not
+// in comments); false at the end of the text.
+bool firstDataLine(TextScanner& sc, std::string_view comments, const char* expected) {
+  for (;;) {
+    if (!sc.nextLine()) return false;
+    const int c = sc.lead();
+    if (c != kBlankLine && comments.find(static_cast<char>(c)) == std::string_view::npos) return true;
+    sc.checkPreamble(expected);
+  }
 }
 
 // ---- DIMACS: "c" comments, "p edge n m" (or "p col n m"), then "e u v" lines ----
 
-Graph readDimacs(const char* begin, const char* end, const std::string& source, bool withSets, int maxMemory) {
+Graph readDimacs(TextScanner& sc, bool withSets, int maxMemory) {
   constexpr const char* kHeader = "(expected: p edge <n> <m>)";
-  LineScanner sc(begin, end);
+  const std::string& source = sc.source();
   const char *tb = nullptr, *te = nullptr;
-  for (;;) {
-    if (!sc.nextLine()) fail(source, sc.line(), std::string("missing header ") + kHeader);
-    const char c = sc.lead();
-    if (c != 0 && c != 'c') break;
-  }
+  if (!firstDataLine(sc, "c", "header")) fail(source, sc.line(), std::string("missing header ") + kHeader);
   sc.token(tb, te);
   if (!equals(tb, te, "p")) fail(source, sc.line(), quoted(tb, te) + " where the header should be " + kHeader);
   if (!sc.token(tb, te)) fail(source, sc.line(), std::string("missing problem name in the header ") + kHeader);
   if (!equals(tb, te, "edge") && !equals(tb, te, "col"))
     fail(source, sc.line(), "problem " + quoted(tb, te) + " is not edge or col " + kHeader);
-  const long long n = headerCount(sc, source, "vertex count", "header");
+  const long long n = headerCount(sc, "vertex count", "header");
   checkVertexCount(source, sc.line(), "vertex count", n);
-  const long long m = headerCount(sc, source, "edge count", "header");
-  noMoreTokens(sc, source, "header");
+  const long long m = headerCount(sc, "edge count", "header");
+  noMoreTokens(sc, "header");
 
-  EdgePairs pairs(static_cast<int>(n), m, static_cast<size_t>(end - begin));
+  EdgePairs pairs(m, sc.sizeBound());
   while (sc.nextLine()) {
-    const char c = sc.lead();
-    if (c == 0 || c == 'c') continue;
+    const int c = sc.lead();
+    if (c == kBlankLine || c == 'c') continue;
     const long line = sc.line();
     sc.token(tb, te);
     if (!equals(tb, te, "e"))
@@ -207,160 +147,396 @@ Graph readDimacs(const char* begin, const char* end, const std::string& source, 
     const int a = vertexNumber(tb, te, n, source, line, "vertex");
     if (!sc.token(tb, te)) fail(source, line, "edge line with a single vertex (expected: e <u> <v>)");
     const int b = vertexNumber(tb, te, n, source, line, "vertex");
-    noMoreTokens(sc, source, "edge");
+    noMoreTokens(sc, "edge");
     pairs.add(a, b, source, line);
   }
-  return rowsToGraph(static_cast<int>(n), static_cast<int>(m), pairs.layOut(), withSets, maxMemory);
+  return pairs.toGraph(static_cast<int>(n), static_cast<int>(m), withSets, maxMemory);
 }
 
 // ---- METIS: "%" comments, header "n m [fmt [ncon]]", then one line per vertex ----
+//
+// The METIS and edge-list readers take a line's words one by one, so that one
+// pass over a text can try both (see readNumbers).
 
-Graph readMetis(const char* begin, const char* end, const std::string& source, bool withSets, int maxMemory) {
-  constexpr const char* kHeader = "(expected: <n> <m> [fmt [ncon]])";
-  LineScanner sc(begin, end);
-  const char *tb = nullptr, *te = nullptr;
-  for (;;) {
-    if (!sc.nextLine()) fail(source, sc.line(), std::string("missing header ") + kHeader);
-    const char c = sc.lead();
-    if (c != 0 && c != '%') break;
-  }
-  const long long n = headerCount(sc, source, "vertex count", "header");
-  checkVertexCount(source, sc.line(), "vertex count", n);
-  const long long m = headerCount(sc, source, "edge count", "header");
-  bool sizes = false, vertexWeights = false, edgeWeights = false;
-  long long ncon = 1;
-  if (sc.token(tb, te)) {
-    bool ok = te - tb <= 3;
-    for (const char* q = tb; q < te; q++) ok = ok && (*q == '0' || *q == '1');
-    if (!ok) fail(source, sc.line(), "fmt " + quoted(tb, te) + " is not up to three digits 0 or 1 " + kHeader);
-    // The digits from the right: edge weights, vertex weights, vertex sizes.
-    const std::string fmt(tb, te);
-    const std::string digits = std::string(3 - fmt.size(), '0') + fmt;
-    sizes = digits[0] == '1';
-    vertexWeights = digits[1] == '1';
-    edgeWeights = digits[2] == '1';
-    if (sc.token(tb, te)) {
-      const Number r = toInt(tb, te, ncon);
-      if (r == Number::notInteger) fail(source, sc.line(), "ncon " + quoted(tb, te) + " is not an integer");
-      if (r == Number::outOfRange || ncon < 1)
-        fail(source, sc.line(), "ncon " + shownNumber(r, ncon, tb, te) + " out of range 1.." + std::to_string(INT_MAX));
-      if (!vertexWeights)
-        fail(source, sc.line(), "ncon given, but fmt " + quotedWord(fmt) + " has no vertex weights");
+class MetisText {
+ public:
+  MetisText(const std::string& source, uint64_t sizeBound) : source_(source), sizeBound_(sizeBound) {}
+
+  // The header line, word by word (k counts them), then its end.
+  void headerWord(int k, const char* tb, const char* te, long line) {
+    constexpr const char* kHeader = "(expected: <n> <m> [fmt [ncon]])";
+    if (k == 0) {
+      n_ = headerCount(tb, te, source_, line, "vertex count", "header");
+      checkVertexCount(source_, line, "vertex count", n_);
+    } else if (k == 1) {
+      m_ = headerCount(tb, te, source_, line, "edge count", "header");
+    } else if (k == 2) {
+      bool ok = te - tb <= 3;
+      for (const char* q = tb; q < te; q++) ok = ok && (*q == '0' || *q == '1');
+      if (!ok) fail(source_, line, "fmt " + quoted(tb, te) + " is not up to three digits 0 or 1 " + kHeader);
+      // The digits from the right: edge weights, vertex weights, vertex sizes.
+      fmt_.assign(tb, te);
+      const std::string digits = std::string(3 - fmt_.size(), '0') + fmt_;
+      sizes_ = digits[0] == '1';
+      vertexWeights_ = digits[1] == '1';
+      edgeWeights_ = digits[2] == '1';
+    } else if (k == 3) {
+      const Number r = toInt(tb, te, ncon_);
+      if (r == Number::notInteger) fail(source_, line, "ncon " + quoted(tb, te) + " is not an integer");
+      if (r == Number::outOfRange || ncon_ < 1)
+        fail(source_, line, "ncon " + shownNumber(r, ncon_, tb, te) + " out of range 1.." + std::to_string(INT_MAX));
+      if (!vertexWeights_) fail(source_, line, "ncon given, but fmt " + quotedWord(fmt_) + " has no vertex weights");
+    } else {
+      fail(source_, line, "unexpected " + quoted(tb, te) + " after the header");
     }
-    noMoreTokens(sc, source, "header");
   }
-  const long long vertexFields = (sizes ? 1 : 0) + (vertexWeights ? ncon : 0);
+  void headerEnd(int words, long line) {
+    if (words < 2) headerCount(nullptr, nullptr, source_, line, words == 0 ? "vertex count" : "edge count", "header");
+    vertexFields_ = (sizes_ ? 1 : 0) + (vertexWeights_ ? ncon_ : 0);
+    start_.assign(static_cast<size_t>(n_) + 1, 0);
+    entries_.reserve(rows::reservedEntries(m_, sizeBound_));
+  }
+  long long n() const { return n_; }
 
-  const int N = static_cast<int>(n);
-  // The lines as rows of neighbours: vertex v's is entries[start[v] .. start[v + 1]).
-  std::vector<size_t> start(static_cast<size_t>(N) + 1, 0);
-  std::vector<int> entries;
-  entries.reserve(static_cast<size_t>(std::min<long long>(2 * m, static_cast<long long>((end - begin) / 2 + 2))));
-  int v = 0;  // the vertex whose line comes next
-  while (v < N && sc.nextLine()) {
-    if (sc.lead() == '%') continue;
-    const long line = sc.line();
-    start[v] = entries.size();
-    for (long long k = 0; k < vertexFields; k++) {
-      const char* what = sizes && k == 0 ? "size" : "weight";
-      if (!sc.token(tb, te))
-        fail(source, line, std::string("missing ") + what + " of vertex " + std::to_string(v + 1));
+  // A line after the header (blank: only blanks); true when it is a vertex's.
+  // Past the n lines, only blank lines may come.
+  bool lineBegin(bool blank, long line) {
+    if (v_ == n_) {
+      if (!blank)
+        fail(source_, line, "more adjacency lines than the " + std::to_string(n_) + " vertices of the header");
+      past_ = true;
+      return false;
+    }
+    past_ = false;
+    // The line of every vertex, for messages: kept where it is not the line
+    // after the previous vertex's.
+    if (v_ == 0 || line != lastLine_ + 1) lines_.push_back({v_, line});
+    lastLine_ = line;
+    start_[v_] = entries_.size();
+    fields_ = 0;
+    weightDue_ = false;
+    return true;
+  }
+  void lineWord(const char* tb, const char* te, long line) {
+    if (fields_ < vertexFields_) {
       if (!isIntegerText(tb, te))
-        fail(source, line, std::string(what) + " " + quoted(tb, te) + " of vertex " + std::to_string(v + 1) +
-                               " is not an integer");
-    }
-    while (sc.token(tb, te)) {
-      const int u = vertexNumber(tb, te, n, source, line, "vertex");
-      if (edgeWeights) {
-        if (!sc.token(tb, te)) fail(source, line, "neighbour " + std::to_string(u + 1) + " without its edge weight");
-        if (!isIntegerText(tb, te)) fail(source, line, "edge weight " + quoted(tb, te) + " is not an integer");
-      }
-      if (entries.size() + 2 > kMaxEntries) tooManyEdges(source, line);
-      entries.push_back(u);
+        fail(source_, line, std::string(fieldName()) + " " + quoted(tb, te) + " of vertex " + std::to_string(v_ + 1) +
+                                " is not an integer");
+      fields_++;
+    } else if (weightDue_) {
+      if (!isIntegerText(tb, te)) fail(source_, line, "edge weight " + quoted(tb, te) + " is not an integer");
+      weightDue_ = false;
+    } else {
+      const int u = vertexNumber(tb, te, n_, source_, line, "vertex");
+      if (entries_.size() + 2 > rows::kMaxEntries) rows::tooManyEdges(source_, line);
+      entries_.push_back(u);
       // A loop, listed once, is the .gr reader's pair "v v": v twice in its list.
-      if (u == v) entries.push_back(u);
+      if (u == v_) entries_.push_back(u);
+      lastNeighbour_ = u;
+      weightDue_ = edgeWeights_;
     }
-    v++;
   }
-  const int linesRead = v;
-  for (int w = v; w <= N; w++) start[w] = entries.size();
-  if (v == N) {
-    // Past the n lines, only blank lines and comments.
-    while (sc.nextLine()) {
-      const char c = sc.lead();
-      if (c != 0 && c != '%')
-        fail(source, sc.line(), "more adjacency lines than the " + std::to_string(n) + " vertices of the header");
-    }
+  void lineEnd(long line) {
+    if (past_) return;
+    if (fields_ < vertexFields_)
+      fail(source_, line, std::string("missing ") + fieldName() + " of vertex " + std::to_string(v_ + 1));
+    if (weightDue_)
+      fail(source_, line, "neighbour " + std::to_string(lastNeighbour_ + 1) + " without its edge weight");
+    v_++;
   }
 
+  // Checks that every edge is in the lines of both its ends, and builds the graph.
+  Graph finish(bool withSets, int maxMemory);
+
+ private:
+  const char* fieldName() const { return sizes_ && fields_ == 0 ? "size" : "weight"; }
+  long lineOf(int w) const {
+    auto it = std::upper_bound(lines_.begin(), lines_.end(), w,
+                               [](int x, const std::pair<int, long>& p) { return x < p.first; });
+    --it;
+    return it->second + (w - it->first);
+  }
+
+  const std::string& source_;
+  uint64_t sizeBound_;
+  long long n_ = 0, m_ = 0, ncon_ = 1, vertexFields_ = 0;
+  std::string fmt_;
+  bool sizes_ = false, vertexWeights_ = false, edgeWeights_ = false;
+  // The lines as rows of neighbours: vertex v's is entries[start[v] .. start[v + 1]).
+  std::vector<size_t> start_;
+  std::vector<int> entries_;
+  std::vector<std::pair<int, long>> lines_;  // (vertex, its line) where a run of lines starts
+  int v_ = 0;                                 // the vertex whose line comes next
+  long lastLine_ = 0;
+  long long fields_ = 0;
+  bool weightDue_ = false, past_ = false;
+  int lastNeighbour_ = 0;
+};
+
+Graph MetisText::finish(bool withSets, int maxMemory) {
+  const int N = static_cast<int>(n_);
+  const int linesRead = v_;
+  for (int w = v_; w <= N; w++) start_[w] = entries_.size();
   // Every edge must be in the lines of both its ends, as often: the rows are
   // compared with their transpose, whose row w lists the vertices whose lines list w.
   std::vector<size_t> tstart(static_cast<size_t>(N) + 1, 0);
-  for (int u : entries) tstart[static_cast<size_t>(u) + 1]++;
+  for (int u : entries_) tstart[static_cast<size_t>(u) + 1]++;
   for (int w = 0; w < N; w++) tstart[w + 1] += tstart[w];
-  std::vector<int> transposed(entries.size());
+  std::vector<int> transposed(entries_.size());
   for (int w = 0; w < N; w++)
-    for (size_t k = start[w]; k < start[w + 1]; k++) transposed[tstart[entries[k]]++] = w;
+    for (size_t k = start_[w]; k < start_[w + 1]; k++) transposed[tstart[entries_[k]]++] = w;
   for (int w = N; w > 0; w--) tstart[w] = tstart[w - 1];
   tstart[0] = 0;
-  // The line of vertex w (which has one), found again for a message.
-  auto lineOf = [&](int w) {
-    LineScanner again(begin, end);
-    int seen = -1;  // the header, then the vertices
-    while (again.nextLine()) {
-      const char c = again.lead();
-      if (c == '%' || (seen < 0 && c == 0)) continue;
-      if (seen++ == w) break;
-    }
-    return again.line();
-  };
   // Vertex a lists b more often than b lists a: an error on a's line.
   auto asymmetric = [&](int a, int b) {
     const std::string sa = std::to_string(a + 1), sb = std::to_string(b + 1);
     const long line = lineOf(a);
     const std::string lists = "vertex " + sa + " lists " + sb;
-    if (b >= linesRead) fail(source, line, lists + " but the input ends before the line of vertex " + sb);
-    const auto first = entries.begin() + static_cast<long>(start[b]);
-    const auto last = entries.begin() + static_cast<long>(start[b + 1]);
-    if (std::find(first, last, a) != last) fail(source, line, lists + " more often than vertex " + sb + " lists " + sa);
-    fail(source, line, lists + " but vertex " + sb + " does not list " + sa);
+    if (b >= linesRead) fail(source_, line, lists + " but the input ends before the line of vertex " + sb);
+    const auto first = entries_.begin() + static_cast<long>(start_[b]);
+    const auto last = entries_.begin() + static_cast<long>(start_[b + 1]);
+    if (std::find(first, last, a) != last)
+      fail(source_, line, lists + " more often than vertex " + sb + " lists " + sa);
+    fail(source_, line, lists + " but vertex " + sb + " does not list " + sa);
   };
   std::vector<int> balance(static_cast<size_t>(N), 0);
   for (int w = 0; w < N; w++) {
-    for (size_t k = start[w]; k < start[w + 1]; k++) balance[entries[k]]++;
+    for (size_t k = start_[w]; k < start_[w + 1]; k++) balance[entries_[k]]++;
     for (size_t k = tstart[w]; k < tstart[w + 1]; k++) balance[transposed[k]]--;
-    for (size_t k = start[w]; k < start[w + 1]; k++)
-      if (balance[entries[k]] > 0) asymmetric(w, entries[k]);
+    for (size_t k = start_[w]; k < start_[w + 1]; k++)
+      if (balance[entries_[k]] > 0) asymmetric(w, entries_[k]);
     for (size_t k = tstart[w]; k < tstart[w + 1]; k++)
       if (balance[transposed[k]] < 0) asymmetric(transposed[k], w);
   }
   transposed = std::vector<int>();
   tstart = std::vector<size_t>();
   balance = std::vector<int>();
+  lines_ = {};
   Rows rows;
   rows.size.resize(static_cast<size_t>(N));
-  for (int w = 0; w < N; w++) rows.size[w] = static_cast<int>(start[w + 1] - start[w]);
-  rows.start = std::move(start);
-  rows.adjacent = std::move(entries);
-  return rowsToGraph(N, static_cast<int>(m), std::move(rows), withSets, maxMemory);
+  for (int w = 0; w < N; w++) rows.size[w] = static_cast<int>(start_[w + 1] - start_[w]);
+  rows.start = std::move(start_);
+  rows.adjacent = std::move(entries_);
+  return rows::rowsToGraph(N, static_cast<int>(m_), std::move(rows), withSets, maxMemory);
+}
+
+// ---- Edge lists: "#" and "%" comments, lines "u v [more columns]", no header ----
+
+class EdgeListText {
+ public:
+  // Room for the pairs of a text of sizeBound bytes with lines of about 12
+  // characters, or a modest start when the size is not known.
+  EdgeListText(const std::string& source, uint64_t sizeBound)
+      : source_(source), pairs_(sizeBound > 0 ? static_cast<long long>(sizeBound / 12) : 1LL << 21, sizeBound) {}
+
+  // Word k of a line that is neither blank nor a comment; words past the
+  // second are not looked at.
+  void lineWord(int k, const char* tb, const char* te, long line) {
+    long long v = 0;
+    const Number r = toInt(tb, te, v);
+    if (r == Number::notInteger) fail(source_, line, quoted(tb, te) + " is not a vertex number");
+    if (r == Number::outOfRange || v < 0 || v > kMaxVertices)
+      fail(source_, line,
+           "vertex " + shownNumber(r, v, tb, te) + " out of range 0.." + std::to_string(kMaxVertices));
+    if (v > largest_) {
+      largest_ = static_cast<int>(v);
+      largestLine_ = line;
+    }
+    zero_ = zero_ || v == 0;
+    if (k == 0) {
+      first_ = static_cast<int>(v);
+    } else if (first_ != v) {
+      // A loop is no edge of the graph.
+      pairs_.add(first_, static_cast<int>(v), source_, line);
+    }
+  }
+  void lineEnd(int words, long line) {
+    if (words < 2) fail(source_, line, "edge line with a single vertex (expected: <u> <v>)");
+  }
+
+  // The graph: from 0 when the text names a vertex 0, from 1 otherwise; each edge once.
+  Graph finish(bool withSets, int maxMemory) {
+    const long long n = zero_ ? largest_ + 1LL : largest_ < 0 ? 0 : largest_;
+    if (n > kMaxVertices)
+      fail(source_, largestLine_,
+           "vertices 0 to " + std::to_string(largest_) + " are more than " + std::to_string(kMaxVertices));
+    if (!zero_)
+      for (int& v : pairs_.ends()) v--;
+    Rows rows = pairs_.layOut(static_cast<int>(n));
+    const long long kept = rows::keepNeighboursOnce(rows);
+    return rows::rowsToGraph(static_cast<int>(n), static_cast<int>(kept / 2), std::move(rows), withSets, maxMemory);
+  }
+
+ private:
+  const std::string& source_;
+  EdgePairs pairs_;
+  int first_ = 0;
+  int largest_ = -1;
+  long largestLine_ = 1;
+  bool zero_ = false;
+};
+
+// ---- METIS or an edge list: a text whose first word is a number ----
+//
+// A METIS file and an edge list both start with a line of numbers, and many
+// files would read either way line by line; the text is read once for both.
+// It is METIS when it has METIS's shape: a first line of integers, then at most
+// as many lines as the first says (blank lines inside count, comments not);
+// METIS's errors are then its errors (an edge list seldom has that shape, and
+// a METIS file with unequal lists must not pass for an edge list). Otherwise
+// it is an edge list when every line reads as one. When neither reads, the
+// error is that of the reading that went further, METIS's at the same line.
+
+enum class Numbers { metis, edges, either };
+
+Graph readNumbers(TextScanner& sc, Numbers mode, bool withSets, int maxMemory) {
+  const std::string& source = sc.source();
+  std::optional<MetisText> metis;
+  std::optional<EdgeListText> edges;
+  if (mode != Numbers::edges) metis.emplace(source, sc.sizeBound());
+  if (mode != Numbers::metis) edges.emplace(source, sc.sizeBound());
+  std::optional<LineError> metisFailure, edgesFailure;
+  auto metisFails = [&](const LineError& e) {
+    if (mode == Numbers::metis) throw e;
+    metisFailure = e;
+    metis.reset();
+  };
+  auto edgesFails = [&](const LineError& e) {
+    if (mode == Numbers::edges) throw e;
+    edgesFailure = e;
+    edges.reset();
+  };
+  // METIS's shape, followed while both are tried: a header line of integers,
+  // and no more lines after it than its n.
+  const bool both = mode == Numbers::either;
+  bool headerSeen = false, started = false, shaped = true;
+  long long shapeN = 0, bodyLines = 0;
+  const char* expected = mode == Numbers::metis ? "header" : mode == Numbers::edges ? "edge line" : "graph line";
+
+  while (sc.nextLine()) {
+    if (!started) sc.checkPreamble(expected);
+    const int c = sc.lead();
+    // '%' starts a comment in both; '#' in an edge list (to METIS it is a word).
+    if (c == '%' || (c == '#' && !metis) || (c == kBlankLine && !headerSeen)) continue;
+    const long line = sc.line();
+    const bool header = !headerSeen;
+    headerSeen = true;
+    const bool toMetis = metis.has_value();
+    const bool toEdges = edges.has_value() && c != kBlankLine && c != '#';
+    if (both && !header && c != kBlankLine && bodyLines >= shapeN) shaped = false;
+    if (!header) bodyLines++;
+    if (!toMetis && !toEdges) {
+      if (metis || edges) continue;
+      // Both failed: read on only while the shape decides whose error it is.
+      if (!shaped || metisFailure->line >= edgesFailure->line) break;
+      continue;
+    }
+    started = started || c != '#';
+    if (toMetis && !header) {
+      try {
+        if (metis->lineBegin(c == kBlankLine, line)) sc.dataLine();
+      } catch (const LineError& e) {
+        metisFails(e);
+      }
+    }
+    int k = 0;
+    const char *tb = nullptr, *te = nullptr;
+    bool integers = true;
+    while ((metis || (edges && toEdges) || (both && header && integers)) && sc.token(tb, te)) {
+      if (header) {
+        integers = integers && isIntegerText(tb, te);
+        long long first = 0;
+        if (k == 0 && toInt(tb, te, first) == Number::ok && first > 0) shapeN = first;
+      }
+      if (metis) {
+        try {
+          if (header)
+            metis->headerWord(k, tb, te, line);
+          else
+            metis->lineWord(tb, te, line);
+        } catch (const LineError& e) {
+          metisFails(e);
+        }
+      }
+      // An edge list's columns past the second are not looked at.
+      if (edges && toEdges && k < 2) {
+        try {
+          edges->lineWord(k, tb, te, line);
+        } catch (const LineError& e) {
+          edgesFails(e);
+        }
+      }
+      k++;
+    }
+    if (header && !integers) shaped = false;
+    if (metis) {
+      try {
+        if (header)
+          metis->headerEnd(k, line);
+        else
+          metis->lineEnd(line);
+      } catch (const LineError& e) {
+        metisFails(e);
+      }
+    }
+    if (edges && toEdges) {
+      try {
+        edges->lineEnd(k, line);
+      } catch (const LineError& e) {
+        edgesFails(e);
+      }
+    }
+  }
+  if (!headerSeen && mode == Numbers::metis)
+    fail(source, sc.line(), "missing header (expected: <n> <m> [fmt [ncon]])");
+  if (mode == Numbers::edges) return edges->finish(withSets, maxMemory);
+  // A text METIS reads to its end has METIS's shape: it is METIS.
+  const bool edgesRead = edges.has_value();
+  if (metis) {
+    edges.reset();
+    try {
+      return metis->finish(withSets, maxMemory);
+    } catch (const LineError& e) {
+      metisFails(e);
+    }
+  }
+  const LineError& m = *metisFailure;
+  if (shaped) {
+    if (!edgesRead) throw m;
+    throw LineError(source, m.line,
+                    m.problem + " [format metis assumed: the text has the shape of a METIS file; -format edges "
+                                "reads it as an edge list]");
+  }
+  if (edges) return edges->finish(withSets, maxMemory);
+  // Neither reads: the error of the reading that went further, METIS's at the same line.
+  const LineError& e = *edgesFailure;
+  if (m.line >= e.line)
+    throw LineError(source, m.line,
+                    m.problem + " [format metis assumed; as an edge list, line " + std::to_string(e.line) +
+                        " fails: " + e.problem + "]");
+  throw LineError(source, e.line,
+                  e.problem + " [format edges assumed; as METIS, line " + std::to_string(m.line) +
+                      " fails: " + m.problem + "]");
 }
 
 // ---- Matrix Market: banner, "%" comments, "rows columns entries", then "i j [value]" ----
 
-Graph readMtx(const char* begin, const char* end, const std::string& source, bool withSets, int maxMemory) {
+Graph readMtx(TextScanner& sc, bool withSets, int maxMemory) {
   constexpr const char* kBanner = "(expected: %%MatrixMarket matrix coordinate <field> <symmetry>)";
-  LineScanner sc(begin, end);
+  const std::string& source = sc.source();
   const char *tb = nullptr, *te = nullptr;
-  if (!sc.nextLine() || !sc.token(tb, te) || !equalsIgnoringCase(tb, te, "%%MatrixMarket"))
-    fail(source, 1, std::string("missing banner ") + kBanner);
-  if (!sc.token(tb, te)) fail(source, 1, std::string("incomplete banner ") + kBanner);
-  if (!equalsIgnoringCase(tb, te, "matrix")) fail(source, 1, "object " + quoted(tb, te) + " is not matrix " + kBanner);
-  if (!sc.token(tb, te)) fail(source, 1, std::string("incomplete banner ") + kBanner);
+  if (!firstDataLine(sc, "", "banner") || !sc.token(tb, te) || !equalsIgnoringCase(tb, te, "%%MatrixMarket"))
+    fail(source, sc.line(), std::string("missing banner ") + kBanner);
+  const long bannerLine = sc.line();
+  if (!sc.token(tb, te)) fail(source, bannerLine, std::string("incomplete banner ") + kBanner);
+  if (!equalsIgnoringCase(tb, te, "matrix"))
+    fail(source, bannerLine, "object " + quoted(tb, te) + " is not matrix " + kBanner);
+  if (!sc.token(tb, te)) fail(source, bannerLine, std::string("incomplete banner ") + kBanner);
   if (equalsIgnoringCase(tb, te, "array"))
-    fail(source, 1, std::string("the array format (a dense matrix) is not read: only coordinate ") + kBanner);
+    fail(source, bannerLine, std::string("the array format (a dense matrix) is not read: only coordinate ") + kBanner);
   if (!equalsIgnoringCase(tb, te, "coordinate"))
-    fail(source, 1, "format " + quoted(tb, te) + " is not coordinate " + kBanner);
-  if (!sc.token(tb, te)) fail(source, 1, std::string("incomplete banner ") + kBanner);
+    fail(source, bannerLine, "format " + quoted(tb, te) + " is not coordinate " + kBanner);
+  if (!sc.token(tb, te)) fail(source, bannerLine, std::string("incomplete banner ") + kBanner);
   int values;  // value tokens per entry
   bool integerValues = false;
   if (equalsIgnoringCase(tb, te, "pattern")) {
@@ -373,24 +549,21 @@ Graph readMtx(const char* begin, const char* end, const std::string& source, boo
   } else if (equalsIgnoringCase(tb, te, "complex")) {
     values = 2;
   } else {
-    fail(source, 1, "field " + quoted(tb, te) + " is not pattern, real, integer or complex");
+    fail(source, bannerLine, "field " + quoted(tb, te) + " is not pattern, real, integer or complex");
   }
-  if (!sc.token(tb, te)) fail(source, 1, std::string("incomplete banner ") + kBanner);
+  if (!sc.token(tb, te)) fail(source, bannerLine, std::string("incomplete banner ") + kBanner);
   // Every symmetry gives the same graph: the pattern of A + A^T.
   if (!equalsIgnoringCase(tb, te, "general") && !equalsIgnoringCase(tb, te, "symmetric") &&
       !equalsIgnoringCase(tb, te, "skew-symmetric") && !equalsIgnoringCase(tb, te, "hermitian"))
-    fail(source, 1, "symmetry " + quoted(tb, te) + " is not general, symmetric, skew-symmetric or hermitian");
-  noMoreTokens(sc, source, "banner");
+    fail(source, bannerLine, "symmetry " + quoted(tb, te) + " is not general, symmetric, skew-symmetric or hermitian");
+  noMoreTokens(sc, "banner");
 
-  for (;;) {
-    if (!sc.nextLine()) fail(source, sc.line(), "missing size line (expected: <rows> <columns> <entries>)");
-    const char c = sc.lead();
-    if (c != 0 && c != '%') break;
-  }
-  const long long rows = headerCount(sc, source, "row count", "size line");
-  const long long columns = headerCount(sc, source, "column count", "size line");
-  const long long entries = headerCount(sc, source, "entry count", "size line");
-  noMoreTokens(sc, source, "size line");
+  if (!firstDataLine(sc, "%", "size line"))
+    fail(source, sc.line(), "missing size line (expected: <rows> <columns> <entries>)");
+  const long long rows = headerCount(sc, "row count", "size line");
+  const long long columns = headerCount(sc, "column count", "size line");
+  const long long entries = headerCount(sc, "entry count", "size line");
+  noMoreTokens(sc, "size line");
   if (rows != columns)
     fail(source, sc.line(),
          "the matrix is " + std::to_string(rows) + " x " + std::to_string(columns) +
@@ -399,11 +572,11 @@ Graph readMtx(const char* begin, const char* end, const std::string& source, boo
 
   const int N = static_cast<int>(rows);
   // The entries off the diagonal, each an edge.
-  EdgePairs pairs(N, entries, static_cast<size_t>(end - begin));
+  EdgePairs pairs(entries, sc.sizeBound());
   long long read = 0;
   while (sc.nextLine()) {
-    const char c = sc.lead();
-    if (c == 0 || c == '%') continue;
+    const int c = sc.lead();
+    if (c == kBlankLine || c == '%') continue;
     const long line = sc.line();
     if (read == entries)
       fail(source, line, "more entries than the " + std::to_string(entries) + " of the size line");
@@ -418,7 +591,7 @@ Graph readMtx(const char* begin, const char* end, const std::string& source, boo
         fail(source, line,
              "value " + quoted(tb, te) + (integerValues ? " is not an integer" : " is not a real number"));
     }
-    noMoreTokens(sc, source, "entry");
+    noMoreTokens(sc, "entry");
     read++;
     if (i != j) pairs.add(i, j, source, line);
   }
@@ -429,49 +602,104 @@ Graph readMtx(const char* begin, const char* end, const std::string& source, boo
 
   // The rows of A + A^T: every entry in the rows of both its ends, each
   // neighbour kept once per row.
-  Rows matrix = pairs.layOut();
-  std::vector<int> seenBy(static_cast<size_t>(N), -1);
-  long long kept = 0;
-  for (int v = 0; v < N; v++) {
-    const size_t b = matrix.start[v], e = b + static_cast<size_t>(matrix.size[v]);
-    size_t w = b;
-    for (size_t k = b; k < e; k++) {
-      const int u = matrix.adjacent[k];
-      if (seenBy[u] == v) continue;
-      seenBy[u] = v;
-      matrix.adjacent[w++] = u;
-    }
-    matrix.size[v] = static_cast<int>(w - b);
-    kept += matrix.size[v];
-  }
-  return rowsToGraph(N, static_cast<int>(kept / 2), std::move(matrix), withSets, maxMemory);
+  Rows matrix = pairs.layOut(N);
+  const long long kept = rows::keepNeighboursOnce(matrix);
+  return rows::rowsToGraph(N, static_cast<int>(kept / 2), std::move(matrix), withSets, maxMemory);
 }
 
-Graph readPlain(const std::string& text, const std::string& source, GraphFormat format, bool withSets,
-                int maxMemory) {
-  if (format == GraphFormat::automatic) format = detectGraphFormat(text);
-  const char* b = text.data();
-  const char* e = b + text.size();
-  switch (format) {
-    case GraphFormat::dimacs:
-      return readDimacs(b, e, source, withSets, maxMemory);
-    case GraphFormat::metis:
-      return readMetis(b, e, source, withSets, maxMemory);
-    case GraphFormat::mtx:
-      return readMtx(b, e, source, withSets, maxMemory);
-    default:
-      return lireGrapheFromString(text, source, withSets, maxMemory);
+// ---- detection ----
+
+// What detection found: a format, whether a numbers text (METIS or an edge
+// list) is still to be told apart, and why, when the format is a guess.
+struct Detected {
+  GraphFormat format = GraphFormat::gr;
+  bool numbers = false;
+  std::string assumed;
+};
+
+Detected detect(TextScanner& sc) {
+  const char *tb = nullptr, *te = nullptr;
+  for (bool first = true; sc.nextLine();) {
+    const int c = sc.lead();
+    if (c == kBlankLine) {
+      sc.checkPreamble("graph line");
+      continue;
+    }
+    sc.token(tb, te);
+    if (first && equalsIgnoringCase(tb, te, "%%MatrixMarket")) return {GraphFormat::mtx, false, ""};
+    first = false;
+    if (c == 'c' || c == '%' || c == '#') {
+      sc.checkPreamble("graph line");
+      continue;
+    }
+    if (equals(tb, te, "p")) {
+      if (sc.token(tb, te) && (equals(tb, te, "edge") || equals(tb, te, "col")))
+        return {GraphFormat::dimacs, false, ""};
+      // Another problem: DIMACS all the same when an edge line "e u v" follows.
+      while (sc.nextLine()) {
+        const int d = sc.lead();
+        if (d == kBlankLine || d == 'c') {
+          sc.checkPreamble("graph line");
+          continue;
+        }
+        sc.token(tb, te);
+        if (equals(tb, te, "e"))
+          return {GraphFormat::dimacs, false, "format dimacs assumed: the line after the header starts with e"};
+        break;
+      }
+      return {GraphFormat::gr, false, ""};
+    }
+    if (isIntegerText(tb, te)) return {GraphFormat::metis, true, ""};
+    return {GraphFormat::gr, false, "format gr assumed: no other format starts with " + quoted(tb, te)};
+  }
+  return {GraphFormat::gr, false, "format gr assumed: the input holds only blank lines and comments"};
+}
+
+// Compressed data that is not read, told by its first bytes.
+const char* otherCompression(std::string_view head, bool compressed) {
+  auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
+  if (compressed && starts("\x1f\x8b"))
+    return "gzip data inside the gzip data (compressed twice): decompress it once first";
+  if (starts(std::string_view("\xfd\x37\x7a\x58\x5a\x00", 6)))
+    return "xz-compressed data: only gzip-compressed input is read";
+  if (starts("\x28\xb5\x2f\xfd")) return "zstd-compressed data: only gzip-compressed input is read";
+  // bzip2: "BZh", the block size 1 to 9, and the magic number of a block.
+  if (starts("BZh") && head.size() >= 10 && head[3] >= '1' && head[3] <= '9' && head.substr(4, 6) == "1AY&SY")
+    return "bzip2-compressed data: only gzip-compressed input is read";
+  return nullptr;
+}
+
+Graph readText(InputBytes& in, GraphFormat format, bool withSets, int maxMemory) {
+  TextScanner sc(in);
+  if (const char* other = otherCompression(sc.head(), in.compressed()))
+    throw InputError(printable(in.source()) + ": " + other);
+  Detected d{format, false, ""};
+  if (format == GraphFormat::automatic) d = detect(sc);
+  sc.rewind();
+  try {
+    switch (d.format) {
+      case GraphFormat::dimacs:
+        return readDimacs(sc, withSets, maxMemory);
+      case GraphFormat::metis:
+        return readNumbers(sc, d.numbers ? Numbers::either : Numbers::metis, withSets, maxMemory);
+      case GraphFormat::edges:
+        return readNumbers(sc, Numbers::edges, withSets, maxMemory);
+      case GraphFormat::mtx:
+        return readMtx(sc, withSets, maxMemory);
+      default:
+        return lireGrapheFromText(sc, withSets, maxMemory);
+    }
+  } catch (const LineError& e) {
+    if (d.assumed.empty()) throw;
+    throw LineError(in.source(), e.line, e.problem + " [" + d.assumed + "]");
   }
 }
 
 constexpr struct {
   const char* name;
   GraphFormat format;
-} kFormatNames[] = {{"auto", GraphFormat::automatic},
-                    {"gr", GraphFormat::gr},
-                    {"dimacs", GraphFormat::dimacs},
-                    {"metis", GraphFormat::metis},
-                    {"mtx", GraphFormat::mtx}};
+} kFormatNames[] = {{"auto", GraphFormat::automatic}, {"gr", GraphFormat::gr},   {"dimacs", GraphFormat::dimacs},
+                    {"metis", GraphFormat::metis},    {"mtx", GraphFormat::mtx}, {"edges", GraphFormat::edges}};
 
 }  // namespace
 
@@ -491,31 +719,40 @@ const char* graphFormatName(GraphFormat format) {
 }
 
 GraphFormat detectGraphFormat(std::string_view text) {
-  LineScanner sc(text.data(), text.data() + text.size());
+  InputBytes in(text, "");
+  TextScanner sc(in);
+  const Detected d = detect(sc);
+  if (!d.numbers) return d.format;
+  // METIS's shape: a first line of integers, then at most as many lines as
+  // its first number.
+  sc.rewind();
   const char *tb = nullptr, *te = nullptr;
-  for (bool first = true; sc.nextLine(); first = false) {
-    const char c = sc.lead();
-    if (c == 0) continue;
-    sc.token(tb, te);
-    if (first && equalsIgnoringCase(tb, te, "%%MatrixMarket")) return GraphFormat::mtx;
-    if (c == 'c' || c == '%') continue;
-    if (equals(tb, te, "p"))
-      return sc.token(tb, te) && (equals(tb, te, "edge") || equals(tb, te, "col")) ? GraphFormat::dimacs
-                                                                                     : GraphFormat::gr;
-    return isDigit(c) ? GraphFormat::metis : GraphFormat::gr;
+  long long n = -1, lines = 0;
+  while (sc.nextLine()) {
+    const int c = sc.lead();
+    if (c == '%' || (n < 0 && c == kBlankLine)) continue;
+    if (n < 0) {
+      n = 0;
+      for (int k = 0; sc.token(tb, te); k++) {
+        if (!isIntegerText(tb, te)) return GraphFormat::edges;
+        long long v = 0;
+        if (k == 0 && toInt(tb, te, v) == Number::ok && v > 0) n = v;
+      }
+      continue;
+    }
+    if (c != kBlankLine && lines >= n) return GraphFormat::edges;
+    lines++;
   }
-  return GraphFormat::gr;
+  return GraphFormat::metis;
 }
 
 Graph readGraphText(const std::string& text, const std::string& source, GraphFormat format, bool withSets,
                     int maxMemory) {
-  if (isGzip(text)) return readPlain(gunzip(text, source), source, format, withSets, maxMemory);
-  return readPlain(text, source, format, withSets, maxMemory);
+  InputBytes in(std::string_view(text), source);
+  return readText(in, format, withSets, maxMemory);
 }
 
 Graph readGraph(std::FILE* stream, const std::string& source, GraphFormat format, bool withSets, int maxMemory) {
-  std::string text = readStream(stream, source);
-  // The compressed bytes are let go before the graph is built.
-  if (isGzip(text)) text = gunzip(text, source);
-  return readPlain(text, source, format, withSets, maxMemory);
+  InputBytes in(stream, source);
+  return readText(in, format, withSets, maxMemory);
 }

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "io/gzip.h"
 #include "io/messages.h"
+#include "io/rows.h"
 #include "io/textscan.h"
-#include "core/utils.h"
 
 namespace {
 
@@ -17,48 +18,44 @@ using textscan::fail;
 using textscan::kMaxVertices;
 using textscan::Number;
 using textscan::shownNumber;
+using textscan::TextScanner;
 using textscan::toInt;
 
-class Tokens {
+// The words of the text, across lines, skipping the comment lines.
+class Words {
  public:
-  Tokens(const char* begin, const char* end) : p_(begin), end_(end) {}
+  explicit Words(TextScanner& text) : text_(text) {}
 
-  // Next token, skipping blanks and comment lines; false at the end.
+  // The next word; false at the end of the text.
   bool next(const char*& tb, const char*& te) {
     for (;;) {
-      while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n' || *p_ == '\f' || *p_ == '\v')) {
-        if (*p_ == '\n') {
-          line_++;
-          atLineStart_ = true;
-        }
-        p_++;
+      if (inLine_ && text_.token(tb, te)) {
+        wordLine_ = text_.line();
+        seen_ = true;
+        return true;
       }
-      if (p_ >= end_) return false;
-      if (atLineStart_ && *p_ == 'c') {
-        while (p_ < end_ && *p_ != '\n') p_++;
-        continue;
-      }
-      atLineStart_ = false;
-      tb = p_;
-      while (p_ < end_ && !(*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n' || *p_ == '\f' || *p_ == '\v'))
-        p_++;
-      te = p_;
-      tokenLine_ = line_;
-      return true;
+      do {
+        if (!text_.nextLine()) return false;
+        if (!seen_) text_.checkPreamble("header");
+      } while (text_.lead() == 'c');
+      inLine_ = true;
     }
   }
-  long line() const { return tokenLine_; }
+  // The line of the last word read (1 before any).
+  long line() const { return wordLine_; }
 
  private:
-  const char* p_;
-  const char* end_;
-  long line_ = 1;
-  long tokenLine_ = 1;
-  bool atLineStart_ = true;
+  TextScanner& text_;
+  long wordLine_ = 1;
+  bool inLine_ = false;
+  bool seen_ = false;
 };
 
-Graph parse(const char* begin, const char* end, const std::string& source, bool withSets, int maxMemory) {
-  Tokens tok(begin, end);
+}  // namespace
+
+Graph lireGrapheFromText(TextScanner& text, bool withSets, int maxMemory) {
+  const std::string& source = text.source();
+  Words tok(text);
   const char *tb, *te;
   for (int k = 0; k < 2; k++)
     if (!tok.next(tb, te)) fail(source, tok.line(), "missing header (expected: p tdp <n> <m>)");
@@ -82,12 +79,8 @@ Graph parse(const char* begin, const char* end, const std::string& source, bool 
   headerCount("edge count", m);
 
   const int N = static_cast<int>(n);
-  std::vector<int> heads(static_cast<size_t>(N), -1);
-  std::vector<int> count(static_cast<size_t>(N), 0);
-  LNodePool pool;
-  // The header's m is only a hint: never reserve more cells than the text can hold
-  // (a pair takes at least four characters and gives two cells).
-  pool.cells.reserve(static_cast<size_t>(std::min<long long>(2 * m, (end - begin) / 2 + 2)));
+  // The header's m is only a hint for the room reserved.
+  rows::EdgePairs pairs(m, text.sizeBound());
   auto vertex = [&](long long& out) -> bool {
     if (!tok.next(tb, te)) return false;
     const Number r = toInt(tb, te, out);
@@ -100,37 +93,25 @@ Graph parse(const char* begin, const char* end, const std::string& source, bool 
   for (;;) {
     long long u = 0, v = 0;
     if (!vertex(u)) break;
-    long lineU = tok.line();
+    const long lineU = tok.line();
     if (!vertex(v)) fail(source, lineU, "edge with a single vertex at the end of the input");
-    int a = static_cast<int>(u - 1), b = static_cast<int>(v - 1);
-    heads[b] = newLNode(pool, a, heads[b], 1);
-    heads[a] = newLNode(pool, b, heads[a], 1);
-    RV_ASSERT(count[a] < INT_MAX - 1 && count[b] < INT_MAX - 1, "lireGraphe", "src/io/lire", "degree overflow");
-    count[a]++;
-    count[b]++;
+    pairs.add(static_cast<int>(u - 1), static_cast<int>(v - 1), source, tok.line());
   }
-  return newGraph(N, static_cast<int>(m), heads, pool, count, withSets, maxMemory);
+  return pairs.toGraph(N, static_cast<int>(m), withSets, maxMemory);
 }
 
-}  // namespace
-
 Graph lireGrapheFromString(const std::string& text, const std::string& source, bool withSets, int maxMemory) {
-  return parse(text.data(), text.data() + text.size(), source, withSets, maxMemory);
+  InputBytes in(std::string_view(text), source);
+  TextScanner sc(in);
+  sc.rewind();
+  return lireGrapheFromText(sc, withSets, maxMemory);
 }
 
 Graph lireGraphe(std::FILE* stream, const std::string& source, bool withSets, int maxMemory) {
-  std::string text;
-  char buf[1 << 16];
-  size_t got;
-  for (;;) {
-    while ((got = std::fread(buf, 1, sizeof buf, stream)) > 0) text.append(buf, got);
-    if (!std::ferror(stream)) break;
-    // A read cut short by a signal (the stop signal while the graph is still
-    // arriving) lost nothing: it is made again.
-    if (errno != EINTR) throw InputError(printable(source) + ": read error");
-    std::clearerr(stream);
-  }
-  return lireGrapheFromString(text, source, withSets, maxMemory);
+  InputBytes in(stream, source);
+  TextScanner sc(in);
+  sc.rewind();
+  return lireGrapheFromText(sc, withSets, maxMemory);
 }
 
 Graph graphFromEdges(int n, const std::vector<int>& ends, bool withSets, int maxMemory) {

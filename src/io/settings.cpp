@@ -249,10 +249,11 @@ constexpr OptionSpec kOptions[] = {
        }
      }},
     {{"-format"}, "<name>", G::inputOutput, "auto",
-     "the input's format: auto (told by the content), gr, dimacs, metis or mtx", A::word, {},
+     "the input's format: auto (told by the content), gr, dimacs, metis, mtx or edges", A::word, {},
      [](OptionCall& c) {
        if (!graphFormatFromName(c.word, c.cl.format))
-         c.usage(2, "option -format: " + quotedWord(c.word) + " is not a format (auto, gr, dimacs, metis, mtx)");
+         c.usage(2, "option -format: " + quotedWord(c.word) +
+                        " is not a format (auto, gr, dimacs, metis, mtx, edges)");
      }},
     {{"-save_solution"}, "<file name>", G::inputOutput, nullptr,
      "write the best tree to this file at the end; - writes it to standard output (the summary line then goes to "

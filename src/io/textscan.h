@@ -1,13 +1,18 @@
-// Number scanning and line-numbered errors shared by the graph readers.
+// Number scanning, line-numbered errors, and the scanner of a graph text read
+// piece by piece, shared by the graph readers.
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/messages.h"
+
+class InputBytes;
 
 // Malformed input; the message names the source and the line.
 struct InputError : std::runtime_error {
@@ -20,9 +25,40 @@ namespace textscan {
 // tables per vertex.
 constexpr long long kMaxVertices = 50000000;
 
-inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+// Bounds of graph text, so that text that is no graph (endless blanks, a
+// binary file, an endless stream) is refused early and its memory is bounded:
+// the longest word, the most blank characters in a row (spaces, tabs, empty
+// lines: more is no graph), the longest part of a line the readers skip (a
+// comment, columns an edge list ignores), and the most text before the first
+// header or data line.
+constexpr size_t kMaxWord = size_t(1) << 20;
+constexpr size_t kMaxBlankRun = size_t(1) << 16;
+constexpr size_t kMaxSkipped = size_t(1) << 20;
+constexpr uint64_t kMaxPreamble = uint64_t(1) << 24;
+
+// An error of a line: what went wrong, and where. what() is the message
+// "<source>:<line>: <what>".
+struct LineError : InputError {
+  LineError(const std::string& source, long line, const std::string& what)
+      : InputError(printable(source) + ":" + std::to_string(line) + ": " + what), line(line), problem(what) {}
+  long line;
+  std::string problem;
+};
+
+// The blank characters: space, tab, carriage return, line feed, form feed, vertical tab.
+inline constexpr struct BlankTable {
+  bool blank[256] = {};
+  constexpr BlankTable() {
+    for (unsigned char c : {' ', '\t', '\r', '\n', '\f', '\v'}) blank[c] = true;
+  }
+} kBlanks;
+
+inline bool isBlank(char c) { return kBlanks.blank[static_cast<unsigned char>(c)]; }
 
 enum class Number { ok, notInteger, outOfRange };
+
+// What TextScanner::lead() gives for a line of blanks only.
+constexpr int kBlankLine = -1;
 
 // A decimal integer with an optional sign. Every field of the formats holds an
 // int, so a value beyond INT_MAX in magnitude is out of range whatever its field.
@@ -46,8 +82,17 @@ inline Number toInt(const char* b, const char* e, long long& out) {
   return Number::ok;
 }
 
+// An optional sign and at least one digit, of any length.
+inline bool isIntegerText(const char* b, const char* e) {
+  if (b < e && (*b == '+' || *b == '-')) b++;
+  if (b >= e) return false;
+  for (; b < e; b++)
+    if (*b < '0' || *b > '9') return false;
+  return true;
+}
+
 [[noreturn]] inline void fail(const std::string& source, long line, const std::string& what) {
-  throw InputError(printable(source) + ":" + std::to_string(line) + ": " + what);
+  throw LineError(source, line, what);
 }
 
 // A number that toInt read, for a message: its value, or when out of range the
@@ -61,53 +106,113 @@ inline std::string shownNumber(Number r, long long value, const char* b, const c
 
 inline std::string quoted(const char* b, const char* e) { return quotedWord(std::string_view(b, e - b)); }
 
-// The text line by line, and each line token by token (tokens are separated by
-// blanks; a '\r' before the '\n' is a blank). The text after the last '\n' is a
-// line only when it is not empty.
-class LineScanner {
+// The text of an input line by line, and each line word by word (words are
+// separated by blanks; a '\r' before the '\n' is a blank). The text after the
+// last '\n' is a line only when it is not empty; a UTF-8 byte-order mark at
+// the start is no part of the text. Only a piece of the text is held: the
+// current word stays valid until the next call. The bounds above are enforced
+// with an error on the line where they are passed.
+//
+// Until rewind(), every byte read is kept, so that the text can be read again
+// from its start (format detection looks at its first lines).
+class TextScanner {
  public:
-  LineScanner(const char* begin, const char* end) : next_(begin), end_(end) {}
+  explicit TextScanner(InputBytes& in);
 
-  // Moves to the next line; false at the end of the text.
+  // Moves to the next line, past what is left of the current one; false at
+  // the end of the text.
   bool nextLine() {
-    if (next_ >= end_) {
-      p_ = lineEnd_ = end_;
-      return false;
+    // Most often the cursor is at the '\n' of a line read to its end.
+    if (inLine_ && pos_ + 1 < end_ && buf_[pos_] == '\n' && blanks_ < kMaxBlankRun) {
+      pos_++;
+      if (blanks_++ == 0) runLine_ = line_ + 1;
+      line_++;
+      lineStart_ = base_ + pos_;
+      return true;
     }
-    p_ = next_;
-    const void* nl = std::memchr(p_, '\n', static_cast<size_t>(end_ - p_));
-    lineEnd_ = nl != nullptr ? static_cast<const char*>(nl) : end_;
-    next_ = lineEnd_ < end_ ? lineEnd_ + 1 : end_;
-    line_++;
-    return true;
+    return nextLineSlowly();
   }
-
-  // The next token of the current line; false at its end.
+  // The next word of the current line; false at its end.
   bool token(const char*& tb, const char*& te) {
-    while (p_ < lineEnd_ && isBlank(*p_)) p_++;
-    if (p_ >= lineEnd_) return false;
-    tb = p_;
-    while (p_ < lineEnd_ && !isBlank(*p_)) p_++;
-    te = p_;
-    return true;
+    // Most often the word and a blank after it are in the buffer.
+    const char* d = buf_.data();
+    size_t q = pos_;
+    while (q < end_ && (d[q] == ' ' || d[q] == '\t')) q++;
+    if (inLine_ && q < end_ && blanks_ + (q - pos_) <= kMaxBlankRun) {
+      if (d[q] == '\n') {
+        if (blanks_ == 0 && q > pos_) runLine_ = line_;
+        blanks_ += q - pos_;
+        pos_ = q;
+        return false;
+      }
+    }
+    if (inLine_ && q < end_ && !isBlank(d[q]) && blanks_ + (q - pos_) <= kMaxBlankRun) {
+      size_t r = q + 1;
+      while (r < end_ && !isBlank(d[r])) r++;
+      if (r < end_ && r - q <= kMaxWord) {
+        blanks_ = 0;
+        pos_ = r;
+        tb = d + q;
+        te = d + r;
+        return true;
+      }
+    }
+    return tokenSlowly(tb, te);
   }
-
-  // The first non-blank character of the current line, 0 when it is blank.
-  char lead() const {
-    for (const char* q = p_; q < lineEnd_; q++)
-      if (!isBlank(*q)) return *q;
-    return 0;
+  // The first non-blank byte of what is left of the current line (0 to 255),
+  // kBlankLine when only blanks are left.
+  int lead() {
+    if (inLine_ && pos_ < end_ && !isBlank(buf_[pos_])) {
+      blanks_ = 0;
+      return static_cast<unsigned char>(buf_[pos_]);
+    }
+    return leadSlowly();
   }
-
   // The current line's number (1 for the first); after the end, that of the last line.
   long line() const { return line_ < 1 ? 1 : line_; }
+  // The current line is part of the graph even when it is empty (a METIS
+  // vertex line): the blanks before it are not a run.
+  void dataLine() { blanks_ = 0; }
+  // Fails when the current line starts past the most text before a header,
+  // naming what was expected.
+  void checkPreamble(const char* expected);
+  // Back to the start of the text, which is no longer kept from then on.
+  void rewind();
+  // The first bytes of the text as read (a byte-order mark included), before rewind().
+  std::string_view head() const { return std::string_view(buf_.data(), keepAll_ ? end_ : 0); }
+
+  const std::string& source() const { return source_; }
+  // The most bytes the text can hold (0: not known).
+  uint64_t sizeBound() const { return sizeBound_; }
 
  private:
-  const char* next_;
-  const char* end_;
-  const char* p_ = nullptr;
-  const char* lineEnd_ = nullptr;
+  bool nextLineSlowly();
+  int leadSlowly();
+  bool tokenSlowly(const char*& tb, const char*& te);
+  // Reads more of the text after end_, keeping the bytes from keep on (which
+  // moves with them); false when the text is over.
+  bool refill(size_t& keep);
+  // Skips blanks of the current line; false when the line ends first.
+  bool skipBlanks();
+  // Blank characters, on the current line or (a '\n') ending it.
+  void countBlanks(size_t count, bool newline = false);
+  [[noreturn]] void tooManyBlanks();
+
+  InputBytes& in_;
+  std::string source_;
+  uint64_t sizeBound_;
+  std::vector<char> buf_;
+  size_t pos_ = 0;        // the cursor in buf_
+  size_t end_ = 0;        // the bytes of buf_ read so far
+  uint64_t base_ = 0;     // the offset in the text of buf_[0]
+  size_t start_ = 0;      // the offset in buf_ of the text (after a byte-order mark)
+  uint64_t lineStart_ = 0;
   long line_ = 0;
+  size_t blanks_ = 0;     // blank characters in a row just before the cursor
+  long runLine_ = 0;      // the line where they start (a run that starts with a '\n', on the next)
+  bool inLine_ = false;
+  bool keepAll_ = true;
+  bool over_ = false;     // the input has no more bytes
 };
 
 }  // namespace textscan

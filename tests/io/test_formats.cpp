@@ -89,6 +89,17 @@ std::string mtxText(int n, const EdgeList& edges, const std::string& field, cons
   return os.str();
 }
 
+// An edge list numbered from base (0 or 1), comments of both kinds, extra
+// columns after the pairs, and the isolated last vertex named by a loop (which
+// is no edge).
+std::string edgesText(int n, const EdgeList& edges, int base, const std::string& extra) {
+  std::ostringstream os;
+  os << "# written by the test\n% another comment\n";
+  for (auto [u, v] : edges) os << u + base << "\t" << v + base << extra << "\n";
+  os << "\n" << n - 1 + base << " " << n - 1 + base << "\n";
+  return os.str();
+}
+
 std::string gzipped(const std::string& text) {
   z_stream zs{};
   EXPECT_EQ(deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
@@ -136,6 +147,9 @@ std::vector<Written> fixtureInAllFormats() {
       {"metis everything, 3 weights", metisText(kN, kEdges, "111", 3, true), GraphFormat::metis, m},
       {"metis sizes", metisText(kN, kEdges, "100", 0, false), GraphFormat::metis, m},
   };
+  w.push_back({"edges from 0", edgesText(kN, kEdges, 0, ""), GraphFormat::edges, m});
+  w.push_back({"edges from 1, networkx data", edgesText(kN, kEdges, 1, " {'weight': 1.5}"), GraphFormat::edges, m});
+  w.push_back({"edges from 1, weights", edgesText(kN, kEdges, 1, " 7"), GraphFormat::edges, m});
   for (const char* field : {"pattern", "real", "integer", "complex"})
     for (const char* symmetry : {"general", "symmetric", "skew-symmetric", "hermitian"})
       w.push_back({std::string("mtx ") + field + " " + symmetry, mtxText(kN, kEdges, field, symmetry),
@@ -230,9 +244,31 @@ TEST(Formats, DetectionFromTheContent) {
       {"\n 12 7 011 2\n", GraphFormat::metis},
       {"%%MatrixMarket matrix coordinate real general\n", GraphFormat::mtx},
       {"%%matrixmarket MATRIX Coordinate pattern symmetric\n", GraphFormat::mtx},
-      // The banner only counts on the first line.
-      {"\n%%MatrixMarket matrix coordinate real general\n3 3 0\n", GraphFormat::metis},
+      // The banner counts on the first line that is not blank, after a byte-order mark too.
+      {"\n \r\n%%MatrixMarket matrix coordinate real general\n3 3 0\n", GraphFormat::mtx},
+      {"\xEF\xBB\xBF%%MatrixMarket matrix coordinate real general\n3 3 0\n", GraphFormat::mtx},
+      {"% x\n%%MatrixMarket matrix coordinate real general\n3 3 0\n", GraphFormat::metis},
       {"hello 3 2\n", GraphFormat::gr},
+      // Blank lines and a byte-order mark before any header.
+      {"\xEF\xBB\xBF\n\np edge 3 2\n", GraphFormat::dimacs},
+      {"\xEF\xBB\xBFp tdp 3 2\n", GraphFormat::gr},
+      {"\xEF\xBB\xBF" "3 1\n2\n1\n", GraphFormat::metis},
+      // A header of another problem before "e" lines is DIMACS all the same.
+      {"p edges 3 2\nc\ne 1 2\n", GraphFormat::dimacs},
+      {"p edges 3 2\n1 2\n", GraphFormat::gr},
+      // Signed counts are METIS's too.
+      {"+4 3\n", GraphFormat::metis},
+      {"-4 3\n", GraphFormat::metis},
+      // METIS by its shape (a line of integers, at most n lines after it), an
+      // edge list otherwise.
+      {"4 4\n2 4\n1 3\n2 4\n1 3\n", GraphFormat::metis},
+      {"3 1\n\n\n3\n", GraphFormat::metis},
+      {"0 1\n0 2\n", GraphFormat::edges},
+      {"1 2\n2 3\n3 4\n", GraphFormat::edges},
+      {"3 1\n\n\n\n1 2\n", GraphFormat::edges},
+      {"1 2 {}\n", GraphFormat::edges},
+      {"1 2 0.5\n", GraphFormat::edges},
+      {"# SNAP\n1 2\n", GraphFormat::edges},
   };
   for (const auto& [text, format] : cases) EXPECT_EQ(detectGraphFormat(text), format) << text;
 }
@@ -253,6 +289,10 @@ TEST(Formats, ForcedFormatIsReadAsNamed) {
   EXPECT_EQ(errorOf("% only a comment\n", GraphFormat::metis), "g:1: missing header (expected: <n> <m> [fmt [ncon]])");
 }
 
+// What a METIS error says when the text would read as an edge list.
+const std::string kEdgesHint =
+    " [format metis assumed: the text has the shape of a METIS file; -format edges reads it as an edge list]";
+
 TEST(Formats, BadInputsNameTheLine) {
   const std::string mm = "%%MatrixMarket matrix coordinate ";
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -272,11 +312,11 @@ TEST(Formats, BadInputsNameTheLine) {
       {"p edge 3 1\r\ne 1 99999999999999999999\r\n", "g:2: vertex 99999999999999999999 out of range 1..3"},
       // METIS
       {"3\n", "g:1: missing edge count in the header"},
-      {"3 1 2\n", "g:1: fmt '2' is not up to three digits 0 or 1 (expected: <n> <m> [fmt [ncon]])"},
-      {"3 1 0111\n", "g:1: fmt '0111' is not up to three digits 0 or 1 (expected: <n> <m> [fmt [ncon]])"},
-      {"3 1 1 2\n", "g:1: ncon given, but fmt '1' has no vertex weights"},
-      {"3 1 10 0\n", "g:1: ncon 0 out of range 1..2147483647"},
-      {"3 1 10 2 5\n", "g:1: unexpected '5' after the header"},
+      {"3 1 2\n", "g:1: fmt '2' is not up to three digits 0 or 1 (expected: <n> <m> [fmt [ncon]])" + kEdgesHint},
+      {"3 1 0111\n", "g:1: fmt '0111' is not up to three digits 0 or 1 (expected: <n> <m> [fmt [ncon]])" + kEdgesHint},
+      {"3 1 1 2\n", "g:1: ncon given, but fmt '1' has no vertex weights" + kEdgesHint},
+      {"3 1 10 0\n", "g:1: ncon 0 out of range 1..2147483647" + kEdgesHint},
+      {"3 1 10 2 5\n", "g:1: unexpected '5' after the header" + kEdgesHint},
       {"3 1\n2\n1 x\n", "g:3: 'x' is not a vertex number"},
       {"3 1\n2\n%\n1 4\n", "g:4: vertex 4 out of range 1..3"},
       {"3 1\n2\n\n\n", "g:2: vertex 1 lists 2 but vertex 2 does not list 1"},
@@ -285,7 +325,11 @@ TEST(Formats, BadInputsNameTheLine) {
       {"% c\n4 2\n%\n2\n1\n% x\n\n2\n", "g:8: vertex 4 lists 2 but vertex 2 does not list 4"},
       {"3 2\n2\n1 1\n\n", "g:3: vertex 2 lists 1 more often than vertex 1 lists 2"},
       {"3 1\n3\n", "g:2: vertex 1 lists 3 but the input ends before the line of vertex 3"},
-      {"2 1\n2\n1\n\n3\n", "g:5: more adjacency lines than the 2 vertices of the header"},
+      // Not METIS-shaped (more lines than n), and no edge list either (line 2):
+      // METIS's error, found further on.
+      {"2 1\n2\n1\n\n3\n",
+       "g:5: more adjacency lines than the 2 vertices of the header [format metis assumed; as an edge list, line 2 "
+       "fails: edge line with a single vertex (expected: <u> <v>)]"},
       {"3 1 1\n2\n1 5\n", "g:2: neighbour 2 without its edge weight"},
       {"3 1 1\n2 5\n1 w\n", "g:3: edge weight 'w' is not an integer"},
       {"3 1 11 2\n1 2 3 4\n1\n", "g:3: missing weight of vertex 2"},
@@ -325,6 +369,142 @@ TEST(Formats, BadInputsNameTheLine) {
     // Compressed, the same message about the same line.
     EXPECT_EQ(errorOf(gzipped(text)), expect) << text;
   }
+}
+
+// ---- edge lists ----
+
+TEST(Formats, EdgeListsKeepTheFilesNumbering) {
+  struct Case {
+    const char* name;
+    std::string text;
+    GraphFormat format;
+    int n;
+    EdgeList edges;  // of the graph, 0-based
+  };
+  const std::vector<Case> cases = {
+      // networkx's write_edgelist: from 0, a data dictionary per line.
+      {"networkx", "0 1 {}\n1 2 {'weight': 1, 'color': 'red'}\n", GraphFormat::automatic, 3, {{0, 1}, {1, 2}}},
+      // SNAP: '#' comments, tabs, both directions of an edge, from 1 here;
+      // vertex 5, in a loop only, is there without an edge, 4 never named.
+      {"SNAP", "# Directed graph\n# FromNodeId\tToNodeId\n1\t2\n2\t1\n2\t3\n5\t5\n", GraphFormat::automatic, 5,
+       {{0, 1}, {1, 2}}},
+      // Numbers never named are isolated vertices; from 1 the file's vertex v
+      // is the graph's v - 1, from 0 its v.
+      {"from 1", "3 7\n7 3 1.5\n", GraphFormat::edges, 7, {{2, 6}}},
+      {"from 0", "3 7\n\n% c\n0 3\n", GraphFormat::edges, 8, {{3, 7}, {0, 3}}},
+      {"no edge", "# nothing\n", GraphFormat::edges, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Graph g = read(c.text, c.format);
+    EXPECT_EQ(g.n, c.n);
+    EXPECT_EQ(g.m, static_cast<int>(c.edges.size()));
+    EXPECT_EQ(lists(g), lists(makeGraph(c.n, c.edges))) << "each edge once, no loops";
+  }
+}
+
+TEST(Formats, EdgeListErrorsNameTheLine) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"1 2\n2 -3\n", "g:2: vertex -3 out of range 0..50000000"},
+      {"1 2\n2 99999999999\n", "g:2: vertex 99999999999 out of range 0..50000000"},
+      {"1 2\n2 50000001\n", "g:2: vertex 50000001 out of range 0..50000000"},
+      {"1 50000000\n0 3\n", "g:1: vertices 0 to 50000000 are more than 50000000"},
+      {"# c\n1 2\n3\n", "g:3: edge line with a single vertex (expected: <u> <v>)"},
+      {"1 2\n2 x\n", "g:2: 'x' is not a vertex number"},
+      {"1 2\nc 3\n", "g:2: 'c' is not a vertex number"},
+      {std::string("1 2\n\0 3\n", 8), "g:2: '\\x00' is not a vertex number"},
+  };
+  for (const auto& [text, expect] : cases) EXPECT_EQ(errorOf(text, GraphFormat::edges), expect) << text;
+  EXPECT_EQ(read("1 50000000\n", GraphFormat::edges).n, 50000000);
+}
+
+TEST(Formats, MetisOrEdgeListByTheShape) {
+  // Both readings work: METIS (a 4-cycle), not the edge list with a loop at 4.
+  Graph c4 = read("4 4\n2 4\n1 3\n2 4\n1 3\n");
+  EXPECT_EQ(adjacency(c4), adjacency(makeGraph(4, cycleEdges(4))));
+  EXPECT_EQ(read("+4 3\n2\n1 3\n2 4\n3\n").n, 4);
+  // More lines than a METIS header's n: an edge list.
+  EXPECT_EQ(adjacency(read("1 2\n2 3\n3 4\n")), adjacency(makeGraph(4, pathEdges(4))));
+  EXPECT_EQ(read("0 1\n0 2\n").n, 3);
+  // METIS-shaped: METIS's errors, even where the lines would read as an edge
+  // list (vertex 5's list lacks 1; from 0), with the way to read an edge list.
+  EXPECT_EQ(errorOf("5 6\n2 3\n1 3\n1 2 4\n3 5\n4 1\n"), "g:6: vertex 5 lists 1 but vertex 1 does not list 5" + kEdgesHint);
+  EXPECT_EQ(errorOf("4 4\n1 3\n0 2\n1 3\n0 2\n"), "g:3: vertex 0 out of range 1..4" + kEdgesHint);
+  EXPECT_EQ(read("4 4\n1 3\n0 2\n1 3\n0 2\n", GraphFormat::edges).n, 5);
+  // A negative count: METIS's message, not another format's.
+  EXPECT_EQ(errorOf("-4 3\n1 2\n"),
+            "g:1: vertex count -4 out of range 0..2147483647 [format metis assumed; as an edge list, line 1 fails: "
+            "vertex -4 out of range 0..50000000]");
+  // Neither: the error of the reading that went further.
+  EXPECT_EQ(errorOf("0 1\n0 2\n0 x\n"),
+            "g:3: 'x' is not a vertex number [format edges assumed; as METIS, line 2 fails: more adjacency lines "
+            "than the 0 vertices of the header]");
+  // -format metis reads METIS only, as before.
+  EXPECT_EQ(errorOf("0 1\n0 2\n", GraphFormat::metis), "g:2: more adjacency lines than the 0 vertices of the header");
+}
+
+TEST(Formats, HeadersAfterBlankLinesAndAByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const auto path = adjacency(makeGraph(3, pathEdges(3)));
+  const std::vector<std::pair<std::string, GraphFormat>> texts = {
+      {"\n  \r\n%%MatrixMarket matrix coordinate pattern symmetric\n3 3 2\n2 1\n3 2\n", GraphFormat::mtx},
+      {bom + "%%MatrixMarket matrix coordinate pattern symmetric\n3 3 2\n2 1\n3 2\n", GraphFormat::mtx},
+      {bom + "\np edge 3 2\ne 1 2\ne 2 3\n", GraphFormat::dimacs},
+      {bom + "c x\np tdp 3 2\n1 2\n2 3\n", GraphFormat::gr},
+      {bom + "\n% x\n3 2\n2\n1 3\n2\n", GraphFormat::metis},
+      {bom + "# x\n1 2\n2 3\n", GraphFormat::edges},
+  };
+  for (const auto& [text, format] : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(detectGraphFormat(text), format);
+    EXPECT_EQ(adjacency(read(text)), path);
+    EXPECT_EQ(adjacency(read(text, format)), path);
+    EXPECT_EQ(adjacency(read(gzipped(text))), path);
+  }
+  EXPECT_EQ(errorOf("\n\n%%MatrixMarket matrix coordinate pattern symmetric extra\n"),
+            "g:3: unexpected 'extra' after the banner");
+}
+
+TEST(Formats, TextShapedLikeAFormatIsRefusedAsThatFormat) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"c\np edges 3 2\ne 1 2\n",
+       "g:2: problem 'edges' is not edge or col (expected: p edge <n> <m>) [format dimacs assumed: the line after "
+       "the header starts with e]"},
+      {"hello 3 2\n", "g:1: missing edge count in the header [format gr assumed: no other format starts with 'hello']"},
+      {"c only\n\n", "g:1: missing header (expected: p tdp <n> <m>) [format gr assumed: the input holds only blank "
+                     "lines and comments]"},
+  };
+  for (const auto& [text, expect] : cases) EXPECT_EQ(errorOf(text), expect) << text;
+  // The .gr reader as established when named: any header words.
+  EXPECT_EQ(read("p edges 3 2\n1 2\n", GraphFormat::gr).n, 3);
+  EXPECT_EQ(errorOf("p edges 3 2\ne 1 2\n", GraphFormat::gr), "g:2: 'e' is not a vertex number");
+  // Compressed data that is not read says what it is.
+  const std::string twice = gzipped(gzipped("p tdp 1 0\n"));
+  EXPECT_EQ(errorOf(twice), "g: gzip data inside the gzip data (compressed twice): decompress it once first");
+  EXPECT_EQ(errorOf(twice, GraphFormat::gr), errorOf(twice));
+  EXPECT_EQ(errorOf(std::string("\xfd" "7zXZ\0rest", 10)), "g: xz-compressed data: only gzip-compressed input is read");
+  EXPECT_EQ(errorOf("BZh91AY&SY..."), "g: bzip2-compressed data: only gzip-compressed input is read");
+  EXPECT_EQ(read("BZh x 1 0\n", GraphFormat::gr).n, 1);
+}
+
+// ---- text that is no graph ----
+
+TEST(Formats, BlankRunsAndGzipBombsEndEarly) {
+  // A three-vertex graph and 64 MiB of blanks, compressed to some 64 KB.
+  const std::string graph = "p tdp 3 2\n1 2\n2 3\n";
+  const std::string blanks(size_t(64) << 20, ' ');
+  const std::string message = "g:4: more than 65536 blank characters in a row (not a graph file)";
+  EXPECT_EQ(errorOf(gzipped(graph + blanks)), message);
+  EXPECT_EQ(errorOf(graph + blanks.substr(0, 1000000) + "\n"), message);
+  EXPECT_EQ(errorOf(graph + std::string(70000, '\n')), message);
+  EXPECT_EQ(errorOf(graph + std::string(40000, '\n') + std::string(40000, ' ')), message);
+  // Blanks broken by graph text or comments are no run.
+  std::string spaced = graph;
+  for (int k = 0; k < 2000; k++) spaced += std::string(60000, ' ') + "c\n";
+  EXPECT_EQ(read(gzipped(spaced)).n, 3);
+  // METIS's empty lines are vertices (no run), past its n lines they are not.
+  EXPECT_EQ(read("100000 0\n" + std::string(100000, '\n')).n, 100000);
+  EXPECT_EQ(errorOf("3 0\n" + std::string(70000, '\n')), "g:5:" + message.substr(4));
 }
 
 TEST(Formats, BadGzipData) {
@@ -374,6 +554,7 @@ TEST(Formats, FormatOption) {
                                                                   {"dimacs", GraphFormat::dimacs},
                                                                   {"metis", GraphFormat::metis},
                                                                   {"mtx", GraphFormat::mtx},
+                                                                  {"edges", GraphFormat::edges},
                                                                   {"auto", GraphFormat::automatic}};
   for (const auto& [name, format] : names) {
     Parsed p = parse({"-format", "mtx", "-format", name});
@@ -384,8 +565,8 @@ TEST(Formats, FormatOption) {
   const std::string usage = std::string(usageText) + "\n";
   const std::vector<std::pair<std::vector<const char*>, std::string>> bad = {
       {{"-format"}, "ranvik: option -format needs an argument\n"},
-      {{"-format", "MTX"}, "ranvik: option -format: 'MTX' is not a format (auto, gr, dimacs, metis, mtx)\n"},
-      {{"-format", "gz"}, "ranvik: option -format: 'gz' is not a format (auto, gr, dimacs, metis, mtx)\n"},
+      {{"-format", "MTX"}, "ranvik: option -format: 'MTX' is not a format (auto, gr, dimacs, metis, mtx, edges)\n"},
+      {{"-format", "gz"}, "ranvik: option -format: 'gz' is not a format (auto, gr, dimacs, metis, mtx, edges)\n"},
   };
   for (const auto& [words, message] : bad) {
     Parsed p = parse(words);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/types.h>
+
 #include <cstdio>
 #include <random>
 #include <set>
@@ -175,6 +177,74 @@ TEST(Reader, ReadsAStream) {
     EXPECT_EQ(std::string(e.what()), "bad.gr:2: vertex 3 out of range 1..2");
   }
   std::fclose(bad);
+}
+
+// A stream of the given text followed by limit bytes of filler (then its
+// end), counting the bytes it gives.
+struct Endless {
+  std::string text;
+  char filler;
+  size_t limit;
+  size_t given = 0;
+};
+
+ssize_t readEndless(void* cookie, char* buf, size_t size) {
+  auto* e = static_cast<Endless*>(cookie);
+  size_t k = 0;
+  for (; k < size && e->given < e->text.size() + e->limit; k++, e->given++)
+    buf[k] = e->given < e->text.size() ? e->text[e->given] : e->filler;
+  return static_cast<ssize_t>(k);
+}
+
+TEST(Reader, TextThatIsNoGraphEndsEarly) {
+  // Input without end, a gigabyte here: the reading stops soon after what
+  // tells that it is no graph, having held only a piece of it.
+  std::string nuls;
+  for (int k = 0; k < 40; k++) nuls += "\\x00";
+  const struct {
+    std::string text;
+    char filler;
+    std::string expect;
+  } cases[] = {
+      {"", '\0', "g.gr:1: word '" + nuls + "...' of more than 1048576 characters (not a graph file)"},
+      {"p tdp 3 2\n1 2\n", ' ', "g.gr:3: more than 65536 blank characters in a row (not a graph file)"},
+      {"p tdp 3 2\n1 2\n", '\n', "g.gr:3: more than 65536 blank characters in a row (not a graph file)"},
+      {"c", 'c', "g.gr:1: more than 1048576 characters of comment or ignored columns on one line (not a graph file)"},
+  };
+  for (const auto& c : cases) {
+    Endless e{c.text, c.filler, size_t(1) << 30};
+    cookie_io_functions_t io{readEndless, nullptr, nullptr, nullptr};
+    std::FILE* f = fopencookie(&e, "r", io);
+    ASSERT_NE(f, nullptr);
+    std::string message = "<accepted>";
+    try {
+      lireGraphe(f, "g.gr", true, 64);
+    } catch (const InputError& error) {
+      message = error.what();
+    }
+    std::fclose(f);
+    EXPECT_EQ(message, c.expect);
+    EXPECT_LT(e.given, size_t(8) << 20) << c.expect;
+  }
+}
+
+TEST(Reader, EndlessCommentsBeforeTheHeader) {
+  std::string text;
+  while (text.size() <= (size_t(16) << 20)) text += "c a comment line\n";
+  const std::string message = "g.gr:986897: no header in the first 16777216 bytes, only blank lines and comments (not a "
+                              "graph file)";
+  try {
+    readText(text + "p tdp 2 1\n1 2\n");
+    ADD_FAILURE() << "accepted";
+  } catch (const InputError& e) {
+    EXPECT_EQ(std::string(e.what()), message);
+  }
+}
+
+TEST(Reader, ByteOrderMarkBeforeTheText) {
+  Graph g = readText("\xEF\xBB\xBF" "c comment\np tdp 2 1\n1 2\n");
+  EXPECT_EQ(g.n, 2);
+  EXPECT_EQ(neighboursOf(g, 0), (std::vector<int>{1}));
 }
 
 }  // namespace

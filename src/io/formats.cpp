@@ -91,14 +91,19 @@ void checkVertexCount(const std::string& source, long line, const char* what, lo
          std::string(what) + " " + std::to_string(n) + " too large (at most " + std::to_string(kMaxVertices) + ")");
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] void badVertexNumber(Number r, long long v, const char* tb, const char* te,
+                                                            long long n, const std::string& source, long line,
+                                                            const char* what) {
+  if (r == Number::notInteger) fail(source, line, quoted(tb, te) + " is not a " + what + " number");
+  fail(source, line, std::string(what) + " " + shownNumber(r, v, tb, te) + " out of range 1.." + std::to_string(n));
+}
+
 // A vertex number 1 .. n (what names it in messages: vertex, row, column); returns it 0-based.
-int vertexNumber(const char* tb, const char* te, long long n, const std::string& source, long line,
-                 const char* what) {
+inline int vertexNumber(const char* tb, const char* te, long long n, const std::string& source, long line,
+                        const char* what) {
   long long v = 0;
   const Number r = toInt(tb, te, v);
-  if (r == Number::notInteger) fail(source, line, quoted(tb, te) + " is not a " + what + " number");
-  if (r == Number::outOfRange || v < 1 || v > n)
-    fail(source, line, std::string(what) + " " + shownNumber(r, v, tb, te) + " out of range 1.." + std::to_string(n));
+  if (r != Number::ok || v < 1 || v > n) badVertexNumber(r, v, tb, te, n, source, line, what);
   return static_cast<int>(v - 1);
 }
 
@@ -334,10 +339,7 @@ class EdgeListText {
   void lineWord(int k, const char* tb, const char* te, long line) {
     long long v = 0;
     const Number r = toInt(tb, te, v);
-    if (r == Number::notInteger) fail(source_, line, quoted(tb, te) + " is not a vertex number");
-    if (r == Number::outOfRange || v < 0 || v > kMaxVertices)
-      fail(source_, line,
-           "vertex " + shownNumber(r, v, tb, te) + " out of range 0.." + std::to_string(kMaxVertices));
+    if (r != Number::ok || v < 0 || v > kMaxVertices) badVertex(r, v, tb, te, line);
     if (v > largest_) {
       largest_ = static_cast<int>(v);
       largestLine_ = line;
@@ -352,6 +354,12 @@ class EdgeListText {
   }
   void lineEnd(int words, long line) {
     if (words < 2) fail(source_, line, "edge line with a single vertex (expected: <u> <v>)");
+  }
+
+  [[noreturn, gnu::cold, gnu::noinline]] void badVertex(Number r, long long v, const char* tb, const char* te,
+                                                        long line) const {
+    if (r == Number::notInteger) fail(source_, line, quoted(tb, te) + " is not a vertex number");
+    fail(source_, line, "vertex " + shownNumber(r, v, tb, te) + " out of range 0.." + std::to_string(kMaxVertices));
   }
 
   // The graph: from 0 when the text names a vertex 0, from 1 otherwise; each edge once.

@@ -16,7 +16,8 @@ constexpr size_t kPiece = size_t(1) << 18;
 }  // namespace
 
 TextScanner::TextScanner(InputBytes& in) : in_(in), source_(in.source()), sizeBound_(in.sizeBound()) {
-  buf_.resize(kPiece + kMaxWord);
+  const uint64_t bound = sizeBound_ > 0 ? sizeBound_ + 64 : kPiece + kMaxWord;
+  buf_.resize(static_cast<size_t>(std::min<uint64_t>(bound, kPiece + kMaxWord)), 0);
   size_t keep = 0;
   while (end_ < 16 && refill(keep)) {
   }
@@ -35,7 +36,11 @@ bool TextScanner::refill(size_t& keep) {
     end_ -= keep;
     keep = 0;
   }
-  if (buf_.size() - end_ < kPiece) buf_.resize(std::max(buf_.size() * 2, end_ + kPiece));
+  // More room when less than a piece is left (less than half the buffer, for
+  // a small one).
+  const size_t room = buf_.size() - end_;
+  if (room == 0 || (room < kPiece && room < buf_.size() / 2))
+    buf_.resize(std::max(buf_.size() * 2, end_ + kPiece), end_);
   const size_t got = in_.read(buf_.data() + end_, buf_.size() - end_);
   if (got == 0) {
     over_ = true;

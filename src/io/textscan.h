@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -201,7 +202,23 @@ class TextScanner {
   InputBytes& in_;
   std::string source_;
   uint64_t sizeBound_;
-  std::vector<char> buf_;
+  // Bytes of the text, allocated without being cleared (a small text gets a
+  // small buffer: readers of many small graphs are not slowed down).
+  struct Buffer {
+    std::unique_ptr<char[]> bytes;
+    size_t length = 0;
+    char* data() { return bytes.get(); }
+    const char* data() const { return bytes.get(); }
+    size_t size() const { return length; }
+    char operator[](size_t i) const { return bytes[i]; }
+    // Room for size bytes, the first used of them kept.
+    void resize(size_t size, size_t used) {
+      std::unique_ptr<char[]> more(new char[size]);
+      if (used > 0) std::memcpy(more.get(), bytes.get(), used);
+      bytes = std::move(more);
+      length = size;
+    }
+  } buf_;
   size_t pos_ = 0;        // the cursor in buf_
   size_t end_ = 0;        // the bytes of buf_ read so far
   uint64_t base_ = 0;     // the offset in the text of buf_[0]

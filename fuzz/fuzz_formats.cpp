@@ -1,5 +1,6 @@
 // Fuzz target: any bytes given to the format readers, the format detected or
-// named, give a graph or one InputError; gzip data is decompressed first.
+// named, give a graph or one InputError; gzip data is decompressed as it is read.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,6 +40,21 @@ long long largestHeaderNumber(std::string_view text) {
   return largest;
 }
 
+// The largest number anywhere in the text, clamped at 10^12: an edge list's
+// vertex count is its largest vertex number.
+long long largestNumber(std::string_view text) {
+  long long largest = 0, v = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      if (v < 1000000000000LL) v = v * 10 + (c - '0');
+      largest = std::max(largest, v);
+    } else {
+      v = 0;
+    }
+  }
+  return largest;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -52,8 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Declared counts are allocated as the headers say: keep them small.
   if (fuzzing::declaredVertexCount(plain) > 100000 || largestHeaderNumber(plain) > 100000) return 0;
-  for (GraphFormat format :
-       {GraphFormat::automatic, GraphFormat::gr, GraphFormat::dimacs, GraphFormat::metis, GraphFormat::mtx}) {
+  const bool smallNumbers = largestNumber(plain) <= 100000;
+  for (GraphFormat format : {GraphFormat::automatic, GraphFormat::gr, GraphFormat::dimacs, GraphFormat::metis,
+                             GraphFormat::mtx, GraphFormat::edges}) {
+    // Detection may take the text for an edge list, whose numbers make its vertices.
+    if (!smallNumbers && (format == GraphFormat::edges || format == GraphFormat::automatic)) continue;
     try {
       // One megabyte for adjacency sets: small graphs get them, larger ones not.
       Graph g = readGraphText(text, "fuzz", format, true, 1);

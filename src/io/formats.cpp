@@ -425,14 +425,17 @@ Graph readNumbers(TextScanner& sc, Numbers mode, bool withSets, int maxMemory) {
     if (!started) sc.checkPreamble(expected);
     const int c = sc.lead();
     // '%' starts a comment in both; '#' in an edge list (to METIS it is a word).
-    if (c == '%' || (c == '#' && !metis) || (c == kBlankLine && !headerSeen)) continue;
+    if (c == '%' || (c == kBlankLine && !headerSeen)) continue;
+    if (both && headerSeen) {
+      if (c != kBlankLine && bodyLines >= shapeN) shaped = false;
+      bodyLines++;
+    }
+    if (c == '#' && !metis) continue;
     const long line = sc.line();
     const bool header = !headerSeen;
     headerSeen = true;
     const bool toMetis = metis.has_value();
     const bool toEdges = edges.has_value() && c != kBlankLine && c != '#';
-    if (both && !header && c != kBlankLine && bodyLines >= shapeN) shaped = false;
-    if (!header) bodyLines++;
     if (!toMetis && !toEdges) {
       if (metis || edges) continue;
       // Both failed: read on only while the shape decides whose error it is.

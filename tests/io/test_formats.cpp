@@ -439,6 +439,11 @@ TEST(Formats, MetisOrEdgeListByTheShape) {
   EXPECT_EQ(errorOf("0 1\n0 2\n0 x\n"),
             "g:3: 'x' is not a vertex number [format edges assumed; as METIS, line 2 fails: more adjacency lines "
             "than the 0 vertices of the header]");
+  // A '#' line is a line to METIS (past its n here), a comment to an edge list.
+  EXPECT_EQ(detectGraphFormat("2 1\n0 1\n# c\nx 1\n"), GraphFormat::edges);
+  EXPECT_EQ(errorOf("2 1\n0 1\n# c\nx 1\n"),
+            "g:4: 'x' is not a vertex number [format edges assumed; as METIS, line 2 fails: vertex 0 out of range "
+            "1..2]");
   // -format metis reads METIS only, as before.
   EXPECT_EQ(errorOf("0 1\n0 2\n", GraphFormat::metis), "g:2: more adjacency lines than the 0 vertices of the header");
 }

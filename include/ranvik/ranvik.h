@@ -42,9 +42,10 @@ class Graph {
   static Graph fromEdges(int n, const std::vector<std::pair<int, int>>& edges);
   // The same from a flat array of 2m vertex numbers (u0, v0, u1, v1, ...).
   static Graph fromEdgeArray(int n, const int64_t* ends, int64_t m);
-  // Reads a file in any supported format: PACE .gr, DIMACS, METIS .graph or
-  // Matrix Market .mtx, plain or gzip-compressed; format "auto" tells them
-  // apart by the content, or names one ("gr", "dimacs", "metis", "mtx").
+  // Reads a file in any supported format: PACE .gr, DIMACS, METIS .graph,
+  // Matrix Market .mtx or a plain edge list, plain or gzip-compressed; format
+  // "auto" tells them apart by the content, or names one ("gr", "dimacs",
+  // "metis", "mtx", "edges"; the README's formats section has the rules).
   // Throws Error with the file name and line on malformed input.
   static Graph read(const std::string& path, const std::string& format = "auto");
 

@@ -336,9 +336,9 @@ def solve(G, time_limit=30, seed=0, threads=1, runs=None, exact=True, progress=N
 
 
 def read(path, format="auto"):
-    """Reads a graph file: PACE .gr, DIMACS, METIS .graph or Matrix Market .mtx,
-    plain or gzip-compressed; format "auto" tells them apart by the content, or
-    names one ("gr", "dimacs", "metis", "mtx"). Returns a ranvik.Graph, which
+    """Reads a graph file: PACE .gr, DIMACS, METIS .graph, Matrix Market .mtx or
+    a plain edge list, plain or gzip-compressed; format "auto" tells them apart
+    by the content, or names one ("gr", "dimacs", "metis", "mtx", "edges"). Returns a ranvik.Graph, which
     solve() and check() take (its n, m and edges() give it back as arrays).
     OSError when the file cannot be opened, ranvik.Error (a ValueError) with the
     file and line on malformed input."""

@@ -1,5 +1,6 @@
-// ranvik-nested-bench: the heights of METIS's nested dissection elimination trees
-// of one graph, for every combination of the options given, as CSV rows.
+// ranvik-nested-bench: the heights of the nested dissection elimination trees of
+// one graph (METIS's or the multilevel engine's), for every combination of the
+// options given, as CSV rows.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -18,12 +19,13 @@ namespace {
 
 const char* const kUsage =
     "usage: ranvik-nested-bench FILE.gr [-name NAME] [-seeds FIRST LAST] [-nseps LIST] [-ufactor LIST]\n"
-    "                           [-pfactor LIST] [-ccorder LIST] [-hubs LIST] [-child] [-header]\n"
+    "                           [-pfactor LIST] [-ccorder LIST] [-hubs LIST] [-child] [-engine NAME] [-header]\n"
     "  LIST: comma-separated values; -1 is METIS's default (the default of every list)\n"
     "  -hubs: the k vertices of highest degree put on top as a chain, METIS on the rest;\n"
     "         kD (for instance 50D) takes the vertices of degree at least D times the average,\n"
     "         kS the vertices of degree at least S times the square root of the vertex count\n"
     "  -child: METIS in a child process, as a search runs it (default: in this thread)\n"
+    "  -engine: metis (the default) or multilevel, the library's own (in this thread)\n"
     "  one row per combination: name,n,m,hubs,taken,seed,nseps,ufactor,pfactor,ccorder,height,seconds\n";
 
 [[noreturn]] void usageError(const std::string& why) {
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
   std::vector<int> nseps = {-1}, ufactor = {-1}, pfactor = {-1}, ccorder = {-1};
   std::vector<HubRule> hubs = {HubRule()};
   bool inChild = false, header = false;
+  NestedEngine engine = NestedEngine::metis;
   for (int i = 2; i < argc; i++) {
     const std::string a = argv[i];
     auto arg = [&]() -> const char* {
@@ -141,13 +144,21 @@ int main(int argc, char** argv) {
       for (const std::string& w : split(arg())) hubs.push_back(hubRule(w));
     } else if (a == "-child") {
       inChild = true;
+    } else if (a == "-engine") {
+      const std::string e = arg();
+      if (e == "metis")
+        engine = NestedEngine::metis;
+      else if (e == "multilevel")
+        engine = NestedEngine::multilevel;
+      else
+        usageError("-engine: '" + e + "' is not metis or multilevel");
     } else if (a == "-header") {
       header = true;
     } else {
       usageError("unknown option '" + a + "'");
     }
   }
-  if (!nestedAvailable()) {
+  if (engine == NestedEngine::metis && !nestedAvailable()) {
     std::fprintf(stderr, "ranvik-nested-bench: built without METIS\n");
     return 1;
   }
@@ -186,6 +197,7 @@ int main(int argc, char** argv) {
               opt.pfactor = p;
               opt.ccorder = c;
               opt.inChild = inChild;
+              opt.engine = engine;
               const auto t0 = std::chrono::steady_clock::now();
               const NestedResult r = nestedOrder(ws, g, k > 0 ? &others : nullptr, opt, order);
               const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

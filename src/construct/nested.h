@@ -1,4 +1,5 @@
-// Nested dissection orderings by METIS, and the elimination tree of an ordering.
+// Nested dissection orderings, by METIS or by the library's own multilevel
+// separators, and the elimination tree of an ordering.
 #pragma once
 
 #include <atomic>
@@ -6,19 +7,30 @@
 #include <string>
 #include <vector>
 
+#include "construct/bisection.h"
 #include "core/graph.h"
 
-// True when the library was built with METIS. Without it every ordering request
-// answers NestedStatus::unavailable; eliminationTree works either way.
+// True when the library was built with METIS. Without it every request of
+// METIS's ordering answers NestedStatus::unavailable; the multilevel engine and
+// eliminationTree work either way.
 bool nestedAvailable();
 
-// METIS's options for one ordering; -1 leaves METIS's own default.
+// Who computes the ordering. METIS (the default) runs in a child process or,
+// with care, in the caller's thread (see inChild). The multilevel engine is the
+// library's own (construct/bisection): it runs in the caller's thread, forks no
+// process and touches no signal handler nor any other state of the process, so
+// that any number of threads may call it at once; its trees are higher than
+// METIS's on the road networks (bench/results/LOG.md).
+enum class NestedEngine { metis, multilevel };
+
+// The options of one ordering; -1 leaves the engine's default.
 struct NestedOptions {
+  NestedEngine engine = NestedEngine::metis;
   int seed = -1;      // its random seed
   int nseps = -1;     // separators computed at each bisection, the smallest kept (default 1)
   int ufactor = -1;   // imbalance a bisection may have, in thousandths (default 200)
   int niter = -1;     // refinement passes per level (default 10)
-  int ccorder = -1;   // 1: each connected component ordered on its own (default 0)
+  int ccorder = -1;   // METIS: 1, each connected component ordered on its own (default 0; the multilevel engine always does)
   int compress = -1;  // 1: vertices of identical neighbourhoods merged first (default 1)
   int pfactor = -1;   // > 0: vertices of degree above pfactor / 10 times the average ordered last (default 0)
   // Each vertex's weight by its id in g (at least 1), which the bisections
@@ -32,8 +44,10 @@ struct NestedOptions {
   // costs a fork. In the caller's own thread (inChild false) the handlers are
   // restored exactly afterwards, but only a process whose other threads cannot
   // take SIGTERM meanwhile may do that.
+  // The multilevel engine ignores it.
   bool inChild = true;
-  // Child process only: polled while METIS runs; non-zero ends the call (stopped).
+  // Polled while the ordering is computed (by METIS: in the child process only);
+  // non-zero ends the call (stopped).
   const std::atomic<int>* stop = nullptr;
 };
 
@@ -50,14 +64,23 @@ struct NestedResult {
 struct NestedWorkspace {
   std::vector<int> index;  // per vertex: its index in the set or order at hand; -1 between calls
   std::vector<int> work;   // scratch: marks, ancestor links, depths
+  // The multilevel engine's tables: the set's graph, the graph of its merged
+  // twins, the part being split, and their per-vertex lists.
+  WeightedGraph graph, merged, part;
+  std::vector<int> local, component, members, groupStart, positions, queue;
+  std::vector<uint8_t> side;
+  SeparatorScratch separators;
 
   void prepare(int n);
 };
 
 // Orders the vertices of g, all of them or those listed in subset (each once),
-// by METIS's nested dissection of the subgraph they induce. order receives them
+// by nested dissection of the subgraph they induce: each connected part is split
+// by a light vertex separator into two of about equal weight, ordered the same
+// way, and the separator follows them. order receives them
 // first eliminated first: the last one is a root of the elimination tree.
-// Self-loops and repeated neighbour entries are dropped before METIS sees them.
+// Self-loops and repeated neighbour entries are dropped first: the ordering
+// depends on the seed and the set, not on the order of g's neighbour arrays.
 // On anything but ok, order is left empty.
 NestedResult nestedOrder(NestedWorkspace& ws, const Graph& g, const std::vector<int>* subset,
                          const NestedOptions& opt, std::vector<int>& order);

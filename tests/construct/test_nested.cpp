@@ -469,3 +469,232 @@ TEST(NestedOrder, UnavailableWithoutMetis) {
 }
 
 }  // namespace
+
+// ---- The multilevel engine's orderings (no METIS needed) ----
+
+NestedOptions multilevel(int seed = -1) {
+  NestedOptions opt;
+  opt.engine = NestedEngine::multilevel;
+  opt.seed = seed;
+  return opt;
+}
+
+TEST(MultilevelOrder, ValidOrderingsOfEveryFixture) {
+  NestedWorkspace ws;
+  for (const Fixture& f : fixtures()) {
+    Graph g = makeGraph(f.n, f.edges);
+    std::vector<int> order;
+    const NestedResult r = nestedOrder(ws, g, nullptr, multilevel(), order);
+    ASSERT_EQ(r.status, NestedStatus::ok) << f.name << ": " << r.message;
+    ASSERT_EQ(sortedCopy(order), allVertices(f.n)) << f.name;
+    std::vector<int> parent(static_cast<size_t>(f.n), kUntouched);
+    const int h = eliminationTree(ws, g, order, parent);
+    expectTree(g, order, parent, h, f.name);
+    if (f.n > 0 && f.edges.empty()) {
+      EXPECT_EQ(h, 1) << f.name;
+    }
+  }
+}
+
+// Heights a nested dissection reaches on graphs whose separators are known:
+// about log2 n on a path and a tree, 2 on a star, a few times the side on a grid.
+TEST(MultilevelOrder, LowTreesOnKnownGraphs) {
+  struct Case {
+    const char* name;
+    int n;
+    EdgeList edges;
+    int maxHeight;
+  };
+  EdgeList tree;  // a complete binary tree of 1023 vertices
+  for (int v = 1; v < 1023; v++) tree.push_back({(v - 1) / 2, v});
+  const std::vector<Case> cases = {
+      {"path", 1023, pathEdges(1023), 12},
+      {"binary tree", 1023, tree, 14},
+      {"star", 501, starEdges(500), 2},
+      {"grid 60 x 60", 3600, gridEdges(60, 60), 4 * 60},
+      {"clique", 9, cliqueEdges(9), 9},
+  };
+  NestedWorkspace ws;
+  for (const Case& c : cases) {
+    Graph g = makeGraph(c.n, c.edges, false);
+    std::vector<int> order, parent(static_cast<size_t>(c.n));
+    ASSERT_EQ(nestedOrder(ws, g, nullptr, multilevel(), order).status, NestedStatus::ok) << c.name;
+    EXPECT_LE(eliminationTree(ws, g, order, parent), c.maxHeight) << c.name;
+  }
+}
+
+TEST(MultilevelOrder, SeedsChangeTheOrderingAndRepeatIt) {
+  Graph g = makeGraph(1600, gridEdges(40, 40), false);
+  NestedWorkspace ws;
+  std::vector<std::vector<int>> orders;
+  for (int seed = 1; seed <= 3; seed++) {
+    std::vector<int> order;
+    ASSERT_EQ(nestedOrder(ws, g, nullptr, multilevel(seed), order).status, NestedStatus::ok);
+    orders.push_back(order);
+  }
+  EXPECT_NE(orders[0], orders[1]);
+  EXPECT_NE(orders[1], orders[2]);
+  NestedWorkspace fresh;
+  std::vector<int> again;
+  ASSERT_EQ(nestedOrder(fresh, g, nullptr, multilevel(2), again).status, NestedStatus::ok);
+  EXPECT_EQ(again, orders[1]);
+}
+
+TEST(MultilevelOrder, IndependentOfTheNeighbourArrays) {
+  const EdgeList edges = randomEdges(400, 900, 21);
+  EdgeList shuffled = edges;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(2));
+  for (auto& [u, v] : shuffled) std::swap(u, v);
+  shuffled.insert(shuffled.end(), edges.begin(), edges.begin() + 100);
+  Graph a = makeGraph(400, edges), b = makeGraph(400, shuffled);
+  NestedWorkspace ws;
+  std::vector<int> first, second;
+  ASSERT_EQ(nestedOrder(ws, a, nullptr, multilevel(), first).status, NestedStatus::ok);
+  ASSERT_EQ(nestedOrder(ws, b, nullptr, multilevel(), second).status, NestedStatus::ok);
+  EXPECT_EQ(first, second);
+}
+
+TEST(MultilevelOrder, EveryOptionGivesAValidOrdering) {
+  Graph g = makeGraph(300, randomEdges(300, 700, 11));
+  std::vector<int> weights(300);
+  for (int v = 0; v < 300; v++) weights[v] = 1 + v % 7;
+  struct Case {
+    const char* name;
+    void (*set)(NestedOptions&);
+  };
+  const std::vector<Case> cases = {
+      {"nseps 3", [](NestedOptions& o) { o.nseps = 3; }},
+      {"ufactor 1", [](NestedOptions& o) { o.ufactor = 1; }},
+      {"ufactor 500", [](NestedOptions& o) { o.ufactor = 500; }},
+      {"niter 1", [](NestedOptions& o) { o.niter = 1; }},
+      {"no compression", [](NestedOptions& o) { o.compress = 0; }},
+      {"pfactor 10", [](NestedOptions& o) { o.pfactor = 10; }},
+      {"weights", [](NestedOptions&) {}},
+  };
+  NestedWorkspace ws;
+  for (const Case& c : cases) {
+    NestedOptions opt = multilevel();
+    c.set(opt);
+    if (std::string(c.name) == "weights") opt.weight = weights.data();
+    std::vector<int> order, parent(300, kUntouched);
+    const NestedResult r = nestedOrder(ws, g, nullptr, opt, order);
+    ASSERT_EQ(r.status, NestedStatus::ok) << c.name << ": " << r.message;
+    ASSERT_EQ(sortedCopy(order), allVertices(300)) << c.name;
+    expectTree(g, order, parent, eliminationTree(ws, g, order, parent), c.name);
+  }
+}
+
+// Twins (vertices of one closed neighbourhood) are merged before the dissection
+// and put back side by side: a clique of 50 joined to a path keeps a low tree.
+TEST(MultilevelOrder, MergedTwinsComeBackTogether) {
+  EdgeList e = cliqueEdges(50);
+  for (int v = 50; v < 250; v++) e.push_back({v - 1, v});
+  Graph g = makeGraph(250, e, false);
+  NestedWorkspace ws;
+  std::vector<int> order, parent(250, kUntouched);
+  ASSERT_EQ(nestedOrder(ws, g, nullptr, multilevel(), order).status, NestedStatus::ok);
+  ASSERT_EQ(sortedCopy(order), allVertices(250));
+  const int h = eliminationTree(ws, g, order, parent);
+  expectTree(g, order, parent, h, "clique and path");
+  EXPECT_LE(h, 50 + 10);
+}
+
+TEST(MultilevelOrder, SubsetOrderedOnItsInducedSubgraph) {
+  const int side = 20, n = side * side;
+  Graph g = makeGraph(n, gridEdges(side, side), false);
+  std::vector<int> subset;
+  for (int v = 0; v < n; v++)
+    if ((v / side) % 5 != 2) subset.push_back(v);
+  std::shuffle(subset.begin(), subset.end(), std::mt19937(5));
+  NestedWorkspace ws;
+  std::vector<int> order, parent(static_cast<size_t>(n), kUntouched);
+  ASSERT_EQ(nestedOrder(ws, g, &subset, multilevel(), order).status, NestedStatus::ok);
+  ASSERT_EQ(sortedCopy(order), sortedCopy(subset));
+  expectTree(g, order, parent, eliminationTree(ws, g, order, parent), "subset");
+  int roots = 0;
+  for (int v : order) roots += parent[v] == 0 ? 1 : 0;
+  EXPECT_EQ(roots, 5);
+  for (int v = 0; v < n; v++) ASSERT_EQ(ws.index[v], -1);
+}
+
+TEST(MultilevelOrder, RefusedRequestsAndTheStopFlag) {
+  Graph g = makeGraph(30, gridEdges(5, 6));
+  NestedWorkspace ws;
+  NestedOptions noSeps = multilevel();
+  noSeps.nseps = 0;
+  for (const auto& [subset, opt] : std::vector<std::pair<std::vector<int>, NestedOptions>>{
+           {{0, 1, 2, 1}, multilevel()}, {{0, 1, 30}, multilevel()}, {{0, 1, 2}, noSeps}}) {
+    std::vector<int> order = {99};
+    const NestedResult r = nestedOrder(ws, g, &subset, opt, order);
+    EXPECT_EQ(r.status, NestedStatus::failed);
+    EXPECT_FALSE(r.message.empty());
+    EXPECT_TRUE(order.empty());
+    for (int v = 0; v < g.n; v++) ASSERT_EQ(ws.index[v], -1);
+  }
+  Graph big = makeGraph(90000, gridEdges(300, 300), false);
+  std::atomic<int> stop{1};
+  NestedOptions opt = multilevel();
+  opt.stop = &stop;
+  std::vector<int> order;
+  EXPECT_EQ(nestedOrder(ws, big, nullptr, opt, order).status, NestedStatus::stopped);
+  EXPECT_TRUE(order.empty());
+}
+
+// The engine runs in the caller's thread, beside other busy threads: several
+// threads order at once and get the ordering one thread gets alone, the
+// process's signal handlers stay as they are and every SIGTERM sent meanwhile
+// reaches the program's handler.
+TEST(MultilevelOrder, ConcurrentCallsBesideBusyThreads) {
+  struct sigaction before, beforeInt, own, after;
+  sigaction(SIGTERM, nullptr, &before);
+  sigaction(SIGINT, nullptr, &beforeInt);
+  installStopHandler();
+  sigaction(SIGTERM, nullptr, &own);
+
+  Graph g = makeGraph(6400, gridEdges(80, 80), false);
+  std::vector<int> alone;
+  {
+    NestedWorkspace ws;
+    ASSERT_EQ(nestedOrder(ws, g, nullptr, multilevel(4), alone).status, NestedStatus::ok);
+  }
+  std::atomic<bool> done{false};
+  std::vector<std::thread> busy;
+  for (int t = 0; t < 3; t++)
+    busy.emplace_back([&] {
+      volatile unsigned x = 0;
+      while (!done.load()) x = x + 1;
+    });
+  constexpr int kWorkers = 4, kCalls = 3;
+  std::atomic<int> finished{0}, different{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kWorkers; t++)
+    workers.emplace_back([&] {
+      NestedWorkspace ws;
+      for (int k = 0; k < kCalls; k++) {
+        std::vector<int> order;
+        if (nestedOrder(ws, g, nullptr, multilevel(4), order).status != NestedStatus::ok || order != alone)
+          different++;
+      }
+      finished++;
+    });
+  int signals = 0;
+  while (finished.load() < kWorkers && signals < 50) {
+    stopSignal.store(0);
+    kill(getpid(), SIGTERM);
+    signals++;
+    for (int w = 0; w < 2000 && stopSignal.load() == 0; w++) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    EXPECT_EQ(stopSignal.load(), 1) << "signal " << signals << " missed the handler";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (std::thread& w : workers) w.join();
+  done = true;
+  for (std::thread& b : busy) b.join();
+  EXPECT_EQ(different.load(), 0);
+  sigaction(SIGTERM, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, own.sa_handler);
+  EXPECT_EQ(after.sa_flags, own.sa_flags);
+
+  sigaction(SIGTERM, &before, nullptr);
+  sigaction(SIGINT, &beforeInt, nullptr);
+  stopSignal.store(0);
+}

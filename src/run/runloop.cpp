@@ -46,11 +46,12 @@ Node* rebuildBestTree(Search& s) {
 // count: its engine rule is another). Afterwards a run gets separationRuns
 // runs per set, unless runs that costly could not end within the time left: a
 // run of r searches per set costs about r times the first one, and a run cut
-// off by the time limit is lost.
+// off by the time limit is lost. The time left is the search's horizon's
+// (Search::horizonEnd: under a run budget, not the time limit's).
 int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks) {
   const int full = s.separationRuns;
   if (firstTreeTicks == 0) return 1;
-  const int64_t left = static_cast<int64_t>(s.cfg.time_limit) * 1000000 - (now - s.clockStart());
+  const int64_t left = s.horizonEnd() - now;
   if (firstTreeTicks * full <= left) return full;
   const int64_t r = left / (2 * firstTreeTicks);
   return static_cast<int>(std::clamp<int64_t>(r, 1, full));
@@ -67,6 +68,14 @@ ImproveContext improveContext(Search& s) {
 constexpr int64_t kGreedyFirstShare = 4;
 
 int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
+
+// Under a run budget: the clock's reading (counted work, from 0) at which the
+// runs left of the budget end, at the mean work per run so far (before the
+// first run, the work so far stands for one run).
+int64_t predictedBudgetEnd(int64_t now, int runsMade, int budget) {
+  const double end = static_cast<double>(now) * std::max(budget, runsMade) / std::max(1, runsMade);
+  return end >= static_cast<double>(kNoEnd) ? kNoEnd : static_cast<int64_t>(end);
+}
 
 }  // namespace
 
@@ -109,13 +118,15 @@ void testDecompose(Search& s) {
     hdec = s.bestHeight = s.builtHeight = 0;
     s.bestEvalMode = cfg.modeEvalSeparator;
   }
-  // A tree given to start from (-init) is the first best tree, improved at once;
-  // the runs are bounded by the trees they build themselves.
+  // A tree given to start from (-init) is the first best tree, improved at once
+  // (but kept as it is under a time limit or budget of 0, which ask for no
+  // work); the runs are bounded by the trees they build themselves.
+  const bool treeAsked = cfg.time_limit > 0 && cfg.nb_runs > 0;
   if (s.initialTree != nullptr && n > 0 && s.initialHeight < s.bestHeight) {
     s.bestTree = *s.initialTree;
     recordOwnBest(s, s.initialHeight, cfg.modeEvalSeparator);
     Node* tree = rebuildBestTree(s);
-    if (tree != nullptr && improving) {
+    if (tree != nullptr && improving && treeAsked) {
       ImproveContext improve = improveContext(s);
       Node* improved = makeEjectionsInCriticalBranch(improve, tree);
       releaseForEjections(s.imp);
@@ -150,6 +161,8 @@ void testDecompose(Search& s) {
   bool greedyFailedLast = false;
   while (runsMade < budget || (cfg.algo == 2 && greedyFailedLast && s.bestHeight > n)) {
     const bool pastBudget = runsMade >= budget;
+    // The engines' turns and the separator runs per set read the horizon.
+    if (s.clock.counting()) s.budgetEnd = predictedBudgetEnd(s.clock.now(), runsMade, budget);
     const bool goOn = engines.turns(s, all, lowerBound);
     if (s.shared != nullptr && s.boundsShared) s.shared->raiseBound(lowerBound);
     if (!goOn) break;
@@ -197,7 +210,7 @@ void testDecompose(Search& s) {
     // left: on large graphs whose trees are deeper, a greedy run takes minutes to
     // fail, while on the shared graphs it ends in seconds (bench/results/LOG.md).
     s.greedyRunEnd = method == 1 && cfg.algo == 2 && cfg.hurryFirstTree != 0 && s.bestHeight > n
-                         ? s.clockStart() + static_cast<int64_t>(cfg.time_limit) * 1000000 / kGreedyFirstShare
+                         ? s.clockStart() + s.firstTreeTicks() / kGreedyFirstShare
                          : kNoEnd;
     Node* root = method == 0   ? decompose(s, list.data(), n, marks.data(), 0, bound)
                  : method == 1 ? greedyRun(s, bound, all)
@@ -270,8 +283,10 @@ void testDecompose(Search& s) {
         tree = improved;
       }
     }
-    if (tree != nullptr && exactOn && improving && !s.stopped())
+    if (tree != nullptr && exactOn && improving && !s.stopped()) {
+      if (s.clock.counting()) s.budgetEnd = predictedBudgetEnd(s.clock.now(), runsMade, budget);
       engines.resolve(s, std::max(tree->height, s.forestRestHeight), runParent, c1 - c0);
+    }
     improvementTicks += processorClock() - t1;
     recordRun();
     if (cfg.trace)
@@ -282,10 +297,13 @@ void testDecompose(Search& s) {
     if (s.stopped()) break;
   }
 
-  // Stopped by a signal before any tree existed: a depth-first-search forest is an
-  // elimination tree of any graph and takes linear time, so the user still gets a
-  // valid tree. A run budget or time limit of 0 asks for no tree and gets none.
-  if (s.clock.stopRequested() && s.bestHeight > n && runsMade > 0) {
+  // Stopped by a signal before any tree existed, or at the time limit before any
+  // run (reading the graph and setting up the search took the time): a
+  // depth-first-search forest is an elimination tree of any graph and takes
+  // linear time, so the user still gets a valid tree. A run budget or time limit
+  // of 0 asks for no tree and gets none; greedy runs that all failed (-greedy on
+  // a deep graph) leave none either.
+  if (treeAsked && s.bestHeight > n && (s.clock.stopRequested() || runsMade == 0)) {
     DfsForestWork work;
     const int h = dfsForest(g, s.bestTree.data(), work);
     recordOwnBest(s, h, s.bestEvalMode);

@@ -55,7 +55,11 @@ constexpr int64_t kDecisionMeasurable = kWholeExactSlice;
 constexpr double kHopelessFactor = 4.0;
 
 // Processor time that an engine given share of the time used so far may still
-// take at now, having taken ticks: negative once it is spent.
+// take at now, having taken ticks: negative once it is spent. The engines plan
+// up to the search's horizon (Search::horizonEnd): the end of the time limit,
+// or under a run budget the predicted end of the budget; their slices never go
+// past the time limit, and have no such end under a budget (Search::sliceLimit).
+// So no engine reads a time limit that the budget keeps the search from reaching.
 int64_t creditOf(const Search& s, double share, int64_t now, int64_t ticks) {
   return static_cast<int64_t>(share * static_cast<double>(now - s.clockStart())) - ticks;
 }
@@ -175,17 +179,17 @@ struct WholeExact {
   // best height or a raised bound can make them worth it again.
   bool bottomUpHopeless(const Search& s, int lowerBound, int64_t now, int64_t credit) const {
     const double total = predictedTicksLeft(s, lowerBound);
-    const double budget = kBottomUpShare * static_cast<double>(s.limitEnd() - now) +
+    const double budget = kBottomUpShare * static_cast<double>(s.horizonEnd() - now) +
                           static_cast<double>(std::max<int64_t>(credit, 0));
     return total >= 0 && total > kHopelessFactor * budget;
   }
 
   // Whether the bottom-up decisions still to make are predicted to end within
-  // what their share and the annealing's hold until the time limit.
+  // what their share and the annealing's hold until the horizon.
   bool onCourse(const Search& s, int lowerBound, int64_t now) const {
     if (lendShare <= 0.0 || idle) return false;
     const double total = predictedTicksLeft(s, lowerBound);
-    return total >= 0 && total <= (kBottomUpShare + lendShare) * static_cast<double>(s.limitEnd() - now);
+    return total >= 0 && total <= (kBottomUpShare + lendShare) * static_cast<double>(s.horizonEnd() - now);
   }
 
   // A bottom-up slice: decisions of k rising from lowerBound until the slice
@@ -218,7 +222,7 @@ struct WholeExact {
 
   void step(Search& s, const std::vector<int>& all, int& lowerBound) {
     if (!on || done) return;
-    const int64_t end = s.limitEnd();
+    const int64_t end = s.sliceLimit();
     if (chainOn && s.clock.now() < end) {
       chainStep(s, s.clock.now(), end);
       if (lowerBound >= s.bestHeight) return;
@@ -281,9 +285,10 @@ struct Annealing {
   bool on = false, waiting = false;
   int64_t ticks = 0;
 
-  // Moves per vertex of kAnnealMinWalks walks that fill share of the time limit at the rate so far.
+  // Moves per vertex of kAnnealMinWalks walks that fill share of the horizon (the
+  // time limit, or a budget's predicted end: see creditOf) at the rate so far.
   double movesPerVertexIn(const Search& s, double share) const {
-    const double shareTicks = share * static_cast<double>(s.cfg.time_limit) * 1e6;
+    const double shareTicks = share * static_cast<double>(s.horizonEnd() - s.clockStart());
     return static_cast<double>(s.anneal.moves()) / static_cast<double>(ticks) * shareTicks /
            (static_cast<double>(kAnnealMinWalks) * s.g.n);
   }
@@ -303,7 +308,7 @@ struct Annealing {
 
   void step(Search& s, double freedShare, int64_t lent) {
     const int64_t now = s.clock.now();
-    const int64_t end = s.limitEnd();
+    const int64_t end = s.sliceLimit();
     const bool shortWalks = s.cfg.annealShortWalks != 0;
     const double share = s.cfg.annealShare / 100.0 + freedShare;
     const int64_t credit = creditOf(s, share, now, ticks) - lent;
@@ -341,9 +346,9 @@ struct Annealing {
 void resolveRunTree(Search& s, int runHeight, std::vector<int>& parent, int64_t runTicks) {
   if (runHeight > s.bestHeight) return;
   nodeParents(s, parent);
-  const int64_t limit = s.limitEnd();
   const int64_t now = s.clock.now();
-  const int64_t end = std::min(limit, now + std::max(runTicks, (limit - now) / 16));
+  const int64_t left = std::max<int64_t>(0, s.horizonEnd() - now);
+  const int64_t end = std::min(s.sliceLimit(), now + std::max(runTicks, left / 16));
   const int h = resolveSubtrees(s.g, s.exactPart, s.resolve, parent, kSubtreeMaxVertices, kSubtreeTicks, end,
                                 kWindowMaxVertices);
   // Its per-vertex tables serve one call: released, so that searches outside a

@@ -152,6 +152,10 @@ struct Search {
   // (see testDecompose). A clock value, which may be negative: a search on a
   // thread of its own starts its clock below 0 by the time the graph took to read.
   int64_t greedyRunEnd = kNoEnd;
+  // Under a run budget: the clock's reading at which the runs left are predicted
+  // to end, at the mean work of the runs made so far (set by the run loop before
+  // the engines' turns and the subtree re-solve; see horizonEnd).
+  int64_t budgetEnd = kNoEnd;
 
   int nbCallsDecompose = 0;
   int nbCallsDecomposeComponents = 0;
@@ -176,8 +180,23 @@ struct Search {
   int64_t clockStart() const { return clock.counting() ? 0 : startTime; }
   // The clock's reading at the end of the time limit.
   int64_t limitEnd() const { return clockStart() + static_cast<int64_t>(cfg.time_limit) * 1000000; }
-  // Whether the search has taken the share of the time limit after which a
-  // first tree still under way is hurried.
+  // The clock's reading by which the engines beside the runs plan their shares
+  // and the separator method its runs per set: the end of the time limit, or
+  // under a run budget, where the clock counts work, the predicted end of the
+  // budget (budgetEnd), so that a budget that ends the search before its time
+  // limit gives the same tree whatever the limit.
+  int64_t horizonEnd() const { return clock.counting() ? budgetEnd : limitEnd(); }
+  // The clock's reading that no slice of those engines goes past: the end of the
+  // time limit; none under a run budget, whose runs, not the engines' slices,
+  // end the search (a time limit reached then still stops it between two slices).
+  int64_t sliceLimit() const { return clock.counting() ? kNoEnd : limitEnd(); }
+  // The time a first tree may take before it is hurried, and a greedy run before
+  // any tree before it fails, count from this much of the clock: the time limit,
+  // or under a run budget the default time limit's 30 s of counted work (no run
+  // has told the budget's length yet).
+  int64_t firstTreeTicks() const;
+  // Whether the search has taken the share of firstTreeTicks after which a first
+  // tree still under way is hurried.
   bool hurryDue(int64_t now) const;
   // Whether the set being searched has used up its share of a hurried first
   // tree's time (and marks the first tree hurried once that is due). Reads the

@@ -152,6 +152,77 @@ TEST(Driver, NoRunWithoutTimeOrBudget) {
   }
 }
 
+// When reading the graph and setting up the search took the whole time limit,
+// no run starts, yet the search ends with a tree: the depth-first-search
+// forest, whatever the method (greedy runs included: none was made). A time
+// limit of 0 still gets none (NoRunWithoutTimeOrBudget).
+TEST(Driver, ForestWhenTheTimeRanOutBeforeAnyRun) {
+  Graph g = makeGraph(100, gridEdges(10, 10));
+  for (int algo : {2, 0, 1}) {
+    SCOPED_TRACE(algo);
+    Settings cfg = quick(algo, 10);
+    cfg.time_limit = 2;
+    Search s(g, cfg);
+    s.startTime = processorClock() - 5 * 1000000LL;
+    runSearchQuietly(s);
+    EXPECT_EQ(s.counts.runsMade, 0);
+    ASSERT_LE(s.bestHeight, g.n);
+    EXPECT_EQ(s.counts.hdec, s.bestHeight);  // the forest is a built tree
+    std::vector<int> parent(static_cast<size_t>(g.n));
+    for (int v = 0; v < g.n; v++) parent[v] = s.bestTree[v] - 1;
+    int h = 0;
+    EXPECT_EQ(validateParents(g, parent, h), "");
+    EXPECT_EQ(h, s.bestHeight);
+  }
+}
+
+// Under a run budget that ends the search, nothing reads the time limit: the
+// first tree's hurry and a greedy run's end before it, the separator runs per
+// set, the exact engines' and the annealing's plans and the re-solve's time
+// give the same tree and counts under a limit of 1 s as of 1000 s. The search
+// starts its processor clock in the future, so that neither limit is reached
+// however slow the build. A graph for the exact engines and the annealing, and
+// one for nested dissection, the flow engine and the first tree's hurry.
+TEST(Driver, BudgetGivesTheSameTreeUnderAnyTimeLimitNotReached) {
+  struct Case {
+    const char* name;
+    int n;
+    EdgeList edges;
+    int runs;
+  };
+  const Case cases[] = {
+      {"grid 20 x 20", 400, gridEdges(20, 20), 6},
+      {"random sparse", 1500, randomEdges(1500, 2250, 4), 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> tree[2];
+    RunCounts counts[2];
+    int calls[2][3];
+    for (int i = 0; i < 2; i++) {
+      Graph g = makeGraph(c.n, c.edges);
+      Settings cfg = quick(2, c.runs);
+      cfg.countWork = 1;
+      cfg.time_limit = i == 0 ? 1 : 1000;
+      cfg.maxTimeSeparation = 1000;
+      Search s(g, cfg);
+      s.startTime = processorClock() + 100000 * 1000000LL;
+      runSearchQuietly(s);
+      tree[i] = s.bestTree;
+      counts[i] = s.counts;
+      calls[i][0] = s.nbCallsDecompose;
+      calls[i][1] = s.nbCallsDecomposeComponents;
+      calls[i][2] = s.nbCallsEject;
+    }
+    EXPECT_EQ(tree[0], tree[1]);
+    EXPECT_EQ(counts[0].runsMade, counts[1].runsMade);
+    EXPECT_EQ(counts[0].successfulRuns, counts[1].successfulRuns);
+    EXPECT_EQ(counts[0].hdec, counts[1].hdec);
+    EXPECT_EQ(counts[0].lowerBound, counts[1].lowerBound);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(calls[0][k], calls[1][k]) << k;
+  }
+}
+
 // The empty forest is the tree of the empty graph, of height 0, even without any run.
 TEST(Driver, EmptyGraph) {
   Graph g = makeGraph(0, {});

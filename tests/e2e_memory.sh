@@ -46,14 +46,24 @@ verify() {
   [ "$verdict" = "valid height $h" ] || fail "$name" "summary h=$h, checker: $verdict"
 }
 
-# 2,000,000 isolated vertices: the graph is read within the limit, the search's
-# tables are not. The result is the depth-first-search forest, of height 1.
-printf 'p tdp 2000000 0\n' >iso.gr
-limited 200000 -file iso.gr -time 5 -save_solution iso.sol
+# 500,000 stars of four vertices: the graph is read within the limit, the
+# search's tables are not. The result is the depth-first-search forest, each
+# star hung from its centre, of height 2.
+awk 'BEGIN { print "p tdp 2000000 1500000"; for (c = 1; c < 2000000; c += 4) for (l = 1; l < 4; l++) print c, c + l }' >stars.gr
+limited 200000 -file stars.gr -time 5 -save_solution stars.sol
 status=$?
-verify "no room for a search" "$status" iso.sol iso.gr out
-[ "$status" -eq 3 ] && grep -q '   h=1    ' out && grep -q 'the result is the depth-first-search forest' err ||
+verify "no room for a search" "$status" stars.sol stars.gr out
+[ "$status" -eq 3 ] && grep -q '   h=2    ' out && grep -q 'the result is the depth-first-search forest' err ||
   fail "no room for a search" "not status 3 with the depth-first-search forest"
+
+# Isolated vertices and tiny components need no search: 2,000,000 isolated
+# vertices and an edge, with two threads, get their tree (the edge on a branch
+# of two, every other vertex a root) within the same limit.
+printf 'p tdp 2000000 1\n1 2\n' >iso.gr
+limited 200000 -file iso.gr -time 5 -threads 2 -save_solution iso.sol
+status=$?
+verify "isolated vertices need no search" "$status" iso.sol iso.gr out
+[ "$status" -eq 0 ] && grep -q '   h=2    ' out || fail "isolated vertices need no search" "not status 0 with a tree of height 2"
 
 # A graph of 300 vertices under limits from about the least the program needs
 # to what the search takes: whatever the limit, a valid tree of the printed

@@ -1,5 +1,11 @@
-// Connected components of vertex subsets, by breadth-first search.
+// Connected components of vertex subsets, by breadth-first search; the tiny
+// components of a graph and the graph of the rest.
 #include "core/components.h"
+
+#include <algorithm>
+
+#include "core/lists.h"
+#include "core/tree.h"
 
 void allocSearchConnectedComponents(Components& cc, const Graph& g) {
   std::size_t n = static_cast<std::size_t>(g.n > 0 ? g.n : 1);
@@ -132,4 +138,160 @@ void sortListByComponent(Components& cc, int* list, int count, int nbComp, int* 
     int v = table[i];
     list[firsts[cc.iComp[v]]++] = v;
   }
+}
+
+// ---------------------------------------------------------------- tiny components
+
+namespace {
+
+// Marks of findTinyComponents' walks in restOf, besides -1 (tiny).
+constexpr int kUnseen = -2;
+constexpr int kInRest = -3;
+constexpr int kMet = -4;
+
+// Whether a's neighbour list holds b.
+bool listHolds(const Graph& g, int a, int b) {
+  for (const int* p = g.neighbors[a]; *p != -1; p++)
+    if (*p == b) return true;
+  return false;
+}
+
+// The tree depth of the connected tiny component c[0 .. k-1]: its vertex
+// count, but 2 for a path of three (hung from its middle).
+int tinyDepth(const Graph& g, const int* c, int k) {
+  if (k < 3) return k;
+  return listHolds(g, c[0], c[1]) && listHolds(g, c[0], c[2]) && listHolds(g, c[1], c[2]) ? 3 : 2;
+}
+
+// The vertices of v's component into c (v first), at most three: returns their
+// count, 4 when the component has more. Only for vertices of tiny components,
+// whose lists hold no more than the two others (and loops).
+int gatherTiny(const Graph& g, int v, int (&c)[3]) {
+  c[0] = v;
+  int k = 1;
+  for (int i = 0; i < k; i++)
+    for (const int* p = g.neighbors[c[i]]; *p != -1; p++) {
+      const int u = *p;
+      if (std::find(c, c + k, u) != c + k) continue;
+      if (k == 3) return 4;
+      c[k++] = u;
+    }
+  return k;
+}
+
+}  // namespace
+
+/* One walk from every vertex not met before, breadth-first, that stops at the
+   fourth vertex it meets or at a vertex already known to lie in the rest: the
+   vertices it met are then all in the rest (their component has more than
+   three), else they are a whole tiny component. A vertex's list is read only by
+   the walk that met it first, so the whole takes linear time. */
+TinyComponents findTinyComponents(const Graph& g) {
+  const int n = g.n;
+  TinyComponents t;
+  t.n = n;
+  t.restOf.assign(static_cast<size_t>(n), kUnseen);
+  int* mark = t.restOf.data();
+  for (int s = 0; s < n; s++) {
+    if (mark[s] != kUnseen) continue;
+    int met[3] = {s, -1, -1};
+    int k = 1;
+    bool rest = false;
+    mark[s] = kMet;
+    for (int i = 0; i < k && !rest; i++)
+      for (const int* p = g.neighbors[met[i]]; *p != -1; p++) {
+        const int u = *p;
+        if (mark[u] == kMet) continue;
+        if (mark[u] != kUnseen || k == 3) {
+          rest = true;
+          break;
+        }
+        mark[u] = kMet;
+        met[k++] = u;
+      }
+    for (int i = 0; i < k; i++) mark[met[i]] = rest ? kInRest : -1;
+    if (!rest) {
+      t.tinyCount += k;
+      t.height = std::max(t.height, tinyDepth(g, met, k));
+    }
+  }
+  t.original.reserve(static_cast<size_t>(n - t.tinyCount));
+  for (int v = 0; v < n; v++) {
+    if (mark[v] != kInRest) continue;
+    mark[v] = static_cast<int>(t.original.size());
+    t.original.push_back(v);
+    t.restEntries += g.degree[v];
+  }
+  return t;
+}
+
+Graph restGraph(const Graph& g, const TinyComponents& t, bool withSets, int maxMemory) {
+  const int n = static_cast<int>(t.original.size());
+  std::vector<int> heads(static_cast<size_t>(n), -1), count(static_cast<size_t>(n), 0);
+  LNodePool pool;
+  pool.cells.reserve(static_cast<size_t>(t.restEntries));
+  for (int i = 0; i < n; i++) {
+    const int v = t.original[i];
+    const int* list = g.neighbors[v];
+    // Linked in front: the entries go in from the last, so that they keep their order.
+    for (int j = g.degree[v]; j-- > 0;) heads[i] = newLNode(pool, t.restOf[list[j]], heads[i], 1);
+    count[i] = g.degree[v];
+  }
+  return newGraph(n, static_cast<int>(t.restEntries / 2), heads, pool, count, withSets, maxMemory);
+}
+
+int restrictToRest(const TinyComponents& t, const std::vector<int>& parent, std::vector<int>& restParent) {
+  // above[v]: v's nearest proper ancestor in the rest (its number + 1, 0 for
+  // none), -1 while unknown; found by walks up to a vertex whose answer is
+  // known, the walked path then filled in.
+  std::vector<int> above(static_cast<size_t>(t.n), -1), path;
+  for (int v = 0; v < t.n; v++) {
+    if (above[v] != -1) continue;
+    path.clear();
+    int x = v, answer = 0;
+    for (;;) {
+      path.push_back(x);
+      const int p = parent[x] - 1;
+      if (p < 0) break;
+      if (t.restOf[p] >= 0) {
+        answer = t.restOf[p] + 1;
+        break;
+      }
+      if (above[p] != -1) {
+        answer = above[p];
+        break;
+      }
+      x = p;
+    }
+    for (int y : path) above[y] = answer;
+  }
+  const int k = static_cast<int>(t.original.size());
+  restParent.assign(static_cast<size_t>(k), 0);
+  for (int i = 0; i < k; i++) restParent[i] = above[t.original[i]];
+  std::vector<int> depth;
+  return forestDepths(restParent, 1, depth, path);
+}
+
+int liftFromRest(const Graph& g, const TinyComponents& t, const std::vector<int>& restParent, std::vector<int>& parent) {
+  parent.assign(static_cast<size_t>(t.n), 0);
+  const int k = static_cast<int>(t.original.size());
+  for (int i = 0; i < k; i++) parent[t.original[i]] = restParent[i] == 0 ? 0 : t.original[restParent[i] - 1] + 1;
+  // Each tiny component once, from its least vertex (first in c): a path of
+  // three hangs from its middle, every other one is a chain from c[0] down.
+  for (int v = 0; v < t.n; v++) {
+    if (t.restOf[v] >= 0) continue;
+    int c[3];
+    const int size = gatherTiny(g, v, c);
+    if (size > 3 || *std::min_element(c, c + size) != v) continue;
+    if (size == 3 && tinyDepth(g, c, 3) == 2) {
+      const int middle = listHolds(g, c[0], c[1]) && listHolds(g, c[0], c[2]) ? c[0]
+                         : listHolds(g, c[1], c[0]) && listHolds(g, c[1], c[2]) ? c[1]
+                                                                                : c[2];
+      for (int u : c) parent[u] = u == middle ? 0 : middle + 1;
+      continue;
+    }
+    for (int i = 1; i < size; i++) parent[c[i]] = c[i - 1] + 1;
+  }
+  std::vector<int> depth, stack;
+  return std::max(forestDepths(restParent, 1, depth, stack), t.height);
 }

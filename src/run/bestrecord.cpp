@@ -18,12 +18,15 @@ bool BestRecord::offer(int height, const std::vector<int>& parent, int evalMode,
   evalMode_ = evalMode;
   source_ = source;
   std::copy_n(parent.begin(), std::min(parent.size(), parent_.size()), parent_.begin());
-  if (lower && progress_ != nullptr) {
-    std::fprintf(progress_, "c progress h=%d cpu=%.2f wall=%.2f\n", height, processCpuClock() / 1000000.0,
+  const int shown = std::max(height, floor_);
+  if (!lower || shown >= announced_) return true;
+  announced_ = shown;
+  if (progress_ != nullptr) {
+    std::fprintf(progress_, "c progress h=%d cpu=%.2f wall=%.2f\n", shown, processCpuClock() / 1000000.0,
                  (wallClock() - wallStart_) / 1000000.0);
     std::fflush(progress_);
   }
-  if (lower && listener_) listener_(height, bound());
+  if (listener_) listener_(shown, std::max(bound(), floor_));
   return true;
 }
 

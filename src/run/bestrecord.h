@@ -23,6 +23,11 @@ class BestRecord {
   // Called (under the record's lock) with every lower height kept: a caller's
   // progress report. It must be quick and must not offer to the record.
   void setListener(std::function<void(int height, int lowerBound)> listener) { listener_ = std::move(listener); }
+  // The record's graph is the searched part of a larger one whose other part
+  // has a tree of height floor, which is also a lower bound of its tree depth:
+  // the heights and bounds announced (progress lines, the listener) are the
+  // larger graph's, at least floor, and only those that lower it are announced.
+  void setHeightFloor(int floor) { floor_ = floor; }
   // The greatest lower bound proven by any search so far, raised by them.
   void raiseBound(int lb) {
     int cur = bound_.load(std::memory_order_relaxed);
@@ -65,6 +70,8 @@ class BestRecord {
   int64_t wallStart_;
   std::function<void(int, int)> listener_;
   std::atomic<int> bound_{0};
+  int floor_ = 0;
+  int announced_ = INT_MAX;  // the last height announced
 };
 
 // Records the forest that root belongs to (all of theNodes) as the search's own

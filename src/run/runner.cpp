@@ -17,6 +17,7 @@
 
 #include "construct/dfsforest.h"
 #include "construct/pendant.h"
+#include "core/components.h"
 #include "exact/bounds.h"
 #include "io/messages.h"
 #include "run/bestrecord.h"
@@ -153,10 +154,13 @@ namespace {
 // reduced: g is the pendant-tree reduced graph of the caller's (its lower bounds
 // and heights are not the caller's graph's; a tree to start from is not given),
 // weight what its vertices stand for there (or null).
-RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io, bool reduced,
+// floor: the height of the caller's graph's part that is not searched (see
+// BestRecord::setHeightFloor), 0 for none.
+RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io, bool reduced, int floor,
                     const int* weight = nullptr) {
   const int wanted = searchCount(cfg);
   BestRecord best(g.n, io.progress, io.wallStart);
+  best.setHeightFloor(floor);
   if (io.listener) best.setListener(io.listener);
   RunReport r;
 
@@ -286,8 +290,8 @@ bool depthFirstForest(const Graph& g, RunReport& r) {
 }
 
 // The searches on g, on its pendant-tree reduced graph where that pays, and
-// the best tree lifted back to g.
-RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io) {
+// the best tree lifted back to g. floor: as for searchAll.
+RunReport searchReduced(const Graph& g, const Settings& cfg, const RunOutputs& io, int floor) {
   const int64_t t0 = processorClock();
   PendantReduction pendant;
   // Without the memory for the reduction the search runs on g itself.
@@ -308,7 +312,7 @@ RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io)
       pendant = PendantReduction{};
     }
   }
-  if (reduced == nullptr) return searchAll(g, cfg, inner, false);
+  if (reduced == nullptr) return searchAll(g, cfg, inner, false, floor);
 
   // The searches run on the reduced graph; the tree they found is lifted to
   // g. Their lower bounds hold for the reduced graph only: the one printed is g's own.
@@ -316,7 +320,7 @@ RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io)
     std::fprintf(io.out, "pendant trees: 2-core %d, reduced graph %d of %d vertices\n", pendant.coreCount, reduced->n,
                  g.n);
   inner.spentTicks = io.spentTicks + (processorClock() - t0);  // the reduced graph's making too
-  RunReport r = searchAll(*reduced, cfg, inner, true, cfg.weighPendants != 0 ? pendant.weight.data() : nullptr);
+  RunReport r = searchAll(*reduced, cfg, inner, true, floor, cfg.weighPendants != 0 ? pendant.weight.data() : nullptr);
   const int reducedN = reduced->n;
   reduced.reset();
   r.counts.lowerBound = cheapLowerBound(g);
@@ -334,6 +338,84 @@ RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io)
     }
   }
   r.height = r.counts.hdec = g.n + 1;
+  if (r.outOfMemory || r.searchesOutOfMemory > 0)
+    r.parent.clear();  // with no tree the solution is the height line alone
+  else
+    r.parent.assign(static_cast<size_t>(g.n), 0);
+  return r;
+}
+
+// The vertices that tiny components set apart must save more memory in a
+// search's tables (about this many bytes per vertex for one search, graph
+// included: README) than the rest's copy takes (about this many per vertex and
+// neighbour entry, its making included) for the search to run on the rest.
+constexpr int64_t kSearchBytesPerVertex = 200;
+constexpr int64_t kRestBytesPerEntry = 16;
+
+// The searches on the vertices of g outside its tiny components (see
+// TinyComponents), where there are enough of those, and the best tree lifted to
+// g with the tiny components' own trees; otherwise the searches on g.
+RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io) {
+  const int64_t t0 = processorClock();
+  TinyComponents tiny;
+  std::unique_ptr<Graph> rest;
+  std::vector<int> restInit;
+  RunOutputs inner = io;
+  try {
+    tiny = findTinyComponents(g);
+    const int64_t restSize = static_cast<int64_t>(tiny.original.size()) + tiny.restEntries;
+    if (tiny.tinyCount > 0 && tiny.tinyCount * kSearchBytesPerVertex >= restSize * kRestBytesPerEntry) {
+      rest = std::make_unique<Graph>(restGraph(g, tiny, cfg.algo != 1, cfg.maxMemory));
+      // The tree to start from, on the rest; the whole one stays the bound of
+      // the result (see runSearches).
+      if (io.initialTree != nullptr) {
+        inner.initialHeight = restrictToRest(tiny, *io.initialTree, restInit);
+        inner.initialTree = &restInit;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    rest.reset();
+  }
+  if (rest == nullptr) {
+    // Its tables are given back before the searches take theirs.
+    tiny = TinyComponents{};
+    return searchReduced(g, cfg, io, 0);
+  }
+  if (cfg.trace)
+    std::fprintf(io.out, "tiny components: %d vertices apart (height %d), searched graph %d of %d vertices\n",
+                 tiny.tinyCount, tiny.height, rest->n, g.n);
+  inner.spentTicks += processorClock() - t0;
+  // The rest's lower bounds hold for g, whose tiny components' depths are lower bounds too.
+  RunReport r = searchReduced(*rest, cfg, inner, tiny.height);
+  const int restN = rest->n;
+  rest.reset();
+  restInit = std::vector<int>();
+  r.counts.lowerBound = std::max(r.counts.lowerBound, tiny.height);
+  // A time limit or budget of 0 asks for no tree, though the rest may have one
+  // (the empty graph's, or the tree to start from, which is the result as it is).
+  const bool treeAsked = cfg.time_limit > 0 && cfg.nb_runs > 0;
+  if (r.height <= restN && treeAsked) {
+    try {
+      std::vector<int> parent;
+      // The lowest built tree, lifted as the best one is: the hdec of g.
+      if (r.counts.hdec <= restN) {
+        r.counts.hdec = liftFromRest(g, tiny, r.builtParent, parent);
+        r.builtParent.swap(parent);
+      } else {
+        r.counts.hdec = g.n + 1;
+        r.builtParent.clear();
+      }
+      r.height = liftFromRest(g, tiny, r.parent, parent);
+      r.parent.swap(parent);
+      return r;
+    } catch (const std::bad_alloc&) {
+      // The rest's tree cannot be lifted: the depth-first forest of g instead.
+      r.outOfMemory = true;
+    }
+  }
+  r.height = r.counts.hdec = g.n + 1;
+  if (!treeAsked) r.evalMode = -1;
+  r.builtParent.clear();
   if (r.outOfMemory || r.searchesOutOfMemory > 0)
     r.parent.clear();  // with no tree the solution is the height line alone
   else
@@ -365,8 +447,10 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
   }
   if (r.searchesOutOfMemory > 0) r.outOfMemory = true;
   // A tree given to start from is never lost: the result is at most its height
-  // (the searches on a reduced graph, or none at all, did not start from it).
-  if (io.initialTree != nullptr && io.initialHeight < r.height) {
+  // (the searches on a reduced graph, or none at all, did not start from it),
+  // and it is itself the result unless a lower tree was found (the searches on
+  // the rest of the tiny components started from its part there only).
+  if (io.initialTree != nullptr && io.initialHeight <= r.height) {
     r.height = io.initialHeight;
     r.parent = *io.initialTree;
     r.evalMode = cfg.modeEvalSeparator;

@@ -76,8 +76,8 @@ long addressSpaceKb() {
 
 // Solves g with the address space limited to what the process holds plus
 // extraMb, in a child process of a death test, and writes the result's memory
-// report to standard error as "[flag roots message]", roots 1 when the tree is
-// the forest of roots. The allocator's arenas are held to one, as the program
+// report to standard error as "[flag stars message]", stars 1 when the tree is
+// the stars' forest below. The allocator's arenas are held to one, as the program
 // holds them under a limit, so that the searches' thread does not reserve one.
 [[noreturn]] void solveWithin(const ranvik::Graph& g, const ranvik::Options& o, long extraMb) {
   mallopt(M_ARENA_MAX, 1);
@@ -85,8 +85,10 @@ long addressSpaceKb() {
   const rlimit lim{bytes, bytes};
   setrlimit(RLIMIT_AS, &lim);
   const ranvik::Result r = ranvik::solve(g, o);
-  const bool roots = r.height == 1 && std::all_of(r.parents.begin(), r.parents.end(), [](int p) { return p == -1; });
-  std::fprintf(stderr, "[%d %d %s]\n", r.outOfMemory ? 1 : 0, roots ? 1 : 0, r.message.c_str());
+  // The stars of MemoryThatRunsOutIsReported (centres 0, 4, 8, ...), each hung from its centre.
+  bool stars = r.height == 2 && static_cast<int>(r.parents.size()) == g.vertices();
+  for (int v = 0; stars && v < g.vertices(); v++) stars = r.parents[v] == (v % 4 == 0 ? -1 : v - v % 4);
+  std::fprintf(stderr, "[%d %d %s]\n", r.outOfMemory ? 1 : 0, stars ? 1 : 0, r.message.c_str());
   std::_Exit(0);
 }
 
@@ -268,21 +270,26 @@ TEST(Api, CallbackThatThrowsKeepsTheTree) {
 // Memory that runs out after the graph is built is reported as the program
 // reports it: the flag and the program's line, whether the result is the
 // depth-first-search forest (no tree had been found) or the best tree found
-// until then (here the tree given to start from). 2,000,000 isolated vertices:
-// the graph's copy and the forest fit in 150 MB more, a search's tables do not.
+// until then (here the tree given to start from). 500,000 stars of four vertices
+// (isolated vertices would need no search): the graph's copy and the forest fit
+// in 150 MB more, a search's tables do not.
 TEST(Api, MemoryThatRunsOutIsReported) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's runtime does not run under an address-space limit";
 #endif
   GTEST_FLAG_SET(death_test_style, "fast");
   const int n = 2000000;
-  const ranvik::Graph g = ranvik::Graph::fromEdges(n, {});
+  std::vector<std::pair<int, int>> edges;
+  for (int c = 0; c < n; c += 4)
+    for (int leaf = c + 1; leaf < c + 4; leaf++) edges.push_back({c, leaf});
+  const ranvik::Graph g = ranvik::Graph::fromEdges(n, edges);
   ranvik::Options o;
   o.timeLimit = 5;
   EXPECT_EXIT(solveWithin(g, o, 150), testing::ExitedWithCode(0),
               "\\[1 1 ranvik: memory ran out: 1 of 1 searches stopped early; no tree had been found: the result is "
               "the depth-first-search forest\\]");
-  o.initialTree.assign(n, -1);
+  o.initialTree.resize(n);
+  for (int v = 0; v < n; v++) o.initialTree[v] = v % 4 == 0 ? -1 : v - v % 4;
   EXPECT_EXIT(solveWithin(g, o, 150), testing::ExitedWithCode(0),
               "\\[1 1 ranvik: memory ran out: 1 of 1 searches stopped early; the result is the best tree found until "
               "then\\]");
@@ -291,7 +298,7 @@ TEST(Api, MemoryThatRunsOutIsReported) {
   const ranvik::Result r = ranvik::solve(g, o);
   EXPECT_FALSE(r.outOfMemory);
   EXPECT_EQ(r.message, "");
-  EXPECT_EQ(r.height, 1);
+  EXPECT_EQ(r.height, 2);
 }
 
 TEST(Api, InvalidOptionsAndGraphs) {

@@ -1,8 +1,11 @@
 // Several searches at once: the shared best record under concurrent offers, the
-// run module's seeds, budgets and thread counts, and whole runs on threads.
+// run module's seeds, budgets and thread counts, and whole runs on threads; the
+// tiny components the run module sets apart.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include "construct/workspace.h"
 #include "fixtures.h"
 #include "run/runner.h"
+#include "run_fixtures.h"
 
 namespace {
 
@@ -272,4 +276,90 @@ TEST(Threads, CountersAreSummedAndTheBestOfAllIsKept) {
   }
   EXPECT_EQ(all.report.height, lowest);
   EXPECT_EQ(all.report.nbCallsDecompose, calls);
+}
+
+namespace {
+
+// The address space the process holds, in KB.
+long addressSpaceKb() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  long kb = 0;
+  char line[256];
+  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
+    if (std::sscanf(line, "VmSize: %ld", &kb) == 1) break;
+  if (status != nullptr) std::fclose(status);
+  return kb;
+}
+
+// Runs the searches on g with the address space limited to what the process
+// holds plus extraMb, in the child process of a death test, and writes
+// "[out of memory, height]" to standard error.
+[[noreturn]] void runWithin(const Graph& g, const Settings& cfg, long extraMb) {
+  mallopt(M_ARENA_MAX, 1);
+  const rlim_t bytes = static_cast<rlim_t>(addressSpaceKb() + extraMb * 1024) * 1024;
+  const rlimit lim{bytes, bytes};
+  setrlimit(RLIMIT_AS, &lim);
+  RunOutputs io;
+  io.out = std::tmpfile();
+  io.err = nullptr;
+  const RunReport r = runSearches(g, cfg, io);
+  std::fprintf(stderr, "[%d %d]\n", r.outOfMemory ? 1 : 0, r.height);
+  std::_Exit(0);
+}
+
+}  // namespace
+
+// Tiny components need no search: 2,000,000 isolated vertices and an edge get
+// their tree with 150 MB more address space than the process holds, where a
+// search's tables of every vertex (about 200 bytes each) would not fit.
+TEST(Runner, IsolatedVerticesNeedNoSearchTables) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's runtime does not run under an address-space limit";
+#endif
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const Graph g = makeGraph(2000000, {{0, 1}}, false);
+  EXPECT_EXIT(runWithin(g, quick(2, 10), 150), testing::ExitedWithCode(0), "\\[0 2\\]");
+}
+
+// The searches run on the rest of the tiny components; what the run reports
+// is the graph's: the heights announced and the bounds are at least the tiny
+// components' (a triangle's 3, above the rest's star of depth 2), and a tree to
+// start from is the result as it is unless a lower one is found (with a budget
+// of 0 it is written back).
+TEST(Runner, TinyComponentsSetApartReportTheWholeGraph) {
+  const int n = 3000;
+  Graph g = makeGraph(n, {{0, 1}, {0, 2}, {0, 3}, {4, 5}, {5, 6}, {6, 4}});
+  // The star and the triangle as chains, every other vertex a root: height 4.
+  std::vector<int> start(static_cast<size_t>(n), 0);
+  for (int v : {1, 2, 3, 5, 6}) start[v] = v;
+  for (int runs : {5, 0}) {
+    SCOPED_TRACE(runs);
+    std::vector<std::pair<int, int>> announced;
+    RunOutputs io;
+    io.out = std::tmpfile();
+    io.err = nullptr;
+    io.listener = [&](int height, int bound) { announced.push_back({height, bound}); };
+    io.initialTree = &start;
+    io.initialHeight = 4;
+    const RunReport r = runSearches(g, quick(2, runs), io);
+    std::fclose(io.out);
+    if (runs == 0) {
+      EXPECT_EQ(r.height, 4);
+      EXPECT_EQ(r.parent, start);
+      continue;
+    }
+    EXPECT_EQ(r.height, 3);
+    EXPECT_EQ(r.counts.lowerBound, 3);
+    std::vector<int> parent(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) parent[v] = r.parent[v] - 1;
+    int h = 0;
+    EXPECT_EQ(validateParents(g, parent, h), "");
+    EXPECT_EQ(h, 3);
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.back().first, 3);
+    for (auto [height, bound] : announced) {
+      EXPECT_GE(height, 3);
+      EXPECT_GE(bound, 3);
+    }
+  }
 }

@@ -11,7 +11,6 @@
 #include <new>
 
 #include "io/messages.h"
-#include "io/textscan.h"
 
 namespace {
 

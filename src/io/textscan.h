@@ -14,11 +14,6 @@
 
 class InputBytes;
 
-// Malformed input; the message names the source and the line.
-struct InputError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 namespace textscan {
 
 // The most vertices a graph may have: the search keeps about 200 bytes of

@@ -327,19 +327,23 @@ def test_no_tree_found():
         r.order()
 
 
-# The search's tables of 2,000,000 isolated vertices do not fit in 150 MB more
-# than the process holds; the graph's copy and the depth-first-search forest do.
+# 500,000 stars of four vertices (isolated vertices would need no search): the
+# search's tables do not fit in 150 MB more than the process holds; the graph's
+# copy and the depth-first-search forest do, and so does the stars' own forest
+# given to start from. The tree printed is checked against that forest.
 MEMORY_SCRIPT = """
 import ctypes, resource, sys
+import numpy as np
 import ranvik
 g = ranvik.read(sys.argv[1])
-init = [-1] * g.n if sys.argv[2] == "init" else None
+stars = np.where(np.arange(g.n) % 4 == 0, -1, np.arange(g.n) - np.arange(g.n) % 4)
+init = stars if sys.argv[2] == "init" else None
 ctypes.CDLL(None).mallopt(-8, 1)  # M_ARENA_MAX: the searches' thread reserves no arena of its own
 with open("/proc/self/status") as f:
     held = next(int(line.split()[1]) for line in f if line.startswith("VmSize:")) * 1024
 resource.setrlimit(resource.RLIMIT_AS, (held + (150 << 20), held + (150 << 20)))
 r = ranvik.solve(g, time_limit=5, init=init)
-print(r.out_of_memory, r.height, int(r.parents.max()))
+print(r.out_of_memory, r.height, bool((np.asarray(r.parents) == stars).all()))
 print(r.message)
 """
 
@@ -353,10 +357,12 @@ print(r.message)
     ],
 )
 def test_memory_that_runs_out_is_in_the_result(tmp_path, start, message):
-    (tmp_path / "iso.gr").write_text("p tdp 2000000 0\n")
-    out = subprocess.run([sys.executable, "-c", MEMORY_SCRIPT, str(tmp_path / "iso.gr"), start], check=True,
+    n = 2000000
+    lines = "".join(f"{c + 1} {c + leaf + 1}\n" for c in range(0, n, 4) for leaf in (1, 2, 3))
+    (tmp_path / "stars.gr").write_text(f"p tdp {n} {3 * n // 4}\n" + lines)
+    out = subprocess.run([sys.executable, "-c", MEMORY_SCRIPT, str(tmp_path / "stars.gr"), start], check=True,
                          capture_output=True, text=True, timeout=120).stdout.splitlines()
-    assert out == ["True 1 -1", message]
+    assert out == ["True 2 True", message]
 
 
 def test_init_starts_from_a_tree():

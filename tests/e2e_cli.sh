@@ -185,13 +185,18 @@ for args in "g.gr" "-format gr g.gr" "g.gr g.sol g.sol" "g.gr g.sol -format"; do
   "$CHECK" "${argv[@]}" >out 2>err
   [ $? -eq 2 ] && grep -q '^usage: ranvik-check ' err || fail "ranvik-check $args" "not status 2 with the usage line"
 done
-(ulimit -v 400000; timeout 300 "$CHECK" g.gr /dev/zero) >out 2>err
-[ $? -eq 2 ] && [ "$(wc -l <err)" -eq 1 ] &&
-  grep -q '^ranvik-check: not enough memory to check the solution file /dev/zero$' err ||
-  fail "ranvik-check out of memory for the solution" "status not 2 with one line"
-(ulimit -v 400000; timeout 300 "$CHECK" /dev/zero g.sol) >out 2>err
-[ $? -eq 2 ] && [ "$(wc -l <err)" -eq 1 ] && grep -q '^/dev/zero' err ||
-  fail "ranvik-check out of memory for the graph" "status not 2 with one line"
+# Under an address-space limit (a sanitizer build's checker does not start under one: skipped).
+if (ulimit -v 400000 && exec "$CHECK" g.gr g.sol >/dev/null 2>&1); then
+  (ulimit -v 400000; timeout 300 "$CHECK" g.gr /dev/zero) >out 2>err
+  [ $? -eq 2 ] && [ "$(wc -l <err)" -eq 1 ] &&
+    grep -q '^ranvik-check: not enough memory to check the solution file /dev/zero$' err ||
+    fail "ranvik-check out of memory for the solution" "status not 2 with one line"
+  (ulimit -v 400000; timeout 300 "$CHECK" /dev/zero g.sol) >out 2>err
+  [ $? -eq 2 ] && [ "$(wc -l <err)" -eq 1 ] && grep -q '^/dev/zero' err ||
+    fail "ranvik-check out of memory for the graph" "status not 2 with one line"
+else
+  echo "e2e_cli: the checker under an address-space limit skipped (a sanitizer build)"
+fi
 count=$((count + 9))
 
 # The option names of a listing's rows: "  -a, -b <arg>   help" gives -a and -b.

@@ -21,6 +21,8 @@
 #include "io/settings.h"
 #include "io/treeout.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // The exit status when memory ran out after the graph was read (the results

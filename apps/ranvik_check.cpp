@@ -10,6 +10,8 @@
 #include "io/lire.h"
 #include "io/messages.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // Every failure other than an invalid solution: a bad command line, a file that

@@ -15,6 +15,8 @@
 #include "io/lire.h"
 #include "construct/nested.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 const char* const kUsage =

@@ -12,6 +12,8 @@
 #include "fuzz_common.h"
 #include "io/lire.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // Path 1-2-3-4-5 with the chord 2-5, a self-loop on 3, a repeated edge, and an

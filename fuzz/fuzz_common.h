@@ -51,7 +51,7 @@ inline long long declaredVertexCount(std::string_view text) {
 
 // The reader's promises about a graph it returns: every neighbour entry in
 // range and in the adjacency test, lists closed by -1, an even entry count.
-inline void checkGraphInvariants(const Graph& g) {
+inline void checkGraphInvariants(const ranvik::detail::Graph& g) {
   if (g.n < 0 || static_cast<int>(g.neighbors.size()) != g.n || static_cast<int>(g.degree.size()) != g.n)
     failure("table sizes differ from n");
   long long entries = 0;

@@ -11,6 +11,8 @@
 #include "io/gzip.h"
 #include "io/lire.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // The largest number among the tokens of the first four lines that are neither

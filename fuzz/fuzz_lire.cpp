@@ -6,6 +6,8 @@
 #include "fuzz_common.h"
 #include "io/lire.h"
 
+using namespace ranvik::detail;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   // Large declared counts are refused or allocated as the header says; keep

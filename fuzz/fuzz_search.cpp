@@ -15,6 +15,8 @@
 #include "io/lire.h"
 #include "run/search.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 uint64_t hashBytes(const uint8_t* data, size_t size) {

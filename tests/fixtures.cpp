@@ -18,6 +18,8 @@
 #include "construct/workspace.h"
 #include "io/lire.h"
 
+using namespace ranvik::detail;
+
 std::string graphText(int n, const EdgeList& edges) {
   std::ostringstream os;
   os << "p tdp " << n << " " << edges.size() << "\n";

@@ -16,7 +16,7 @@ using EdgeList = std::vector<std::pair<int, int>>;  // 0-based vertex pairs
 // Graph text in the input format for n vertices and the given 0-based edges.
 std::string graphText(int n, const EdgeList& edges);
 // The graph itself, with adjacency sets unless withSets is false.
-Graph makeGraph(int n, const EdgeList& edges, bool withSets = true);
+ranvik::detail::Graph makeGraph(int n, const EdgeList& edges, bool withSets = true);
 
 EdgeList pathEdges(int n);
 EdgeList cycleEdges(int n);
@@ -34,14 +34,14 @@ EdgeList randomDensityEdges(int n, double p, std::mt19937& gen);
 int bruteForceDepth(int n, const EdgeList& edges);
 
 // Runs the search s to its end, its trace lines going to a scratch file.
-void runSearchQuietly(Search& s);
+void runSearchQuietly(ranvik::detail::Search& s);
 
 // Checks a parent table (0-based parents, -1 for a root) against the graph: a
 // forest covering every vertex once, every edge ancestor-descendant. Returns ""
 // when valid (and sets height), else a description of the first violation.
-std::string validateParents(const Graph& g, const std::vector<int>& parent, int& height);
+std::string validateParents(const ranvik::detail::Graph& g, const std::vector<int>& parent, int& height);
 // The parent table of theNodes' current links.
-std::vector<int> parentsOf(const std::vector<Node>& nodes);
+std::vector<int> parentsOf(const std::vector<ranvik::detail::Node>& nodes);
 
 // Runs f while another thread keeps a core busy (a loaded machine).
 void whileBusy(const std::function<void()>& f);

@@ -10,6 +10,8 @@
 #include "fixtures.h"
 #include "run/runner.h"
 
+using namespace ranvik::detail;
+
 struct RunResult {
   std::string summary;
   std::vector<std::string> solution;  // lines of the solution file

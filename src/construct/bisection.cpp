@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace ranvik::detail {
+
 namespace {
 
 constexpr int kCoarsenTo = 100;
@@ -636,3 +638,5 @@ int64_t findSeparator(const WeightedGraph& g, const SeparatorOptions& o, Rng& rn
   }
   return bestSeparator;
 }
+
+}  // namespace ranvik::detail

@@ -9,6 +9,8 @@
 
 #include "core/utils.h"
 
+namespace ranvik::detail {
+
 // A graph in compressed rows: v's neighbours are adj[start[v] .. start[v + 1]),
 // each edge in the lists of both ends with the same weight (at least 1), no
 // self-loop, no repeat; every vertex weight at least 1.
@@ -50,3 +52,5 @@ struct SeparatorScratch {
 // refinement finds. Returns the separator's weight.
 int64_t findSeparator(const WeightedGraph& g, const SeparatorOptions& o, Rng& rng, SeparatorScratch& s,
                       std::vector<uint8_t>& side);
+
+}  // namespace ranvik::detail

@@ -1,6 +1,7 @@
 // The connection counts of the greedy method.
 #include "construct/connections.h"
 
+namespace ranvik::detail {
 
 int hasMoreConnections(const void* ctx, int u, int v) {
   const int* c = static_cast<const ConnectionHeap*>(ctx)->nbN4Con.data();
@@ -117,3 +118,5 @@ int vertexWithManyConnections(ConnectionHeap& ch, Rng& rng) {
   int k = ch.nbMax4Con > 0 ? ch.nbMax4Con : 1;
   return h.val[rng.draw() % k];
 }
+
+}  // namespace ranvik::detail

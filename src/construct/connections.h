@@ -7,6 +7,8 @@
 #include "core/heap.h"
 #include "core/utils.h"
 
+namespace ranvik::detail {
+
 // Connection counts of the vertices still to be placed by the greedy method.
 struct ConnectionHeap {
   Heap conHeap;
@@ -24,3 +26,5 @@ void updateNbMaxConInHeap(ConnectionHeap& ch);
 void exploreCountMax(ConnectionHeap& ch, int i, const int* elements, int count);
 int updateHeapNbNAfterRemoval(ConnectionHeap& ch, int u, const Graph& g);
 int vertexWithManyConnections(ConnectionHeap& ch, Rng& rng);
+
+}  // namespace ranvik::detail

@@ -8,6 +8,8 @@
 #include "separators/separator.h"
 #include "construct/workspace.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 // The work of a set that the separator method splits, per vertex and edge (a
@@ -288,3 +290,5 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
             "(root->next == NULL) || (depth > 0)");
   return root;
 }
+
+}  // namespace ranvik::detail

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace ranvik::detail {
+
 /*
  * A depth-first search leaves no edge between two vertices of which neither is
  * an ancestor of the other: when the edge u-v is looked at from u, v is either
@@ -51,3 +53,5 @@ int dfsForest(const Graph& g, int* parent, DfsForestWork& work) {
   }
   return height;
 }
+
+}  // namespace ranvik::detail

@@ -5,6 +5,8 @@
 
 #include "core/graph.h"
 
+namespace ranvik::detail {
+
 // Per-vertex tables of the walk; the first call sizes them, later calls on graphs
 // no larger reuse them.
 struct DfsForestWork {
@@ -17,3 +19,5 @@ struct DfsForestWork {
 // order. Returns the forest's height (vertices on its longest root-to-leaf path,
 // 0 for the empty graph). Self-loops and repeated neighbour entries are skipped.
 int dfsForest(const Graph& g, int* parent, DfsForestWork& work);
+
+}  // namespace ranvik::detail

@@ -7,6 +7,8 @@
 #include "construct/nested.h"
 #include "construct/workspace.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 // The work of an ordering per vertex and edge times log2 n, charged to the
@@ -55,3 +57,5 @@ Node* dissectionRun(Search& s, int call, std::vector<int>& parent) {
   eliminationTree(s.nested, g, order, parent);
   return linkForest(s, parent);
 }
+
+}  // namespace ranvik::detail

@@ -5,6 +5,8 @@
 
 #include "run/search.h"
 
+namespace ranvik::detail {
+
 // Whether the method can run (the library was built with METIS).
 bool dissectionAvailable();
 
@@ -16,3 +18,5 @@ bool dissectionAvailable();
 // scratch of n entries; the processor time of METIS's process is counted as the
 // search's own.
 Node* dissectionRun(Search& s, int call, std::vector<int>& parent);
+
+}  // namespace ranvik::detail

@@ -5,6 +5,8 @@
 
 #include "construct/workspace.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 // The work of a greedy level per vertex left (rate measured on the shared graphs).
@@ -151,3 +153,5 @@ Node* greedyRun(Search& s, int bound, std::vector<int>& all) {
   }
   return greedyDecompose(s, 0, bound, 1);
 }
+
+}  // namespace ranvik::detail

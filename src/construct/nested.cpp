@@ -24,6 +24,8 @@
 #include <metis.h>
 #endif
 
+namespace ranvik::detail {
+
 void NestedWorkspace::prepare(int n) {
   if (static_cast<int>(index.size()) < n) index.resize(static_cast<size_t>(n), -1);
   if (static_cast<int>(work.size()) < n) work.resize(static_cast<size_t>(n));
@@ -747,3 +749,5 @@ NestedResult nestedOrder(NestedWorkspace& ws, const Graph& g, const std::vector<
   if (opt.engine == NestedEngine::multilevel) return multilevelOrder(ws, g, subset, opt, order);
   return metisOrder(ws, g, subset, opt, order);
 }
+
+}  // namespace ranvik::detail

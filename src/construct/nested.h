@@ -10,6 +10,8 @@
 #include "construct/bisection.h"
 #include "core/graph.h"
 
+namespace ranvik::detail {
+
 // True when the library was built with METIS. Without it every request of
 // METIS's ordering answers NestedStatus::unavailable; the multilevel engine and
 // eliminationTree work either way.
@@ -92,3 +94,5 @@ NestedResult nestedOrder(NestedWorkspace& ws, const Graph& g, const std::vector<
 // an empty order. It is never higher than the tree the ordering's own nested
 // dissection describes (each separator a chain above the parts it splits).
 int eliminationTree(NestedWorkspace& ws, const Graph& g, const std::vector<int>& order, std::vector<int>& parent);
+
+}  // namespace ranvik::detail

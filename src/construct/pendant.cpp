@@ -6,6 +6,8 @@
 #include "core/lists.h"
 #include "core/tree.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 // Distinct neighbours of v other than itself, through a stamp table (stamp[u] == v once seen).
@@ -245,3 +247,5 @@ int liftPendantTree(const PendantReduction& r, const std::vector<int>& reducedPa
   std::vector<int> depth;
   return forestDepths(parent, 1, depth, path);
 }
+
+}  // namespace ranvik::detail

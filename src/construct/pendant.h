@@ -5,6 +5,8 @@
 
 #include "core/graph.h"
 
+namespace ranvik::detail {
+
 /* The pendant trees of a graph are what repeatedly taking off the vertices of
    degree at most 1 removes; what stays is its 2-core. Each pendant tree meets
    the core in at most one vertex, its attachment a, so an elimination forest of
@@ -61,3 +63,5 @@ Graph pendantReducedGraph(const PendantReduction& r, bool withSets, int maxMemor
 // below their attachments. Fills parent (1-based, 0 for a root) and returns the
 // height, at most the reduced tree's.
 int liftPendantTree(const PendantReduction& r, const std::vector<int>& reducedParent, std::vector<int>& parent);
+
+}  // namespace ranvik::detail

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace ranvik::detail {
+
 // ---------------------------------------------------------------- workspace
 
 void allocAndInitializeDecomposition(Search& s) {
@@ -153,3 +155,5 @@ std::vector<int> hubVertices(const Graph& g) {
   if (static_cast<int>(hubs.size()) == n) hubs.clear();
   return hubs;
 }
+
+}  // namespace ranvik::detail

@@ -6,6 +6,8 @@
 
 #include "run/search.h"
 
+namespace ranvik::detail {
+
 void allocAndInitializeDecomposition(Search& s);
 void initializePriorities(Search& s);
 // Makes theSets[depth] exist.
@@ -45,3 +47,5 @@ class SizesFrame {
   Search& s_;
   size_t base_;
 };
+
+}  // namespace ranvik::detail

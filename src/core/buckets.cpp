@@ -3,6 +3,8 @@
 
 #include "core/utils.h"
 
+namespace ranvik::detail {
+
 void allocBuckets(BucketQueue& q, int n, int capacity) {
   RV_ASSERT(n >= 0 && capacity >= 1, "allocBuckets", "src/core/buckets", "n >= 0 && capacity >= 1");
   q.ownLinks.assign(2 * (static_cast<size_t>(n) + static_cast<size_t>(capacity)), 0);
@@ -32,3 +34,5 @@ bool bucketsEmpty(const BucketQueue& q) {
     if (q.next(q.n + b) != q.n + b) return false;
   return true;
 }
+
+}  // namespace ranvik::detail

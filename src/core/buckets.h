@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace ranvik::detail {
+
 // Each bucket is a circular doubly linked list threaded through the links,
 // whose head is the extra index n + b, so that a removal needs no bucket number
 // and no test for the ends. Index i's two links are the entries stride * i
@@ -63,3 +65,5 @@ inline int bucketTop(BucketQueue& q) {
 
 // Whether no vertex is queued (O(buckets in use); for checks and tests).
 bool bucketsEmpty(const BucketQueue& q);
+
+}  // namespace ranvik::detail

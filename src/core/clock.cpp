@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+namespace ranvik::detail {
+
 namespace {
 
 int64_t microseconds(clockid_t clock) {
@@ -21,3 +23,5 @@ int64_t processorClockNanoseconds() {
 }
 int64_t processCpuClock() { return microseconds(CLOCK_PROCESS_CPUTIME_ID); }
 int64_t wallClock() { return microseconds(CLOCK_MONOTONIC); }
+
+}  // namespace ranvik::detail

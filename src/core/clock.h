@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace ranvik::detail {
+
 // Processor time of the calling thread in ticks of one microsecond: each search
 // thread is held to its own time limit.
 int64_t processorClock();
@@ -12,3 +14,5 @@ int64_t processorClockNanoseconds();
 int64_t processCpuClock();
 // A monotonic wall clock in microseconds.
 int64_t wallClock();
+
+}  // namespace ranvik::detail

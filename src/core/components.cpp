@@ -7,6 +7,8 @@
 #include "core/lists.h"
 #include "core/tree.h"
 
+namespace ranvik::detail {
+
 void allocSearchConnectedComponents(Components& cc, const Graph& g) {
   std::size_t n = static_cast<std::size_t>(g.n > 0 ? g.n : 1);
   cc.iComp.assign(n, -1);
@@ -295,3 +297,5 @@ int liftFromRest(const Graph& g, const TinyComponents& t, const std::vector<int>
   std::vector<int> depth, stack;
   return std::max(forestDepths(restParent, 1, depth, stack), t.height);
 }
+
+}  // namespace ranvik::detail

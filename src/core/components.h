@@ -9,6 +9,8 @@
 #include "core/heap.h"
 #include "core/sets.h"
 
+namespace ranvik::detail {
+
 struct Components {
   std::vector<int> iComp;           // per vertex: component label, -1 unlabelled (-2, -3 in the greedy search)
   std::vector<int> compSizes;       // per label
@@ -70,3 +72,5 @@ int restrictToRest(const TinyComponents& t, const std::vector<int>& parent, std:
 // tiny components' optimal trees. Fills parent and returns the height, the
 // greater of the rest's tree's and t.height.
 int liftFromRest(const Graph& g, const TinyComponents& t, const std::vector<int>& restParent, std::vector<int>& parent);
+
+}  // namespace ranvik::detail

@@ -3,6 +3,8 @@
 
 #include "core/utils.h"
 
+namespace ranvik::detail {
+
 int64_t adjacencySetsMegabytes(int n) {
   int64_t a = n / 64, b = n / 128;
   return (a * b) / 1024;
@@ -69,3 +71,5 @@ int areNeighbours(int u, int v, const Graph& g) {
     if (*p == x) return 1;
   return 0;
 }
+
+}  // namespace ranvik::detail

@@ -11,6 +11,7 @@
 #include "core/lists.h"
 #include "core/sets.h"
 
+namespace ranvik::detail {
 
 // A read-only table that the copies of a graph share: copying it copies a
 // reference, and the values live as long as one copy does.
@@ -85,3 +86,5 @@ Graph searchCopy(const Graph& g);
 
 // 1 if u is a neighbour of v, else 0.
 int areNeighbours(int u, int v, const Graph& g);
+
+}  // namespace ranvik::detail

@@ -5,6 +5,8 @@
 
 #include "core/utils.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 // The fields every way of making a heap sets alike: an empty heap of the given
@@ -108,3 +110,5 @@ void heapRemoveAll(Heap& heap) {
   for (int i = 0; i < heap.n; i++) heap.ind[heap.val[i]] = -1;
   heap.n = 0;
 }
+
+}  // namespace ranvik::detail

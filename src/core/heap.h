@@ -3,6 +3,8 @@
 
 #include <vector>
 
+namespace ranvik::detail {
+
 // compare(ctx, a, b) is non-zero when a must stand nearer the top than b. The keys
 // live in the owner's arrays; ctx points at the owner.
 using HeapCompare = int (*)(const void* ctx, int a, int b);
@@ -47,3 +49,5 @@ inline void heapJustAdd(int v, Heap& heap) {
 }
 void heapRemove(int v, Heap& heap);
 void heapRemoveAll(Heap& heap);
+
+}  // namespace ranvik::detail

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+namespace ranvik::detail {
+
 // One cell of a per-vertex singly linked list. Cells live in a pool and link by
 // index (-1 ends a list), so the lists cost one allocation and are released at once.
 struct LNode {
@@ -17,3 +19,5 @@ struct LNodePool {
 
 // A new cell holding vertex and value, linked in front of next; returns its index.
 int newLNode(LNodePool& pool, int vertex, int next, int value);
+
+}  // namespace ranvik::detail

@@ -7,6 +7,8 @@
 
 #include "core/utils.h"
 
+namespace ranvik::detail {
+
 const uint32_t Cardinal[256] = {
 #define B2(n) n, n + 1, n + 1, n + 2
 #define B4(n) B2(n), B2(n + 1), B2(n + 1), B2(n + 2)
@@ -74,3 +76,5 @@ int isInSet(int v, const uint32_t* s, const int* list, int count) {
   }
   return list[lo] == v ? 1 : 0;
 }
+
+}  // namespace ranvik::detail

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace ranvik::detail {
+
 // A Set is one word array: word 0 the cardinality, word 1 the number of data
 // words, then the data words. Element v is bit v % 32 of data word v / 32.
 using Set = uint32_t*;
@@ -33,3 +35,5 @@ inline void setInsert(uint32_t* s, int v) {
 // Membership in s when s is given; otherwise binary search in the ascending
 // list[0 .. count-1].
 int isInSet(int v, const uint32_t* s, const int* list, int count);
+
+}  // namespace ranvik::detail

@@ -8,6 +8,8 @@
 
 #include "core/clock.h"
 
+namespace ranvik::detail {
+
 // The deadline of the set an engine works on: due(owner) tells whether it has
 // passed; no deadline without due.
 struct SetDeadline {
@@ -57,3 +59,5 @@ class StopTest {
   int n_;
   SetDeadline deadline_;
 };
+
+}  // namespace ranvik::detail

@@ -3,6 +3,8 @@
 
 #include "core/utils.h"
 
+namespace ranvik::detail {
+
 void newNode(Node& node, int vertex) {
   node = Node{};
   node.vertex = vertex;
@@ -171,3 +173,5 @@ int forestDepths(const std::vector<int>& parent, int offset, std::vector<int>& d
   }
   return height;
 }
+
+}  // namespace ranvik::detail

@@ -5,6 +5,8 @@
 
 #include "core/sets.h"
 
+namespace ranvik::detail {
+
 // 48 bytes: one per vertex in every search. What only the improvement reads
 // (subtree sets, branch marks) lives in its own tables, indexed by vertex.
 struct Node {
@@ -44,3 +46,5 @@ void freeSubtreeSets(Set* sets, int count);
 // is walked up to an ancestor of known depth, on an explicit stack; returns the
 // height (0 for no vertex).
 int forestDepths(const std::vector<int>& parent, int offset, std::vector<int>& depth, std::vector<int>& stack);
+
+}  // namespace ranvik::detail

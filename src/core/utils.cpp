@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+namespace ranvik::detail {
+
 void assertionFailure(const char* function, const char* source, const char* condition) {
   std::fflush(stdout);
   std::fprintf(stderr, "ranvik: assertion failed in %s (%s): %s\n", function, source, condition);
@@ -133,3 +135,5 @@ void QSort1(int* list, const int* key, int lo, int hi) {
     }
   }
 }
+
+}  // namespace ranvik::detail

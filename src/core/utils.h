@@ -5,13 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace ranvik::detail {
+
 // Broken invariants and allocation failures end the program, in every build type.
 // The report names the function, the source module and the condition.
 [[noreturn]] void assertionFailure(const char* function, const char* source, const char* condition);
 
-#define RV_ASSERT(cond, function, source, text)                 \
-  do {                                                          \
-    if (!(cond)) assertionFailure((function), (source), (text)); \
+#define RV_ASSERT(cond, function, source, text)                                   \
+  do {                                                                            \
+    if (!(cond)) ::ranvik::detail::assertionFailure((function), (source), (text)); \
   } while (0)
 
 // Heavy checks (full recounts) run only in builds without NDEBUG.
@@ -59,3 +61,5 @@ void Introsort(int* arr, int begin, int end);
 
 // Sorts list[lo .. hi] (inclusive) by ascending key[list[i]]; lo <= hi.
 void QSort1(int* list, const int* key, int lo, int hi);
+
+}  // namespace ranvik::detail

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdint>
 
+namespace ranvik::detail {
+
 namespace wordset {
 
 using Word = uint64_t;
@@ -45,3 +47,5 @@ inline uint64_t hashOf(const Word* s, int W) {
 }
 
 }  // namespace wordset
+
+}  // namespace ranvik::detail

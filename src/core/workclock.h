@@ -7,6 +7,8 @@
 
 #include "core/clock.h"
 
+namespace ranvik::detail {
+
 // By default now() reads the calling thread's processor clock in microseconds.
 // While counting, now() is the work the engines have charged, in nominal
 // microseconds (each engine converts its own operations at a rate measured on
@@ -39,3 +41,5 @@ inline bool stopRequested(const WorkClock* clock) { return clock != nullptr && c
 // The reading of clock, or of the processor clock when there is none (an engine
 // used on its own, as in the tests).
 inline int64_t clockNow(const WorkClock* clock) { return clock != nullptr ? clock->now() : processorClock(); }
+
+}  // namespace ranvik::detail

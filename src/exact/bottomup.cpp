@@ -25,6 +25,8 @@
 #include "core/wordset.h"
 #include "core/clock.h"
 
+namespace ranvik::detail {
+
 using wordset::countOf;
 using wordset::setBit;
 using wordset::testBit;
@@ -800,3 +802,5 @@ void BottomUpDepth::buildForest(int entry) {
       }
   }
 }
+
+}  // namespace ranvik::detail

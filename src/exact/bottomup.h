@@ -8,6 +8,8 @@
 #include "core/graph.h"
 #include "core/workclock.h"
 
+namespace ranvik::detail {
+
 // Decides "tree depth at most k?" for a vertex set of the graph by building,
 // level by level, every connected set C that can hang as a subtree of height d
 // in a forest of height k: one whose neighbourhood has at most k - d vertices
@@ -122,3 +124,5 @@ class BottomUpDepth {
   // Whole-set workspace.
   std::vector<int> parent_, localOf_, posOf_, queue_;
 };
+
+}  // namespace ranvik::detail

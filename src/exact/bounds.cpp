@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace ranvik::detail {
+
 namespace {
 
 // Distinct neighbours of every vertex, self-loops left out, in one flat table.
@@ -140,3 +142,5 @@ int pathBound(const Graph& g) {
 }
 
 int cheapLowerBound(const Graph& g) { return std::max(degeneracyBound(g), pathBound(g)); }
+
+}  // namespace ranvik::detail

@@ -3,6 +3,8 @@
 
 #include "core/graph.h"
 
+namespace ranvik::detail {
+
 // 1 + the degeneracy of the graph (the tree depth is at least the treewidth plus
 // one, and the treewidth at least the degeneracy); 0 for the empty graph.
 // Repeated entries and self-loops of the neighbour lists are not counted.
@@ -14,3 +16,5 @@ int pathBound(const Graph& g);
 
 // The greatest of the bounds above; 0 for the empty graph, 1 for a graph without edges.
 int cheapLowerBound(const Graph& g);
+
+}  // namespace ranvik::detail

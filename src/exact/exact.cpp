@@ -32,6 +32,8 @@
 #include "core/wordset.h"
 #include "core/clock.h"
 
+namespace ranvik::detail {
+
 using wordset::andCount;
 using wordset::clearBit;
 using wordset::forEach;
@@ -753,3 +755,5 @@ ExactOutcome ExactSolver::solve(int upper, int64_t deadline) {
   out.complete = lb_ >= upper;
   return out;
 }
+
+}  // namespace ranvik::detail

@@ -10,6 +10,8 @@
 
 #include "core/graph.h"
 
+namespace ranvik::detail {
+
 // What a call of ExactSolver::solve ended with.
 struct ExactOutcome {
   int lowerBound = 0;     // proven: every elimination forest of the set is at least this high
@@ -133,3 +135,5 @@ class ExactSolver {
   WorkClock* clock_ = nullptr;
   bool aborted_ = false;
 };
+
+}  // namespace ranvik::detail

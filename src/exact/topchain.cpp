@@ -3,6 +3,8 @@
 
 #include "core/tree.h"
 
+namespace ranvik::detail {
+
 void TopChainSearch::start(const Graph& g, const std::vector<int>& parent) {
   g_ = &g;
   const int n = g.n;
@@ -47,3 +49,5 @@ int TopChainSearch::step(int64_t deadline) {
   }
   return No;
 }
+
+}  // namespace ranvik::detail

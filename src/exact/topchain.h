@@ -8,6 +8,8 @@
 #include "core/workclock.h"
 #include "exact/bottomup.h"
 
+namespace ranvik::detail {
+
 // A forest one lower than a given one of height h, near it: the given forest
 // starts with a chain, levels 1 to c of a single vertex each. For a prefix of t
 // of those vertices, every component of the graph minus the prefix lies in the old
@@ -45,3 +47,5 @@ class TopChainSearch {
   int height_ = 0, startHeight_ = 0, t_ = 0;
   bool loaded_ = false;
 };
+
+}  // namespace ranvik::detail

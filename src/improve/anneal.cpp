@@ -6,6 +6,8 @@
 #include "core/clock.h"
 #include "core/tree.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 // Temperature at a walk's start, as a share of a level's cost (n + 1), and at
@@ -267,3 +269,5 @@ int OrderAnnealing::run(const std::vector<int>& best, int64_t deadline, Rng& rng
   places_ = 0;
   return bestHeight_;
 }
+
+}  // namespace ranvik::detail

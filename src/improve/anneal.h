@@ -8,6 +8,8 @@
 #include "core/workclock.h"
 #include "core/utils.h"
 
+namespace ranvik::detail {
+
 /* An order of the vertices, the first ones at the top, defines the lowest
    elimination forest that keeps it: taking the vertices from the last to the
    first, each one becomes the parent of the tops of the components of the
@@ -84,3 +86,5 @@ class OrderAnnealing {
   int64_t places_ = 0;  // places of the order passed over since the last charge
   int64_t placeNanos_ = 0;  // the work charged per place
 };
+
+}  // namespace ranvik::detail

@@ -7,6 +7,8 @@
 
 #include "core/utils.h"
 
+namespace ranvik::detail {
+
 // The work of a pass of the improvement over the tree, per vertex (rate
 // measured on the shared graphs).
 constexpr int64_t kTreePassNanosPerVertex = 16;
@@ -395,3 +397,5 @@ void releaseForEjections(ImproveState& imp) {
   imp = ImproveState{};
   imp.date = date;
 }
+
+}  // namespace ranvik::detail

@@ -11,6 +11,8 @@
 #include "core/workclock.h"
 #include "io/settings.h"
 
+namespace ranvik::detail {
+
 struct ImproveState {
   bool allocated = false;
   std::vector<int> correspondent;
@@ -61,3 +63,5 @@ Node* markCriticalBranch(ImproveContext& s, Node* root, int stamp);
 int listEjections(ImproveContext& s, Node* root, int stamp, int maxEj, int maxSearches);
 Node* searchCriticalCorrespondant(ImproveContext& s, Node* v, int& maxH, int stamp, bool collect);
 Node* ejectNode(ImproveContext& s, Node* root, Node* v, Node* cc);
+
+}  // namespace ranvik::detail

@@ -26,6 +26,8 @@
 #include "core/clock.h"
 #include "core/tree.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 // Children lists, a top-down order, depths (1 for a root), heights and subtree
@@ -403,3 +405,5 @@ void releaseResolveTables(ResolveState& st) {
   kept.windowGrowth = st.windowGrowth;
   st = std::move(kept);
 }
+
+}  // namespace ranvik::detail

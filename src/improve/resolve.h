@@ -9,6 +9,8 @@
 #include "exact/exact.h"
 #include "core/graph.h"
 
+namespace ranvik::detail {
+
 // Per-vertex tables of the re-solve, sized once per graph.
 struct ResolveState {
   std::vector<int> childStart, childList, depth, height, size, order, members, stack;
@@ -52,3 +54,5 @@ void releaseResolveTables(ResolveState& st);
 // last problem's ranks: it serves the re-solve only.
 int resolveSubtrees(const Graph& g, ExactSolver& solver, ResolveState& st, std::vector<int>& parent, int maxSize,
                     int64_t subtreeTicks, int64_t deadline, int maxWindow = 0);
+
+}  // namespace ranvik::detail

@@ -8,6 +8,8 @@
 
 #include "io/messages.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 CheckResult invalid(std::string why) {
@@ -209,3 +211,5 @@ bool readSolutionFile(const std::string& path, std::string& text) {
   std::fclose(f);
   return ok;
 }
+
+}  // namespace ranvik::detail

@@ -13,6 +13,8 @@
 
 #include "core/graph.h"
 
+namespace ranvik::detail {
+
 struct CheckResult {
   bool valid = false;
   int height = 0;         // the tree's height, when the parent links form a forest
@@ -33,3 +35,5 @@ bool readSolutionFile(const std::string& path, std::string& text);
 // Parses the solution text, then checks it as checkForest does and compares the
 // claimed height with the tree's.
 CheckResult checkSolutionText(const Graph& g, std::string_view text);
+
+}  // namespace ranvik::detail

@@ -15,6 +15,8 @@
 #include "io/rows.h"
 #include "io/textscan.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 using rows::EdgePairs;
@@ -767,3 +769,5 @@ Graph readGraph(std::FILE* stream, const std::string& source, GraphFormat format
   InputBytes in(stream, source);
   return readText(in, format, withSets, maxMemory);
 }
+
+}  // namespace ranvik::detail

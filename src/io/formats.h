@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace ranvik::detail {
+
 struct Graph;
 
 enum class GraphFormat { automatic, gr, dimacs, metis, mtx, edges };
@@ -43,3 +45,5 @@ Graph readGraphText(const std::string& text, const std::string& source, GraphFor
                     int maxMemory);
 // The same for the whole of a stream.
 Graph readGraph(std::FILE* stream, const std::string& source, GraphFormat format, bool withSets, int maxMemory);
+
+}  // namespace ranvik::detail

@@ -12,6 +12,8 @@
 
 #include "io/messages.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 // Raw bytes read from a stream at a time.
@@ -139,3 +141,5 @@ std::string gunzip(const std::string& data, const std::string& source) {
   for (size_t got; (got = in.read(piece.data(), piece.size())) > 0;) out.append(piece.data(), got);
   return out;
 }
+
+}  // namespace ranvik::detail

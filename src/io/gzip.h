@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace ranvik::detail {
+
 // Whether data starts with the gzip magic bytes 1f 8b.
 bool isGzip(std::string_view data);
 
@@ -56,3 +58,5 @@ class InputBytes {
   z_stream zs_{};
   bool zready_ = false;
 };
+
+}  // namespace ranvik::detail

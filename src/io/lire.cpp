@@ -12,6 +12,8 @@
 #include "io/rows.h"
 #include "io/textscan.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 using textscan::fail;
@@ -134,3 +136,5 @@ Graph graphFromEdges(int n, const std::vector<int>& ends, bool withSets, int max
   if (m > INT_MAX) throw InputError("too many edges (at most 2147483647)");
   return newGraph(n, static_cast<int>(m), heads, pool, count, withSets, maxMemory);
 }
+
+}  // namespace ranvik::detail

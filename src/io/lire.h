@@ -9,6 +9,8 @@
 #include "core/graph.h"
 #include "io/textscan.h"
 
+namespace ranvik::detail {
+
 // Reads the whole stream (decompressed as it is read when it is gzip data).
 // Lines whose first non-blank character is 'c' are comments. withSets and
 // maxMemory decide whether adjacency sets are built.
@@ -21,3 +23,5 @@ Graph lireGrapheFromText(textscan::TextScanner& text, bool withSets, int maxMemo
 // as the reader builds the same pairs read from a file (repeats and self-loops
 // kept as given). Throws InputError when n or a degree is too large.
 Graph graphFromEdges(int n, const std::vector<int>& ends, bool withSets, int maxMemory);
+
+}  // namespace ranvik::detail

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace ranvik::detail {
+
 std::string printable(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
@@ -37,3 +39,5 @@ void reportWriteError(const std::string& name, std::FILE* err) {
   std::fprintf(err, "ranvik: error writing %s: %s\n", printable(name).c_str(), std::strerror(e));
   std::fflush(err);
 }
+
+}  // namespace ranvik::detail

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace ranvik::detail {
+
 // The text with every byte outside printable ASCII written as \xHH (and a backslash
 // as \\), so that a message never carries terminal control bytes or a NUL.
 std::string printable(std::string_view text);
@@ -21,3 +23,5 @@ struct InputError : std::runtime_error {
 
 // Prints "ranvik: error writing <name>: <reason>" on err, the reason taken from errno.
 void reportWriteError(const std::string& name, std::FILE* err = stderr);
+
+}  // namespace ranvik::detail

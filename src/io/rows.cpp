@@ -7,6 +7,8 @@
 #include "core/lists.h"
 #include "io/textscan.h"
 
+namespace ranvik::detail {
+
 namespace rows {
 
 void tooManyEdges(const std::string& source, long line) {
@@ -105,3 +107,5 @@ Graph EdgePairs::toGraph(int n, int m, bool withSets, int maxMemory) {
 }
 
 }  // namespace rows
+
+}  // namespace ranvik::detail

@@ -9,6 +9,8 @@
 
 #include "core/graph.h"
 
+namespace ranvik::detail {
+
 namespace rows {
 
 // The most neighbour entries a graph may have: list cells are numbered by int.
@@ -60,3 +62,5 @@ class EdgePairs {
 };
 
 }  // namespace rows
+
+}  // namespace ranvik::detail

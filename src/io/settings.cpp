@@ -15,7 +15,7 @@
 
 #include "io/messages.h"
 
-
+namespace ranvik::detail {
 
 const char* const usageText =
     "Usage :: ./ranvik [-file <file name>] [-greedy] [-separe] [-runs <nb runs>] [-s <number>] [-trace] "
@@ -570,3 +570,5 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
   }
   return cl;
 }
+
+}  // namespace ranvik::detail

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "io/formats.h"
+#include "io/stopsignal.h"
+
+namespace ranvik::detail {
 
 // The most searches -threads admits: each holds a full workspace.
 constexpr int kMaxThreads = 1024;
@@ -186,6 +190,4 @@ extern const std::string helpText;  // helpListing(false)
 CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t defaultSeed, std::FILE* out,
                              std::FILE* err);
 
-
-#include "core/clock.h"
-#include "io/stopsignal.h"
+}  // namespace ranvik::detail

@@ -4,10 +4,12 @@
 #include <csignal>
 #include <cstring>
 
+namespace ranvik::detail {
+
 std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler writes the stop flag");
 
-extern "C" void term(int) { stopSignal.store(1, std::memory_order_relaxed); }
+void term(int) { stopSignal.store(1, std::memory_order_relaxed); }
 
 // The handler restarts the system calls it interrupts: a signal while the graph
 // is still arriving, while a FIFO is being opened or while the tree is being
@@ -21,3 +23,5 @@ void installStopHandler() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
 }
+
+}  // namespace ranvik::detail

@@ -4,9 +4,13 @@
 
 #include <atomic>
 
+namespace ranvik::detail {
+
 // The stop flag written by the signal handler; never cleared. A lock-free
 // atomic, so the handler may write it. The one mutable object at file scope.
 extern std::atomic<int> stopSignal;
-extern "C" void term(int signal);
+void term(int signal);
 // Installs term for SIGTERM and SIGINT, restarting the system calls it interrupts.
 void installStopHandler();
+
+}  // namespace ranvik::detail

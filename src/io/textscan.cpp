@@ -6,6 +6,8 @@
 
 #include "io/gzip.h"
 
+namespace ranvik::detail {
+
 namespace textscan {
 
 namespace {
@@ -158,3 +160,5 @@ void TextScanner::rewind() {
 }
 
 }  // namespace textscan
+
+}  // namespace ranvik::detail

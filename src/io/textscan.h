@@ -12,6 +12,8 @@
 
 #include "io/messages.h"
 
+namespace ranvik::detail {
+
 class InputBytes;
 
 namespace textscan {
@@ -227,3 +229,5 @@ class TextScanner {
 };
 
 }  // namespace textscan
+
+}  // namespace ranvik::detail

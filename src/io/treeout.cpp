@@ -1,6 +1,8 @@
 // Elimination orderings and DOT drawings of a tree.
 #include "io/treeout.h"
 
+namespace ranvik::detail {
+
 std::vector<int> eliminationOrder(const std::vector<int>& parent) {
   const int n = static_cast<int>(parent.size());
   // Children lists in vertex order, then a postorder on an explicit stack.
@@ -50,3 +52,5 @@ bool writeDot(std::FILE* f, const std::vector<int>& parent, int height) {
   }
   return std::fputs("}\n", f) >= 0 && std::fflush(f) == 0;
 }
+
+}  // namespace ranvik::detail

@@ -7,6 +7,8 @@
 #include "run/search.h"
 #include "core/clock.h"
 
+namespace ranvik::detail {
+
 BestRecord::BestRecord(int n, std::FILE* progress, int64_t wallStart)
     : height_(n + 1), parent_(static_cast<size_t>(n), 0), progress_(progress), wallStart_(wallStart) {}
 
@@ -62,3 +64,5 @@ void noteBuilt(Search& s, int height, const std::vector<int>& parent) {
   s.builtHeight = height;
   s.builtTree = parent;
 }
+
+}  // namespace ranvik::detail

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace ranvik::detail {
+
 struct Node;
 struct Search;
 
@@ -91,3 +93,5 @@ void recordOwnBest(Search& s, int height, int evalMode);
 // A tree built by a construction method (parents in the format of bestTree):
 // kept as the search's lowest built when it is.
 void noteBuilt(Search& s, int height, const std::vector<int>& parent);
+
+}  // namespace ranvik::detail

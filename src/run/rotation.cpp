@@ -1,6 +1,8 @@
 // The default method's rotation.
 #include "run/rotation.h"
 
+namespace ranvik::detail {
+
 const char* runMethodName(int method) {
   static constexpr const char* kNames[kRunMethods] = {"separator", "greedy", "nested"};
   return method >= 0 && method < kRunMethods ? kNames[method] : "?";
@@ -20,3 +22,5 @@ void MethodRotation::record(int method, int64_t spent, bool lowered) {
   time[method] += spent;
   if (lowered) bestMethod = method;
 }
+
+}  // namespace ranvik::detail

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace ranvik::detail {
+
 // The methods of the run loop by number: cfg.algo's 0 and 1, and nested dissection.
 enum RunMethod : int { kSeparatorMethod = 0, kGreedyMethod = 1, kNestedMethod = 2 };
 constexpr int kRunMethods = 3;
@@ -30,3 +32,5 @@ struct MethodRotation {
   // A run of method took this long and lowered the best tree or not.
   void record(int method, int64_t spent, bool lowered);
 };
+
+}  // namespace ranvik::detail

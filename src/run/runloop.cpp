@@ -17,6 +17,8 @@
 #include "run/schedule.h"
 #include "construct/workspace.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 // Picks the tallest tree of a forest for improvement: it is cut off the chain
@@ -314,3 +316,5 @@ void testDecompose(Search& s) {
     engines.trace(s, decompositionTicks + improvementTicks);
   s.counts = RunCounts{runsMade, successfulRuns, decompositionTicks, improvementTicks, s.builtHeight, lowerBound};
 }
+
+}  // namespace ranvik::detail

@@ -24,6 +24,8 @@
 #include "run/runloop.h"
 #include "run/schedule.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 /* The stack of a search thread. The recursions are those of the construction
@@ -505,3 +507,5 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
   }
   return r;
 }
+
+}  // namespace ranvik::detail

@@ -13,6 +13,8 @@
 #include "run/search.h"
 #include "io/settings.h"
 
+namespace ranvik::detail {
+
 // Where the results of a run go.
 struct RunOutputs {
   std::FILE* out = stdout;        // the summary line and trace lines
@@ -78,3 +80,5 @@ int searchRunBudget(int runs, int index, int count);
 // the stop signal or once memory ran out, the result is a depth-first-search
 // forest. g's neighbour arrays are reordered.
 RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io);
+
+}  // namespace ranvik::detail

@@ -9,6 +9,8 @@
 #include "improve/resolve.h"
 #include "run/bestrecord.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 // Exact search, measured on the shared small instances: the whole graph is solved
@@ -428,3 +430,5 @@ void EngineSchedule::trace(const Search& s, int64_t runTicks) const {
                static_cast<double>(whole.chainTicks) / 1e6, static_cast<double>(e_->anneal.ticks) / 1e6,
                static_cast<double>(whole.borrowed) / 1e6);
 }
+
+}  // namespace ranvik::detail

@@ -7,6 +7,8 @@
 
 #include "run/search.h"
 
+namespace ranvik::detail {
+
 // The engines that share a search's time with its runs: the whole-graph exact
 // search (bottom-up decisions, root-first search, top-chain search) and the
 // annealing of orders on small graphs, given turns between the runs, and the
@@ -46,3 +48,5 @@ int wholeExactMaxVertices();
 // last, at least 2; the one under way at least what it has taken. -1 when
 // `before` is too short to measure a growth.
 double predictedDecisionTicks(int64_t before, int64_t last, int64_t spent, int decisions);
+
+}  // namespace ranvik::detail

@@ -1,6 +1,8 @@
 // The mutable state of one search.
 #include "run/search.h"
 
+namespace ranvik::detail {
+
 Search::Search(const Graph& graph, const Settings& settings) : cfg(settings), g(graph) {
   rng.seed(settings.seed);
   separationRuns = settings.nbRunsSeparation;
@@ -61,3 +63,5 @@ Search::~Search() {
   for (Set set : theSets) freeSet(set);
   freeSubtreeSets(imp.subtreeSets.data(), static_cast<int>(imp.subtreeSets.size()));
 }
+
+}  // namespace ranvik::detail

@@ -24,6 +24,8 @@
 #include "core/utils.h"
 #include "core/workclock.h"
 
+namespace ranvik::detail {
+
 class BestRecord;
 
 // A processor-clock deadline that never comes.
@@ -213,3 +215,5 @@ struct Search {
  private:
   bool setOverdue();
 };
+
+}  // namespace ranvik::detail

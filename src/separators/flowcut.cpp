@@ -22,6 +22,8 @@
 #include "core/utils.h"
 #include "separators/separation.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -421,3 +423,5 @@ std::string checkFlow(const FlowContext& s, const int* list, int count) {
   }
   return "";
 }
+
+}  // namespace ranvik::detail

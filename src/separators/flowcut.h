@@ -7,6 +7,8 @@
 #include "separators/flowpair.h"
 #include "separators/tables.h"
 
+namespace ranvik::detail {
+
 struct Separator;
 
 // What the flow engine reads: the engines' common part, its own tables, and a
@@ -46,3 +48,5 @@ void releaseFlow(FlowCut& f);
 // to succ, both neighbours in S.
 // Returns "" when consistent, else the first violation (tests call it).
 std::string checkFlow(const FlowContext& s, const int* list, int count);
+
+}  // namespace ranvik::detail

@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+namespace ranvik::detail {
+
 // Breadth-first distances in S from `from`; returns a farthest vertex, ties at random.
 int FlowPair::farthest(int from, int* dist) {
   std::fill(dist, dist + count_, -1);
@@ -381,3 +383,5 @@ void FlowPair::pierce(int side, int v) {
     pierceTarget(v);
   }
 }
+
+}  // namespace ranvik::detail

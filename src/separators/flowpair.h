@@ -8,6 +8,8 @@
 
 #include "core/utils.h"
 
+namespace ranvik::detail {
+
 // Working memory of the flow engine, sized to the graph on first use and kept
 // for the whole search. A vertex v has two states, 2v (in) and 2v + 1 (out),
 // joined by an arc of capacity 1; the edges of the graph join out-states to
@@ -171,3 +173,5 @@ class FlowPair {
   bool recomputing_ = false;  // a reachable set is being searched anew
   int64_t steps_ = 0;
 };
+
+}  // namespace ranvik::detail

@@ -29,6 +29,8 @@
 #include <initializer_list>
 #include <limits>
 
+namespace ranvik::detail {
+
 namespace {
 
 // Score given to a separation stored at the end of a first flush into A that
@@ -655,3 +657,5 @@ void builtBestSeparator(FlushContext& s, Heap& R, Heap& D, Heap& C, int countR, 
     for (int j = 0, e = nbS[u]; j < e; j++) inAB[s.g.neighbors[u][j]]++;
   }
 }
+
+}  // namespace ranvik::detail

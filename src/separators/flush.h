@@ -5,6 +5,8 @@
 #include "core/heap.h"
 #include "separators/separation.h"
 
+namespace ranvik::detail {
+
 // Starting state of a run: S = list[0 .. count-1] all in B, A and C empty.
 void initSeparator(FlushContext& s, const int* list, int count, Separator& sep);
 
@@ -20,3 +22,5 @@ void removeNeighborsFromA(FlushContext& s, int v, Heap& A, Heap& B, Heap& C);
 // vertices, from the working record at the end of the flush. countR and
 // countD: the record fields (kInA or kInB) of the counts in R and D.
 void builtBestSeparator(FlushContext& s, Heap& R, Heap& D, Heap& C, int countR, int countD, int k);
+
+}  // namespace ranvik::detail

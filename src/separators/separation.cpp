@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace ranvik::detail {
+
 namespace {
 
 inline const SeparatorSearch& owner(const void* ctx) { return *static_cast<const SeparatorSearch*>(ctx); }
@@ -231,3 +233,5 @@ std::string checkSeparation(const FlushContext& s, const Separator& sep, const i
   }
   return "";
 }
+
+}  // namespace ranvik::detail

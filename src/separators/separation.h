@@ -10,6 +10,8 @@
 #include "core/heap.h"
 #include "separators/tables.h"
 
+namespace ranvik::detail {
+
 struct FlushContext;
 
 // C's order during a flush as one number (see separatorKey in flush.cpp).
@@ -155,3 +157,5 @@ double evalSep(const FlushContext& s, int a, int b, int c, int eA, int eB, int m
 // violation. Edge counts are not compared when S holds a self-loop (see the
 // comment in the source). Runs after every flush in builds without NDEBUG.
 std::string checkSeparation(const FlushContext& s, const Separator& sep, const int* list, int count);
+
+}  // namespace ranvik::detail

@@ -9,6 +9,8 @@
 #include "core/utils.h"
 #include "separators/flush.h"
 
+namespace ranvik::detail {
+
 namespace {
 
 // The work of a flush per vertex and edge of the set (rate measured on the shared graphs).
@@ -123,3 +125,5 @@ int separe(FlushContext& s, const int* list, int count, Separator& sep, int nbFl
   copySeparator(ss.bestSep, sep);
   return 1;
 }
+
+}  // namespace ranvik::detail

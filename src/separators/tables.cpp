@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace ranvik::detail {
+
 void allocSeparatorTables(SeparatorTables& t, int n) {
   const size_t size = static_cast<size_t>(n > 0 ? n : 0);
   t.n = n > 0 ? n : 0;
@@ -74,3 +76,5 @@ bool separatorRunsOver(SeparatorEnv& s, int64_t start, int depth) {
   }
   return false;
 }
+
+}  // namespace ranvik::detail

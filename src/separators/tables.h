@@ -11,6 +11,8 @@
 #include "core/workclock.h"
 #include "io/settings.h"
 
+namespace ranvik::detail {
+
 // Entries of a vertex record of the record store (and of a bucket head).
 constexpr int kRecordFields = 8;
 // Most buckets the flush search's sending side may use: (largest degree in S + 1) squared.
@@ -94,3 +96,5 @@ int setWeight(const SeparatorEnv& s, const int* list, int count);
 // recorded, the time limit has passed: a run finished then would come too
 // late to be kept, and the stop flag is raised.
 bool separatorRunsOver(SeparatorEnv& s, int64_t start, int depth);
+
+}  // namespace ranvik::detail

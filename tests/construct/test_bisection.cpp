@@ -10,6 +10,8 @@
 #include "construct/bisection.h"
 #include "fixtures.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // The weighted graph of an edge list (vertices 0 .. n-1, edges once each, no

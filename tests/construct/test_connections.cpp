@@ -14,6 +14,7 @@
 #include "io/lire.h"
 #include "core/utils.h"
 
+using namespace ranvik::detail;
 
 namespace {
 

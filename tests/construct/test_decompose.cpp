@@ -16,6 +16,8 @@
 #include "run/schedule.h"
 #include "run_fixtures.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 struct SeparatorCase {

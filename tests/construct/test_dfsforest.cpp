@@ -9,6 +9,8 @@
 #include "fixtures.h"
 #include "core/graph.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 struct Case {

@@ -10,6 +10,8 @@
 #include "fixtures.h"
 #include "run/search.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 std::vector<int> parentsOfRun(Search& s, int call, int& height) {

@@ -16,6 +16,8 @@
 #include "run/schedule.h"
 #include "run_fixtures.h"
 
+using namespace ranvik::detail;
+
 TEST(Greedy, ReachesKnownDepths) {
   for (const KnownDepth& k : knownDepths()) {
     Graph g = makeGraph(k.n, k.edges);

@@ -20,6 +20,8 @@
 #include "construct/nested.h"
 #include "io/settings.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // The elimination tree's parents found the slow way, straight from the

@@ -20,6 +20,8 @@
 #include "run/runner.h"
 #include "run/search.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // Adds a path of len new vertices hanging from v; returns the next free vertex.

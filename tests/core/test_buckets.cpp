@@ -8,6 +8,8 @@
 
 #include "core/buckets.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // Random pushes, removals and moves to lower buckets, checked after every

@@ -6,6 +6,8 @@
 #include "core/components.h"
 #include "fixtures.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 struct Fixture {

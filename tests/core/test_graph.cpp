@@ -13,6 +13,7 @@
 #include "io/lire.h"
 #include "core/utils.h"
 
+using namespace ranvik::detail;
 
 namespace {
 

@@ -8,6 +8,8 @@
 
 #include "core/heap.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // Keys owned by the test; the heap reads them through ctx.

@@ -8,6 +8,8 @@
 
 #include "core/sets.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 uint32_t countBits(const uint32_t* s) {

@@ -7,6 +7,8 @@
 
 #include "core/tree.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 std::vector<Node> makeNodes(int n) {

@@ -8,6 +8,8 @@
 
 #include "core/utils.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 TEST(CopyList, CopiesExactlyCountEntries) {

@@ -17,6 +17,8 @@
 #include "improve/resolve.h"
 #include "io/settings.h"
 
+using namespace ranvik::detail;
+
 TEST(Bounds, NeverAboveTheDepthAndExactOnFamilies) {
   std::mt19937 gen(5);
   for (int rep = 0; rep < 120; rep++) {

@@ -12,6 +12,8 @@
 #include "run/search.h"
 #include "io/settings.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 constexpr int64_t kFar = INT64_MAX / 2;

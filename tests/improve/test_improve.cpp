@@ -13,6 +13,8 @@
 #include "fixtures.h"
 #include "improve/improve.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 Settings withTimeLimit(Settings cfg, int seconds) {

@@ -17,6 +17,8 @@
 #include "improve/resolve.h"
 #include "io/settings.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 constexpr int64_t kFar = INT64_MAX / 2;

@@ -10,6 +10,8 @@
 #include "io/check.h"
 #include "fixtures.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 struct Case {

@@ -15,6 +15,8 @@
 #include "io/lire.h"
 #include "io/settings.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // Seven vertices: two triangles joined at 0-4 and 2-3, and vertex 6 alone (the

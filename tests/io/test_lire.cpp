@@ -15,6 +15,7 @@
 #include "io/lire.h"
 #include "core/utils.h"
 
+using namespace ranvik::detail;
 
 namespace {
 

@@ -16,6 +16,8 @@
 
 #include "io/settings.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 const char* const kUsage =

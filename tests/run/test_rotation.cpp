@@ -7,6 +7,8 @@
 
 #include "run/rotation.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // The methods of runs 0 .. k-1 with nothing recorded.

@@ -16,6 +16,8 @@
 #include "run/schedule.h"
 #include "run_fixtures.h"
 
+using namespace ranvik::detail;
+
 TEST(Hybrid, DropsGreedyRunsThatCannotSucceed) {
   // Greedy runs fail on this clique (depth limit) and come first: runs 0, 2 and
   // 4 fail, then only separator runs follow, and each of those succeeds.

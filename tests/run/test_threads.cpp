@@ -23,6 +23,8 @@
 #include "run/runner.h"
 #include "run_fixtures.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // The tree a stress thread offers for a height: every entry tells the height

@@ -7,6 +7,8 @@
 #include "fixtures.h"
 #include "separators/tables.h"
 
+using namespace ranvik::detail;
+
 struct EngineBed {
   Graph g;
   Settings cfg;

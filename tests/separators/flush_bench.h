@@ -9,6 +9,8 @@
 #include "separators/engine_bed.h"
 #include "separators/separator.h"
 
+using namespace ranvik::detail;
+
 inline Settings settings(int runs, int flushes) {
   Settings c;
   c.seed = 1;

@@ -11,6 +11,8 @@
 #include "separators/flowcut.h"
 #include "separators/separator.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // A graph, fresh contexts of the flow engine and of the flush search on it, and

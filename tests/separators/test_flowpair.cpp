@@ -14,6 +14,8 @@
 #include "fixtures.h"
 #include "separators/flowpair.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // The engine's tables for the whole of a small graph, numbered as it is.

@@ -10,6 +10,8 @@
 
 #include "separators/flush_bench.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // Checks the working record after every move and pour of the flushes.

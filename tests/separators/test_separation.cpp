@@ -8,6 +8,8 @@
 
 #include "separators/flush_bench.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 // Sets one field of the flush records of vertices 0, 1, ... to the given values.

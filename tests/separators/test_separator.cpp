@@ -7,6 +7,8 @@
 #include "run/search.h"
 #include "separators/flush_bench.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 TEST(SearchSeparator, SideBoundsFollowTheRatios) {

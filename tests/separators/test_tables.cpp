@@ -6,6 +6,8 @@
 
 #include "separators/flush_bench.h"
 
+using namespace ranvik::detail;
+
 namespace {
 
 TEST(InitializeNbNeighbors, MovesNeighboursInSToTheFrontInOrder) {

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-struct Graph;  // the solver's own graph record
+namespace ranvik::detail { struct Graph; }  // the solver's own graph record
 
 namespace ranvik {
 
@@ -55,13 +55,13 @@ class Graph {
   // the graph back.
   std::vector<int> neighbours(int v) const;
 
-  const ::Graph& internal() const { return *g_; }
+  const detail::Graph& internal() const { return *g_; }
 
  private:
-  explicit Graph(std::shared_ptr<const ::Graph> g) : g_(std::move(g)) {}
+  explicit Graph(std::shared_ptr<const detail::Graph> g) : g_(std::move(g)) {}
   // The graph of pairs already checked (2m vertex numbers below n).
   static Graph fromPairs(int n, const std::vector<int>& pairs);
-  std::shared_ptr<const ::Graph> g_;
+  std::shared_ptr<const detail::Graph> g_;
 };
 
 enum class Method {

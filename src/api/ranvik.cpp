@@ -18,6 +18,8 @@
 #include "io/treeout.h"
 #include "run/runner.h"
 
+using namespace ranvik::detail;
+
 namespace ranvik {
 
 namespace {
@@ -61,7 +63,7 @@ Graph Graph::fromEdgeArray(int n, const int64_t* ends, int64_t m) {
 
 Graph Graph::fromPairs(int n, const std::vector<int>& pairs) {
   try {
-    return Graph(std::make_shared<const ::Graph>(graphFromEdges(n, pairs, true, kSetsMegabytes)));
+    return Graph(std::make_shared<const detail::Graph>(graphFromEdges(n, pairs, true, kSetsMegabytes)));
   } catch (const InputError& e) {
     throw Error(e.what());
   }
@@ -73,9 +75,9 @@ Graph Graph::read(const std::string& path, const std::string& format) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) throw Error("unable to open " + path + ": " + std::strerror(errno));
   try {
-    ::Graph g = readGraph(in, path, f, true, kSetsMegabytes);
+    detail::Graph g = readGraph(in, path, f, true, kSetsMegabytes);
     std::fclose(in);
-    return Graph(std::make_shared<const ::Graph>(std::move(g)));
+    return Graph(std::make_shared<const detail::Graph>(std::move(g)));
   } catch (const InputError& e) {
     std::fclose(in);
     throw Error(e.what());
@@ -183,7 +185,7 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
 
 Result solve(const Graph& g, const Options& options, const Callbacks& callbacks) {
   options.validate();
-  const ::Graph& graph = g.internal();
+  const detail::Graph& graph = g.internal();
   const int n = graph.n;
   // The tree to start from, in the runner's numbering (parent + 1, 0 for a root).
   std::vector<int> initial;
@@ -202,7 +204,7 @@ Result solve(const Graph& g, const Options& options, const Callbacks& callbacks)
   const Settings cfg = settingsOf(options);
   // The searches reorder the neighbour arrays of the graph they are given: a
   // copy of its own for this solve, so that g stays as it was.
-  const ::Graph own = searchCopy(graph);
+  const detail::Graph own = searchCopy(graph);
   std::atomic<int> stop{0};
   Events events;
   const auto t0 = std::chrono::steady_clock::now();

@@ -66,8 +66,8 @@ def solve_job(job, options, should_stop=None):
     import ranvik
 
     start = time.monotonic()
-    row = {"vertices": None, "edges": None, "height": None, "lower_bound": None, "proven": None, "seconds": None,
-           "seed": None, "runs": None, "status": "error", "message": "", "parents": None}
+    row = {"started": time.time(), "vertices": None, "edges": None, "height": None, "lower_bound": None,
+           "proven": None, "seconds": None, "seed": None, "runs": None, "status": "error", "message": "", "parents": None}
     try:
         if job.get("data") is not None:
             # The graph's bytes, read as a file of the same name's ending would be.
@@ -128,6 +128,7 @@ def solve_job(job, options, should_stop=None):
 
 def _finish(row, start):
     row["task_seconds"] = round(time.monotonic() - start, 3)
+    row["ended"] = time.time()
     return row
 
 
@@ -199,7 +200,7 @@ def run_local(jobs, options, slots, memory_limit, emit):
         p = ctx.Process(target=_local_child, args=(there, job, options, stop, memory_limit), daemon=True)
         p.start()
         there.close()
-        running[here] = (p, job)
+        running[here] = (p, dict(job, started=time.time()))
 
     def collect(timeout):
         for conn in multiprocessing.connection.wait(list(running), timeout):
@@ -210,6 +211,8 @@ def run_local(jobs, options, slots, memory_limit, emit):
                 row = None
             conn.close()
             p.join()
+            if row is not None:  # the process's time, its start and the row's way back included
+                row.update(started=job["started"], ended=time.time())
             if row is None:
                 if stopping:
                     continue  # killed by the Ctrl-C that stops the batch: missing, for --resume to solve
@@ -258,6 +261,7 @@ def _dask_task(job, options, stop_name):
         event = None
     if event is not None and event.is_set():
         return {"status": "skipped"}
+    worker = distributed.get_worker().address
     last = [time.monotonic(), False]
 
     def should_stop():
@@ -267,7 +271,7 @@ def _dask_task(job, options, stop_name):
             last[1] = event.is_set()
         return last[1]
 
-    return solve_job(job, options, should_stop)
+    return dict(solve_job(job, options, should_stop), worker=worker)
 
 
 def run_dask(jobs, options, address, shared_fs, retries, emit):

@@ -67,7 +67,8 @@ def solve_job(job, options, should_stop=None):
 
     start = time.monotonic()
     row = {"started": time.time(), "vertices": None, "edges": None, "height": None, "lower_bound": None,
-           "proven": None, "seconds": None, "seed": None, "runs": None, "status": "error", "message": "", "parents": None}
+           "proven": None, "seconds": None, "seed": None, "runs": None, "status": "error",
+           "message": "", "parents": None}
     try:
         if job.get("data") is not None:
             # The graph's bytes, read as a file of the same name's ending would be.

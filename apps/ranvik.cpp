@@ -128,7 +128,12 @@ int main(int argc, char** argv) {
     io.initialTree = &initialTree;
     io.initialHeight = initialHeight;
   }
-  if (settings.trace) std::fprintf(io.out, "n=%d m=%d\n", graph.n, graph.m);
+  if (settings.trace) {
+    std::fprintf(io.out, "n=%d m=%d\n", graph.n, graph.m);
+    // The seed as -s takes it back (-s -1 is the seed 2^64 - 1): the run repeats
+    // with -s and the same -runs and -threads.
+    std::fprintf(io.out, "seed=%lld\n", static_cast<long long>(static_cast<int64_t>(settings.seed)));
+  }
 
   RunReport report;
   try {

@@ -80,7 +80,12 @@ struct Options {
   // a budget the engines count their work instead of reading the clock: the
   // same graph, options and seed give the same tree.
   int64_t runs = -1;
+  // Seed of the random generators. Result::seed reports the seed used, which
+  // with the same runs, threads and graph gives the same tree again.
   uint64_t seed = 0;
+  // true: solve() draws the seed at random, within 0 .. 2147483647 so that the
+  // program's -s can repeat it too, and seed is not read.
+  bool randomSeed = false;
   int threads = 1;  // searches at once, 0 to 1024; 0 is one per available core
   Method method = Method::hybrid;
   bool exact = true;    // exact search and annealing on small graphs, stop at a proven optimum
@@ -140,10 +145,19 @@ struct Result {
   // ("ranvik: memory ran out: ..."); it is empty otherwise.
   bool outOfMemory = false;
   std::string message;
+  // The seed the solve used: Options::seed, or the one drawn for randomSeed.
+  uint64_t seed = 0;
 
   // An elimination ordering whose elimination tree is no higher than the tree:
   // children before parents (a postorder), first eliminated first.
   std::vector<int> order() const;
+  // The ordering as the two arrays of a fill-reducing ordering: the
+  // permutation perm, where perm[k] is the vertex eliminated k-th (order()
+  // itself: row k of the reordered matrix is row perm[k] of the matrix), and
+  // its inverse iperm, where iperm[v] is the step at which vertex v is
+  // eliminated (iperm[perm[k]] == k).
+  std::vector<int> permutation() const { return order(); }
+  std::vector<int> inversePermutation() const;
 };
 
 // Thrown by solve() when a callback threw: the solve stopped at once, and
@@ -169,7 +183,26 @@ Result solve(const Graph& g, const Options& options = Options(), const Callbacks
 // wrong, the vertices numbered from 0 as in parents.
 std::string check(const Graph& g, const std::vector<int>& parents, int* height = nullptr);
 
-// The library's version.
+// The figures of the symbolic Cholesky factorization L L^T of a symmetric
+// matrix whose pattern is the graph's (the diagonal and the two entries of
+// each edge), with rows and columns permuted by an elimination ordering. Counts
+// of column j of L include its diagonal entry.
+struct Fill {
+  int64_t nonzeros = 0;  // entries of L
+  int64_t fill = 0;      // entries of L that are zero in the matrix: nonzeros - n - (distinct edges)
+  double flops = 0.0;    // the sum over the columns of L of the square of their entry counts
+  int height = 0;        // height of the elimination tree of the ordering
+  int front = 0;         // the most entries of a column of L: the order of the largest frontal matrix
+};
+
+// The symbolic factorization of g eliminated in order (order[k] is the vertex
+// eliminated k-th: Result::permutation(), or any other ordering of the n
+// vertices), in time near-linear in the edges whatever the fill. Throws Error
+// when order is not a permutation of 0 .. n-1.
+Fill fill(const Graph& g, const std::vector<int>& order);
+
+// The library's version, as "0.9.0"; the program's --version and the Python
+// package's metadata give the same.
 const char* version();
 
 }  // namespace ranvik

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "core/graph.h"
@@ -118,14 +119,36 @@ std::vector<int> Result::order() const {
   return eliminationOrder(parent);
 }
 
+std::vector<int> Result::inversePermutation() const {
+  const std::vector<int> perm = order();
+  std::vector<int> iperm(perm.size());
+  for (size_t k = 0; k < perm.size(); k++) iperm[static_cast<size_t>(perm[k])] = static_cast<int>(k);
+  return iperm;
+}
+
 namespace {
 
-Settings settingsOf(const Options& o) {
+// A seed for Options::randomSeed, within what the program's -s takes: from the
+// system's random source, mixed with the clock in case that source repeats.
+uint64_t drawSeed() {
+  uint64_t s = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  try {
+    std::random_device source;
+    s ^= (static_cast<uint64_t>(source()) << 32) | source();
+  } catch (const std::exception&) {
+    // No random source: the clock alone.
+  }
+  s ^= s >> 31;
+  s *= 0x9e3779b97f4a7c15ULL;
+  return (s >> 33) & 0x7fffffffULL;
+}
+
+Settings settingsOf(const Options& o, uint64_t seed) {
   Settings cfg;
   cfg.time_limit = o.timeLimit;
   cfg.nb_runs = o.runs < 0 ? Settings().nb_runs : static_cast<int>(o.runs);
   cfg.countWork = o.runs >= 0 ? 1 : 0;
-  cfg.seed = o.seed;
+  cfg.seed = seed;
   cfg.threads = o.threads;
   cfg.algo = o.method == Method::hybrid ? 2 : o.method == Method::greedy ? 1 : 0;
   cfg.useExact = o.exact ? 1 : 0;
@@ -201,7 +224,8 @@ Result solve(const Graph& g, const Options& options, const Callbacks& callbacks)
     initialHeight = c.height;
   }
 
-  const Settings cfg = settingsOf(options);
+  const uint64_t seed = options.randomSeed ? drawSeed() : options.seed;
+  const Settings cfg = settingsOf(options, seed);
   // The searches reorder the neighbour arrays of the graph they are given: a
   // copy of its own for this solve, so that g stays as it was.
   const detail::Graph own = searchCopy(graph);
@@ -279,6 +303,7 @@ Result solve(const Graph& g, const Options& options, const Callbacks& callbacks)
   r.runs = report.counts.runsMade;
   r.successfulRuns = report.counts.successfulRuns;
   r.seconds = secondsSince(t0);
+  r.seed = seed;
   if (report.height <= n) {
     r.parents.resize(static_cast<size_t>(n));
     for (int v = 0; v < n; v++) r.parents[static_cast<size_t>(v)] = report.parent[static_cast<size_t>(v)] - 1;
@@ -307,6 +332,170 @@ std::string check(const Graph& g, const std::vector<int>& parents, int* height) 
   return r.valid ? std::string() : r.violation;
 }
 
-const char* version() { return "0.9.0"; }
+namespace {
+
+// The elimination tree of the ordering and its postorder, in the numbering of
+// the steps (node k is the vertex eliminated k-th, so a parent comes after its
+// children). Tables of n entries, allocated once per call of fill().
+struct StepTree {
+  std::vector<int> parent;  // -1 for a root
+  std::vector<int> post;    // the nodes in postorder: children before parents, subtrees contiguous
+  std::vector<int> first;   // the position in post of the first node of each node's subtree
+};
+
+// The parent of each step by the classic path-compressed climb: for each
+// earlier neighbour j of step k, the highest ancestor found for j so far is
+// made a child of k when it has no parent yet. Also counts the distinct edges.
+StepTree eliminationTree(const detail::Graph& g, const std::vector<int>& order, const std::vector<int>& step,
+                         int64_t& edges) {
+  const int n = g.n;
+  StepTree t;
+  t.parent.assign(static_cast<size_t>(n), -1);
+  std::vector<int> climb(static_cast<size_t>(n), -1);  // an ancestor of each step found so far
+  std::vector<int> seen(static_cast<size_t>(n), -1);   // the last step that listed each step
+  edges = 0;
+  for (int k = 0; k < n; k++) {
+    for (const int* p = g.neighbors[static_cast<size_t>(order[static_cast<size_t>(k)])]; *p != -1; p++) {
+      int j = step[static_cast<size_t>(*p)];
+      if (j >= k || seen[static_cast<size_t>(j)] == k) continue;
+      seen[static_cast<size_t>(j)] = k;
+      edges++;
+      while (climb[static_cast<size_t>(j)] != -1 && climb[static_cast<size_t>(j)] != k) {
+        const int up = climb[static_cast<size_t>(j)];
+        climb[static_cast<size_t>(j)] = k;
+        j = up;
+      }
+      if (climb[static_cast<size_t>(j)] == -1) {
+        climb[static_cast<size_t>(j)] = k;
+        t.parent[static_cast<size_t>(j)] = k;
+      }
+    }
+  }
+  // Children lists in increasing order, then the postorder by an explicit
+  // stack (the tree can be a path of n nodes).
+  std::vector<int> child(static_cast<size_t>(n), -1), sibling(static_cast<size_t>(n), -1);
+  for (int k = n - 1; k >= 0; k--) {
+    const int p = t.parent[static_cast<size_t>(k)];
+    if (p < 0) continue;
+    sibling[static_cast<size_t>(k)] = child[static_cast<size_t>(p)];
+    child[static_cast<size_t>(p)] = k;
+  }
+  t.post.reserve(static_cast<size_t>(n));
+  std::vector<int>& stack = climb;  // reused: the nodes whose subtree is being walked
+  size_t top = 0;
+  for (int root = 0; root < n; root++) {
+    if (t.parent[static_cast<size_t>(root)] != -1) continue;
+    stack[top++] = root;
+    while (top > 0) {
+      const int k = stack[top - 1];
+      const int c = child[static_cast<size_t>(k)];
+      if (c != -1) {
+        child[static_cast<size_t>(k)] = sibling[static_cast<size_t>(c)];  // the next child on the next visit
+        stack[top++] = c;
+      } else {
+        t.post.push_back(k);
+        top--;
+      }
+    }
+  }
+  // A node's first is its first descendant's, a leaf's its own position: the
+  // first child in postorder sets it for its parent.
+  t.first.assign(static_cast<size_t>(n), -1);
+  for (int i = 0; i < n; i++) {
+    const int k = t.post[static_cast<size_t>(i)];
+    if (t.first[static_cast<size_t>(k)] == -1) t.first[static_cast<size_t>(k)] = i;
+    const int p = t.parent[static_cast<size_t>(k)];
+    if (p != -1 && t.first[static_cast<size_t>(p)] == -1) t.first[static_cast<size_t>(p)] = t.first[static_cast<size_t>(k)];
+  }
+  return t;
+}
+
+}  // namespace
+
+// The entries of column j of L are the rows i whose row subtree holds j (the
+// row subtree of i: the union of the tree paths from each earlier neighbour of
+// i up to i). A column's count is then the sum, over its subtree, of weights
+// that each row subtree puts on the tree: +1 on each of its leaves, -1 on the
+// lowest common ancestor of each two leaves consecutive in postorder, -1 above
+// its root. The leaves of row i are found walking the steps in postorder: an
+// earlier neighbour j of i is a leaf when none of i's neighbours met before it
+// lies in j's subtree. The common ancestors come from a union-find that links
+// each step to its parent once its subtree is done. Near-linear in n + m.
+Fill fill(const Graph& g, const std::vector<int>& order) {
+  const detail::Graph& graph = g.internal();
+  const int n = graph.n;
+  if (static_cast<int64_t>(order.size()) != n)
+    throw Error("the ordering has " + std::to_string(order.size()) + " vertices, the graph " + std::to_string(n));
+  std::vector<int> step(static_cast<size_t>(n), -1);
+  for (int k = 0; k < n; k++) {
+    const int v = order[static_cast<size_t>(k)];
+    if (v < 0 || v >= n)
+      throw Error("the ordering's entry " + std::to_string(k) + ": vertex " + std::to_string(v) + " out of range 0.." +
+                  std::to_string(n - 1));
+    if (step[static_cast<size_t>(v)] != -1)
+      throw Error("the ordering's entry " + std::to_string(k) + ": vertex " + std::to_string(v) + " already at entry " +
+                  std::to_string(step[static_cast<size_t>(v)]));
+    step[static_cast<size_t>(v)] = k;
+  }
+  Fill f;
+  if (n == 0) return f;
+  int64_t edges = 0;
+  const StepTree t = eliminationTree(graph, order, step, edges);
+
+  std::vector<int> weight(static_cast<size_t>(n), 0);
+  for (int k = 0; k < n; k++) {
+    if (t.post[static_cast<size_t>(t.first[static_cast<size_t>(k)])] == k)
+      weight[static_cast<size_t>(k)]++;  // a leaf of the tree: its own row subtree is itself
+    if (t.parent[static_cast<size_t>(k)] != -1) weight[static_cast<size_t>(t.parent[static_cast<size_t>(k)])]--;
+  }
+  std::vector<int> lastSeen(static_cast<size_t>(n), -1);  // per row: postorder position of its last neighbour met
+  std::vector<int> lastLeaf(static_cast<size_t>(n), -1);  // per row: its last leaf
+  std::vector<int> link(static_cast<size_t>(n));          // the union-find, a node its own root until linked
+  for (int k = 0; k < n; k++) link[static_cast<size_t>(k)] = k;
+  auto root = [&link](int x) {
+    int r = x;
+    while (link[static_cast<size_t>(r)] != r) r = link[static_cast<size_t>(r)];
+    while (link[static_cast<size_t>(x)] != r) {
+      const int next = link[static_cast<size_t>(x)];
+      link[static_cast<size_t>(x)] = r;
+      x = next;
+    }
+    return r;
+  };
+  for (int i = 0; i < n; i++) {
+    const int j = t.post[static_cast<size_t>(i)];
+    for (const int* p = graph.neighbors[static_cast<size_t>(order[static_cast<size_t>(j)])]; *p != -1; p++) {
+      const int row = step[static_cast<size_t>(*p)];
+      if (row <= j) continue;
+      if (t.first[static_cast<size_t>(j)] > lastSeen[static_cast<size_t>(row)]) {
+        weight[static_cast<size_t>(j)]++;
+        if (lastLeaf[static_cast<size_t>(row)] != -1) weight[static_cast<size_t>(root(lastLeaf[static_cast<size_t>(row)]))]--;
+        lastLeaf[static_cast<size_t>(row)] = j;
+      }
+      lastSeen[static_cast<size_t>(row)] = i;
+    }
+    if (t.parent[static_cast<size_t>(j)] != -1) link[static_cast<size_t>(j)] = t.parent[static_cast<size_t>(j)];
+  }
+  // The counts, summed up the tree in postorder; the depths, parents after children.
+  std::vector<int>& count = weight;
+  std::vector<int>& depth = lastSeen;
+  for (int i = 0; i < n; i++) {
+    const int j = t.post[static_cast<size_t>(i)];
+    const int c = count[static_cast<size_t>(j)];
+    if (t.parent[static_cast<size_t>(j)] != -1) count[static_cast<size_t>(t.parent[static_cast<size_t>(j)])] += c;
+    f.nonzeros += c;
+    f.flops += static_cast<double>(c) * c;
+    f.front = std::max(f.front, c);
+  }
+  for (int k = n - 1; k >= 0; k--) {
+    const int p = t.parent[static_cast<size_t>(k)];
+    depth[static_cast<size_t>(k)] = p == -1 ? 1 : depth[static_cast<size_t>(p)] + 1;
+    f.height = std::max(f.height, depth[static_cast<size_t>(k)]);
+  }
+  f.fill = f.nonzeros - n - edges;
+  return f;
+}
+
+const char* version() { return RANVIK_VERSION; }
 
 }  // namespace ranvik

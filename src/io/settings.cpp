@@ -284,6 +284,14 @@ constexpr OptionSpec kOptions[] = {
      [](OptionCall& c) { printListing(c, false); }},
     {{"--help-all"}, "", G::inputOutput, nullptr, "print the listing of every option, ablation included, and exit",
      A::none, {}, [](OptionCall& c) { printListing(c, true); }},
+    {{"--version"}, "", G::inputOutput, nullptr, "print the version and exit", A::none, {},
+     [](OptionCall& c) {
+       c.cl.exitStatus = 0;
+       if (std::fprintf(c.out, "ranvik %s\n", RANVIK_VERSION) < 0 || std::fflush(c.out) != 0) {
+         reportWriteError("standard output", c.err);
+         c.cl.exitStatus = 1;
+       }
+     }},
 
     // Time and runs.
     {{"-time"}, "<seconds>", G::timeAndRuns, "30", "time limit in seconds of processor time", A::integer, {},

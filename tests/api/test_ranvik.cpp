@@ -1,15 +1,17 @@
-// The library interface: graphs, options, solve with its callbacks, orderings, check.
+// The library interface: graphs, options, solve with its callbacks and seeds, orderings, fill, check.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
 #include <ranvik/ranvik.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <numeric>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -51,6 +53,40 @@ int orderingHeight(int n, const EdgeList& edges, const std::vector<int>& order) 
     h = std::max(h, d);
   }
   return h;
+}
+
+// The figures of the symbolic factorization under an ordering, by elimination
+// on a dense boolean matrix in the numbering of the steps: slow and independent
+// of the library.
+ranvik::Fill denseFill(int n, const EdgeList& edges, const std::vector<int>& order) {
+  std::vector<int> step(static_cast<size_t>(n));
+  for (int k = 0; k < n; k++) step[order[k]] = k;
+  std::vector<std::vector<char>> lower(static_cast<size_t>(n), std::vector<char>(static_cast<size_t>(n), 0));
+  for (auto [u, v] : edges)
+    if (u != v) lower[std::max(step[u], step[v])][std::min(step[u], step[v])] = 1;
+  int64_t entries = 0;
+  for (const auto& row : lower) entries += std::count(row.begin(), row.end(), 1);
+  ranvik::Fill f;
+  std::vector<int> parent(static_cast<size_t>(n), -1);
+  for (int j = 0; j < n; j++) {
+    std::vector<int> below;
+    for (int i = j + 1; i < n; i++)
+      if (lower[i][j]) below.push_back(i);
+    for (size_t a = 0; a < below.size(); a++)
+      for (size_t b = a + 1; b < below.size(); b++) lower[below[b]][below[a]] = 1;
+    const int count = 1 + static_cast<int>(below.size());
+    f.nonzeros += count;
+    f.flops += static_cast<double>(count) * count;
+    f.front = std::max(f.front, count);
+    if (!below.empty()) parent[j] = below[0];
+  }
+  std::vector<int> depth(static_cast<size_t>(n), 0);
+  for (int j = n - 1; j >= 0; j--) {
+    depth[j] = parent[j] < 0 ? 1 : depth[parent[j]] + 1;
+    f.height = std::max(f.height, depth[j]);
+  }
+  f.fill = f.nonzeros - n - entries;
+  return f;
 }
 
 std::string runProgram(const std::string& args) {
@@ -344,6 +380,10 @@ TEST(Api, OrderAndCheck) {
     std::iota(all.begin(), all.end(), 0);
     EXPECT_EQ(sorted, all);
     EXPECT_LE(orderingHeight(n, edges, order), r.height);
+    EXPECT_EQ(r.permutation(), order);
+    const std::vector<int> inverse = r.inversePermutation();
+    ASSERT_EQ(inverse.size(), order.size());
+    for (int k = 0; k < n; k++) EXPECT_EQ(inverse[order[k]], k);
   }
   const ranvik::Graph path = graphOf(3, pathEdges(3));
   EXPECT_NE(ranvik::check(path, {-1, -1, 1}), "");  // edge 0-1 between two roots
@@ -352,4 +392,98 @@ TEST(Api, OrderAndCheck) {
   int h = 0;
   EXPECT_EQ(ranvik::check(path, {1, -1, 1}, &h), "");
   EXPECT_EQ(h, 2);
+}
+
+// fill() gives the figures of a dense elimination, on graphs with repeated
+// edges, self-loops, isolated vertices and several components, under orderings
+// good and bad; an ordering that is not a permutation is refused.
+TEST(Api, FillAgreesWithDenseElimination) {
+  EdgeList twoParts = gridEdges(3, 4);
+  for (auto [u, v] : cycleEdges(7)) twoParts.emplace_back(u + 12, v + 12);
+  EdgeList repeats = randomEdges(25, 50, 8);
+  repeats.insert(repeats.end(), {{3, 3}, {4, 7}, {7, 4}, {4, 7}});
+  const std::vector<std::pair<int, EdgeList>> graphs = {
+      {0, {}}, {5, {}}, {12, pathEdges(12)}, {10, starEdges(9)}, {30, gridEdges(5, 6)}, {7, cliqueEdges(7)},
+      {40, randomEdges(40, 100, 2)}, {21, twoParts}, {27, repeats}};
+  for (const auto& [n, edges] : graphs) {
+    SCOPED_TRACE("n=" + std::to_string(n) + " m=" + std::to_string(edges.size()));
+    const ranvik::Graph g = graphOf(n, edges);
+    ranvik::Options o;
+    o.runs = 3;
+    std::vector<std::vector<int>> orders = {ranvik::solve(g, o).permutation(), std::vector<int>(n)};
+    std::iota(orders[1].begin(), orders[1].end(), 0);
+    orders.push_back(std::vector<int>(orders[1].rbegin(), orders[1].rend()));
+    for (unsigned seed : {1u, 2u}) {
+      orders.push_back(orders[1]);
+      std::shuffle(orders.back().begin(), orders.back().end(), std::mt19937(seed));
+    }
+    for (const std::vector<int>& order : orders) {
+      const ranvik::Fill got = ranvik::fill(g, order), want = denseFill(n, edges, order);
+      EXPECT_EQ(got.nonzeros, want.nonzeros);
+      EXPECT_EQ(got.fill, want.fill);
+      EXPECT_EQ(got.flops, want.flops);
+      EXPECT_EQ(got.height, want.height);
+      EXPECT_EQ(got.front, want.front);
+    }
+  }
+  const ranvik::Graph path = graphOf(3, pathEdges(3));
+  const std::vector<std::pair<std::vector<int>, std::string>> refused = {
+      {{0, 1}, "the ordering has 2 vertices, the graph 3"},
+      {{0, 3, 1}, "the ordering's entry 1: vertex 3 out of range 0..2"},
+      {{2, 0, 2}, "the ordering's entry 2: vertex 2 already at entry 0"}};
+  for (const auto& [order, message] : refused) {
+    try {
+      ranvik::fill(path, order);
+      ADD_FAILURE() << "accepted: " << message;
+    } catch (const ranvik::Error& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+}
+
+// A seed drawn at random is reported, and with it the same budget gives the
+// same tree again; a seed given is reported as given.
+TEST(Api, DrawnSeedIsReportedAndRepeats) {
+  const ranvik::Graph g = graphOf(60, randomEdges(60, 150, 4));
+  ranvik::Options o;
+  o.runs = 6;
+  o.seed = 77;
+  o.randomSeed = true;
+  const ranvik::Result a = ranvik::solve(g, o), b = ranvik::solve(g, o);
+  EXPECT_NE(a.seed, b.seed);
+  for (const ranvik::Result& r : {a, b}) {
+    EXPECT_LE(r.seed, uint64_t{2147483647});
+    ranvik::Options again;
+    again.runs = 6;
+    again.seed = r.seed;
+    const ranvik::Result repeated = ranvik::solve(g, again);
+    EXPECT_EQ(repeated.seed, r.seed);
+    EXPECT_EQ(repeated.parents, r.parents);
+  }
+}
+
+// The program's -trace names the seed of a run without -s (the calendar time),
+// as -s takes it back; the library with that seed gives the program's tree.
+// --version is the library's version.
+TEST(Api, ProgramTraceNamesItsSeed) {
+  const EdgeList edges = randomEdges(70, 180, 6);
+  const std::string graph = testing::TempDir() + "api_seed.gr", solution = testing::TempDir() + "api_seed.sol";
+  std::ofstream(graph) << graphText(70, edges);
+  const std::string trace = runProgram("-file " + graph + " -runs 5 -trace -save_solution " + solution);
+  const size_t at = trace.find("\nseed=");
+  ASSERT_NE(at, std::string::npos) << trace;
+  const uint64_t seed = std::stoull(trace.substr(at + 6));
+  std::ifstream in(solution);
+  int height;
+  in >> height;
+  std::vector<int> program(70);
+  for (int& p : program) in >> p;
+  ranvik::Options o;
+  o.runs = 5;
+  o.seed = seed;
+  const ranvik::Result r = ranvik::solve(graphOf(70, edges), o);
+  EXPECT_EQ(r.height, height);
+  for (int v = 0; v < 70; v++) EXPECT_EQ(r.parents[v] + 1, program[v]) << v;
+  EXPECT_NE(runProgram("-file " + graph + " -runs 0 -trace -s -1").find("\nseed=-1\n"), std::string::npos);
+  EXPECT_EQ(runProgram("--version"), "ranvik " + std::string(ranvik::version()) + "\n");
 }

@@ -431,7 +431,7 @@ TEST_F(CommandLineFiles, OptionTableAndParserAgree) {
       SCOPED_TRACE(join(words));
       Parsed p;
       parse(p, words);
-      EXPECT_EQ(p.cl.exitStatus, name.rfind("--help", 0) == 0 ? 0 : -1);
+      EXPECT_EQ(p.cl.exitStatus, name.rfind("--help", 0) == 0 || name == "--version" ? 0 : -1);
       EXPECT_EQ(p.err, "");
     }
     EXPECT_EQ(linesStartingWith(all, rowHead(o)), 1);

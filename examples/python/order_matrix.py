@@ -1,8 +1,10 @@
 """Orders a sparse symmetric matrix for Cholesky factorisation and compares the
 orderings: natural, scipy's reverse Cuthill-McKee, METIS's nested dissection
 (through ctypes, when Debian's libmetis is installed) and ranvik's elimination
-ordering. For each: the fill (entries of the factor L not in A) and the height
-of the elimination tree, the critical path of a parallel factorisation.
+ordering. For each, ranvik.fill gives the fill (entries of the factor L not in
+A), the entries of L, the height of the elimination tree (the critical path of
+a parallel factorisation) and the largest front. Each ordering is a perm as
+METIS gives one: A[perm][:, perm] is the matrix factored.
 
     PYTHONPATH=build/python /usr/bin/python3 examples/python/order_matrix.py [--side 30] [--time 5]
 
@@ -32,42 +34,6 @@ def test_matrix(side, seed):
     return A.tocsr()
 
 
-def symbolic_cholesky(A, perm):
-    """(entries of L, elimination tree height) of A permuted by perm, where
-    perm[k] is the row eliminated k-th."""
-    n = A.shape[0]
-    B = A[perm][:, perm].tocsr()
-    B.sort_indices()
-    parent = [-1] * n
-    ancestor = [-1] * n
-    rows = [B.indices[B.indptr[i] : B.indptr[i + 1]].tolist() for i in range(n)]
-    for i in range(n):  # the elimination tree, with path compression
-        for k in rows[i]:
-            if k >= i:
-                break
-            while ancestor[k] != -1 and ancestor[k] != i:
-                up = ancestor[k]
-                ancestor[k] = i
-                k = up
-            if ancestor[k] == -1:
-                ancestor[k] = parent[k] = i
-    entries = n
-    mark = [-1] * n
-    for i in range(n):  # row i of L: the paths from each k < i up to i
-        mark[i] = i
-        for k in rows[i]:
-            if k >= i:
-                break
-            while mark[k] != i:
-                mark[k] = i
-                entries += 1
-                k = parent[k]
-    depth = [0] * n
-    for i in range(n - 1, -1, -1):
-        depth[i] = 1 + (depth[parent[i]] if parent[i] >= 0 else 0)
-    return entries, max(depth, default=0)
-
-
 def metis_order(A):
     """METIS_NodeND's ordering, or None without Debian's libmetis (32-bit indices)."""
     name = ctypes.util.find_library("metis")
@@ -94,7 +60,6 @@ def main():
     args = ap.parse_args()
     A = test_matrix(args.side, seed=1)
     n = A.shape[0]
-    lower = sp.tril(A).nnz
     print(f"matrix {n} x {n}, {A.nnz} nonzeros")
 
     r = ranvik.solve(A, time_limit=args.time, seed=1)
@@ -102,15 +67,15 @@ def main():
         "natural": np.arange(n),
         "reverse Cuthill-McKee": reverse_cuthill_mckee(A, symmetric_mode=True),
         "METIS nested dissection": metis_order(A),
-        "ranvik": r.order(),
+        "ranvik": r.permutation(),
     }
-    print(f"{'ordering':<26}{'fill':>10}{'entries of L':>14}{'tree height':>13}")
+    print(f"{'ordering':<26}{'fill':>10}{'entries of L':>14}{'tree height':>13}{'front':>7}")
     for name, perm in orders.items():
         if perm is None:
             print(f"{name:<26}{'(libmetis not found)':>37}")
             continue
-        entries, height = symbolic_cholesky(A, np.asarray(perm))
-        print(f"{name:<26}{entries - lower:>10}{entries:>14}{height:>13}")
+        f = ranvik.fill(A, perm)
+        print(f"{name:<26}{f.fill:>10}{f.nonzeros:>14}{f.height:>13}{f.front:>7}")
     print(f"ranvik's tree: height {r.height}, lower bound {r.lower_bound}")
 
 

@@ -8,8 +8,15 @@
 
 A graph is a networkx graph (any hashable node labels; directed and multi-graphs
 are taken as undirected), a scipy sparse matrix (the graph of A + A^T without the
-diagonal), a pair (n, edges) with edges an (m, 2) integer array or a list of
-pairs of vertices 0 .. n-1, or a ranvik.Graph from ranvik.read().
+diagonal), a dense square numpy array (the graph of its nonzero off-diagonal
+entries, which must form a symmetric pattern), a pair (n, edges) with edges an
+(m, 2) integer array or a list of pairs of vertices 0 .. n-1, or a ranvik.Graph
+(ranvik.Graph(n, edges), ranvik.read(path)). Vertex i of a networkx graph is
+its i-th node in list(G), in the numbered outputs (permutation(), write()).
+
+For sparse-matrix work, r.permutation() and r.inverse_permutation() give the
+ordering as perm and iperm (A[perm][:, perm] is the reordered matrix), and
+ranvik.fill(A, r) the figures of its symbolic Cholesky factorization.
 
 Ctrl-C during solve() ends the search with its best tree: the KeyboardInterrupt
 raised carries that tree as its attribute `result`. An exception raised by the
@@ -17,19 +24,58 @@ progress or cancel callback ends the search the same way. The time limit is
 processor time of the searches: a callback that sleeps lengthens the solve.
 """
 
+import collections
+import gc
+import itertools
 import numbers
 import os
+import re
 import sys
+import sysconfig
 
-import numpy as np
 
-from . import _ranvik
+def _import_failure(error):
+    """The error to raise when the compiled module or numpy cannot be imported:
+    under an interpreter the module was not built for, one that says which it
+    was built for and how to build it for this one; else error itself."""
+    try:
+        from ._build import PYTHON, PYTHON_VERSION
+    except ImportError:
+        return error
+    here = os.path.dirname(os.path.abspath(__file__))
+    wanted = "_ranvik" + (sysconfig.get_config_var("EXT_SUFFIX") or ".so")
+    built = sorted(f for f in os.listdir(here) if f.startswith("_ranvik."))
+    if wanted not in built:
+        why = f"needs {wanted}, and the package holds {', '.join(built) or 'no compiled module'}"
+    elif os.path.realpath(sys.executable) != os.path.realpath(PYTHON):
+        why = f"cannot import it: {error}"
+    else:
+        return error
+    version = ".".join(map(str, sys.version_info[:3]))
+    return ImportError(
+        f"ranvik was built for Python {PYTHON_VERSION} ({PYTHON}); this interpreter, Python {version} "
+        f"({sys.executable}), {why}. To build ranvik for this one, from its source folder: "
+        f"'{sys.executable} -m pip install --no-build-isolation .' (with numpy and pybind11 for it), or "
+        f"'cmake -S . -B build -DPython3_EXECUTABLE={sys.executable}'"
+    )
+
+
+try:
+    import numpy as np
+
+    from . import _ranvik
+except ImportError as e:
+    _failure = _import_failure(e)
+    if _failure is e:
+        raise
+    raise _failure from None  # the import error itself names a wrong cause
+
 from ._ranvik import Error, Graph
 
-__all__ = ["solve", "read", "check", "Result", "Graph", "Error"]
+__all__ = ["solve", "read", "check", "fill", "draw", "Fill", "Result", "Graph", "Error"]
 __version__ = _ranvik.version()
 
-_ACCEPTED = "a networkx graph, a scipy sparse matrix, (n, edges) or a ranvik.Graph"
+_ACCEPTED = "a networkx graph, a scipy sparse matrix, a square numpy array, (n, edges) or a ranvik.Graph"
 
 
 # A graph of networkx or a matrix of scipy exists only once its package is
@@ -115,6 +161,54 @@ def _matrix_graph(A):
     return _ranvik.graph_from_edges(n, edges)
 
 
+def _dense_graph(A):
+    """The graph of the nonzero off-diagonal entries of a square array, whose
+    pattern must be symmetric."""
+    if A.ndim != 2 or A.shape[0] != A.shape[1]:
+        raise ValueError(f"ranvik: the matrix must be square, not {' x '.join(map(str, A.shape))}")
+    if A.dtype.kind not in "biufc":
+        raise TypeError(f"ranvik: a matrix must hold numbers, not {A.dtype}")
+    n = A.shape[0]
+    pattern = A != 0
+    np.fill_diagonal(pattern, False)
+    lower = np.tril(pattern)
+    upper = np.triu(pattern).T
+    if not np.array_equal(lower, upper):
+        i, j = (int(x[0]) for x in np.nonzero(lower != upper))  # lower: i > j
+        one, other = ((i, j), (j, i)) if lower[i, j] else ((j, i), (i, j))
+        raise ValueError(
+            f"ranvik: the matrix's pattern must be symmetric: entry {one} is nonzero, entry {other} is 0 "
+            "(A + A.T has a symmetric pattern)"
+        )
+    rows, cols = np.nonzero(np.triu(pattern))
+    return _ranvik.graph_from_edges(n, np.stack([rows, cols], axis=1).astype(np.int64))
+
+
+def _networkx_edges(G, labels):
+    """The edges of a networkx graph as an (m, 2) array of node positions, the
+    edges G.edges() gives in its order. From the adjacency dict in one pass
+    where G is a plain graph whose nodes it lists in order (the nodes'
+    positions then need no dictionary when they are 0 .. n-1)."""
+    n = len(labels)
+    adj = getattr(G, "_adj", None)
+    if G.is_multigraph() or type(adj) is not dict or list(adj) != labels:
+        index = {v: i for i, v in enumerate(labels)}
+        m = G.number_of_edges()
+        flat = np.fromiter((index[x] for e in G.edges() for x in e[:2]), dtype=np.int64, count=2 * m)
+        return flat.reshape(m, 2)
+    rows = list(adj.values())
+    degree = np.fromiter(map(len, rows), dtype=np.int64, count=n)
+    ends = itertools.chain.from_iterable(rows)
+    if labels != list(range(n)):
+        ends = map({v: i for i, v in enumerate(labels)}.__getitem__, ends)
+    heads = np.fromiter(ends, dtype=np.int64, count=int(degree.sum()))
+    tails = np.repeat(np.arange(n, dtype=np.int64), degree)
+    if not G.is_directed():  # each edge once, from the earlier end, as G.edges() gives it
+        keep = tails <= heads
+        tails, heads = tails[keep], heads[keep]
+    return np.stack([tails, heads], axis=1)
+
+
 def _graph(G, what="G"):
     """(ranvik.Graph, node labels or None) for any accepted input."""
     if isinstance(G, Graph):
@@ -122,12 +216,11 @@ def _graph(G, what="G"):
     nx = _networkx()
     if nx is not None and isinstance(G, nx.Graph):
         labels = list(G)
-        index = {v: i for i, v in enumerate(labels)}
-        m = G.number_of_edges()
-        flat = np.fromiter((index[x] for e in G.edges() for x in e[:2]), dtype=np.int64, count=2 * m)
-        return _ranvik.graph_from_edges(len(labels), flat.reshape(m, 2)), labels
+        return _ranvik.graph_from_edges(len(labels), _networkx_edges(G, labels)), labels
     if _is_sparse(G):
         return _matrix_graph(G), None
+    if isinstance(G, np.ndarray) and G.ndim == 2:
+        return _dense_graph(G), None
     if isinstance(G, tuple) and len(G) == 2:
         n, edges = G
         if not isinstance(n, numbers.Integral) or isinstance(n, bool):
@@ -192,6 +285,9 @@ class Result:
                  the depth-first-search forest when none had been found
     message      then the program's line about it ("ranvik: memory ran out: ..."),
                  else ""
+    seed         the seed the solve used (the one drawn for seed=None): solve()
+                 with this seed and the same runs, threads and graph gives this
+                 tree again, and so does the program ranvik with -s and -runs
     """
 
     def __init__(self, fields, labels):
@@ -206,11 +302,13 @@ class Result:
         self.seconds = fields["seconds"]
         self.out_of_memory = fields["out_of_memory"]
         self.message = fields["message"]
+        self.seed = fields["seed"]
         p = self._index_parents
         if labels is None or p is None:
             self.parents = p
         else:
-            self.parents = {v: (None if q < 0 else labels[q]) for v, q in zip(labels, p.tolist())}
+            parent_of = labels + [None]  # a root's -1 gives None
+            self.parents = dict(zip(labels, map(parent_of.__getitem__, p.tolist())))
 
     def _tree(self):
         if self._index_parents is None:
@@ -224,16 +322,59 @@ class Result:
         o = _ranvik.order(self._tree())
         return o if self._labels is None else [self._labels[i] for i in o.tolist()]
 
+    def permutation(self):
+        """The ordering of order() as METIS gives one, its perm: perm[k] is the
+        vertex eliminated k-th, and A[perm][:, perm] is the reordered matrix (row
+        k of it is row perm[k] of A). A numpy int64 array of vertices, for
+        networkx input the positions of the nodes in list(G)."""
+        return _ranvik.order(self._tree())
+
+    def inverse_permutation(self):
+        """The inverse of permutation(), METIS's iperm: iperm[v] is the step at
+        which vertex v is eliminated, iperm[perm[k]] == k (row v of A is row
+        iperm[v] of the reordered matrix). A numpy int64 array."""
+        perm = self.permutation()
+        iperm = np.empty_like(perm)
+        iperm[perm] = np.arange(len(perm), dtype=perm.dtype)
+        return iperm
+
     def to_networkx(self):
         """The tree as a networkx DiGraph, edges parent -> child, every vertex a node."""
         import networkx as nx
 
-        p = self._tree().tolist()
+        p = self._tree()
         names = self._labels if self._labels is not None else range(len(p))
+        children = np.flatnonzero(p >= 0)
+        parents = p[children].tolist()
+        children = children.tolist()
+        if self._labels is not None:
+            parents, children = map(names.__getitem__, parents), map(names.__getitem__, children)
         T = nx.DiGraph()
-        T.add_nodes_from(names)
-        T.add_edges_from((names[q], names[v]) for v, q in enumerate(p) if q >= 0)
+        # The graph's dictionaries hold no cycle: the collector, which would
+        # scan every object of the process again and again while they are
+        # made (three quarters of the time beside a graph of 1M edges), waits.
+        collecting = gc.isenabled()
+        gc.disable()
+        try:
+            T.add_nodes_from(names)
+            T.add_edges_from(zip(parents, children))
+        finally:
+            if collecting:
+                gc.enable()
         return T
+
+    def write(self, path):
+        """Writes the tree to path in the solution format of the program ranvik
+        (which ranvik-check and the program's -init read): the height on the
+        first line, then the parent of each vertex 1 .. n on a line of its own,
+        numbered from 1, 0 for a root (vertex i + 1 is the i-th node of list(G)
+        for networkx input)."""
+        p = self._tree()
+        with open(path, "w") as f:
+            f.write(f"{self.height}\n")
+            if len(p):
+                f.write("\n".join(map(str, (p + 1).tolist())))
+                f.write("\n")
 
     def __repr__(self):
         state = "proven optimal" if self.proven else "cancelled" if self.cancelled else "not proven"
@@ -258,7 +399,9 @@ def solve(G, time_limit=30, seed=0, threads=1, runs=None, exact=True, progress=N
 
     time_limit  seconds of processor time per search thread (a whole number),
                 not of wall time: see progress
-    seed        seed of the random generator
+    seed        seed of the random generator, a whole number 0 .. 2^64 - 1, or
+                None for a seed drawn at random (0 .. 2^31 - 1, which the
+                program's -s takes too); Result.seed says which was used
     threads     searches at once, 0 for one per available core
     runs        run budget (tree constructions at most), None for none; with a
                 budget the same G, options and seed give the same tree, the
@@ -302,7 +445,7 @@ def solve(G, time_limit=30, seed=0, threads=1, runs=None, exact=True, progress=N
     args = dict(
         time_limit=_whole("time_limit", time_limit, 0, int_max),
         runs=-1 if runs is None else _whole("runs", runs, 0, int_max),
-        seed=_whole("seed", seed, 0, 2**64 - 1),
+        seed=None if seed is None else _whole("seed", seed, 0, 2**64 - 1),
         threads=_whole("threads", threads, 0, 1024),
         method=method,
         exact=bool(exact),
@@ -352,15 +495,157 @@ def read(path, format="auto"):
     return _ranvik.read(path, format)
 
 
+# The library's messages that name vertices: about a tree, an edge and a
+# cycle; about an ordering, one of its entries.
+_EDGE_MESSAGE = re.compile(r"edge (\d+)-(\d+): (.*)")
+_CYCLE_MESSAGE = re.compile(r"(cycle in the parent links: )([\d >-]+?)( -> \.\.\. \(\d+ vertices\))?")
+_ENTRY_MESSAGE = re.compile(r"(the ordering's entry \d+: )vertex (\d+)( .*)")
+
+
+def _in_labels(message, labels):
+    """A message of the library with its vertices named by their labels."""
+    name = lambda i: repr(labels[int(i)])
+    edge = _EDGE_MESSAGE.fullmatch(message)
+    if edge:
+        return f"edge {name(edge[1])}-{name(edge[2])}: {edge[3]}"
+    entry = _ENTRY_MESSAGE.fullmatch(message)
+    if entry:
+        return f"{entry[1]}node {name(entry[2])}{entry[3]}"
+    cycle = _CYCLE_MESSAGE.fullmatch(message)
+    if cycle:
+        return cycle[1] + " -> ".join(map(name, cycle[2].split(" -> "))) + (cycle[3] or "")
+    return message
+
+
 def check(G, parents):
     """Checks a tree against G: (True, height) when parents is an elimination
     forest of G (every edge between an ancestor and a descendant, no cycle),
     else (False, what is wrong). parents as Result.parents gives them: a dict
     node -> parent node or None for networkx input, else a sequence of parents,
-    -1 for a root."""
+    -1 for a root. What is wrong names the nodes of a networkx graph by their
+    labels (their repr), the vertices of other input by their numbers from 0."""
     graph, labels = _graph(G)
     try:
         p = _parent_array(parents, labels, graph.n, "parents")
     except ValueError as e:
         return False, str(e)
-    return _ranvik.check(graph, p)
+    valid, answer = _ranvik.check(graph, p)
+    if not valid and labels is not None:
+        answer = _in_labels(answer, labels)
+    return valid, answer
+
+
+Fill = collections.namedtuple("Fill", ["nonzeros", "fill", "flops", "height", "front"])
+Fill.__doc__ = """The symbolic Cholesky factorization L L^T of a matrix under an ordering.
+
+    nonzeros  entries of L, its diagonal included
+    fill      entries of L that are zero in the matrix (nonzeros - n - edges)
+    flops     the operation count: the sum over the columns of L of the
+              square of their entries (a float)
+    height    height of the elimination tree of the ordering: the longest
+              chain of columns that must be factored one after the other
+    front     the most entries of a column of L: the order of the largest
+              frontal matrix of a multifrontal factorization
+    """
+
+
+def fill(G, order):
+    """The figures of the symbolic Cholesky factorization of G's matrix under
+    an elimination ordering, as a Fill (nonzeros, fill, flops, height, front).
+
+    G       as solve() takes it; the matrix has G's pattern: the diagonal and
+            the two entries of each edge (for a matrix A, the pattern of A + A^T)
+    order   a Result (its permutation()), or an ordering, first eliminated
+            first: perm as METIS's NodeND gives it and as Result.permutation()
+            does, so that A[perm][:, perm] is the matrix factored; for networkx
+            input a sequence of the nodes (as Result.order() gives them)
+
+    The time is near-linear in the edges, however large the fill. ValueError
+    (ranvik.Error) when order is not an ordering of all vertices once each."""
+    graph, labels = _graph(G)
+    if isinstance(order, Result):
+        perm = order.permutation()
+        if len(perm) != graph.n:
+            raise ValueError(f"ranvik: the ordering has {len(perm)} vertices, the graph {graph.n}")
+    elif labels is not None:
+        index = {v: i for i, v in enumerate(labels)}
+        try:
+            perm = np.fromiter(map(index.__getitem__, order), dtype=np.int64)
+        except KeyError as e:
+            raise ValueError(f"ranvik: the ordering names {e.args[0]!r}, which is not a node") from None
+    else:
+        a = _integer_array(order, "ranvik: the ordering must hold integers, not {}")
+        if a.ndim != 1:
+            raise ValueError(f"ranvik: the ordering must be one-dimensional, not of shape {a.shape}")
+        if not _fits_int64(a):
+            i, v = _first_outside(a, 0, graph.n - 1)
+            raise Error(f"the ordering's entry {i}: vertex {v} out of range 0..{graph.n - 1}")
+        perm = np.ascontiguousarray(a, dtype=np.int64)
+    try:
+        return Fill(**_ranvik.fill(graph, perm))
+    except Error as e:
+        if labels is None:
+            raise
+        raise Error(_in_labels(str(e), labels)) from None
+
+
+def _levels(parents):
+    """(x, level) of each vertex of a forest drawn by levels: a root on level
+    1, a child one level below its parent; the leaves one unit apart in the
+    order of a depth-first walk, every other vertex above the middle of its
+    outermost children, so that no two edges cross."""
+    order = _ranvik.order(parents).tolist()  # children before parents, subtrees contiguous
+    p = parents.tolist()
+    n = len(p)
+    level = [0] * n
+    for v in reversed(order):
+        level[v] = 1 if p[v] < 0 else level[p[v]] + 1
+    x = [0.0] * n
+    low, high = [None] * n, [0.0] * n
+    leaves = 0
+    for v in order:
+        if low[v] is None:
+            x[v] = float(leaves)
+            leaves += 1
+        else:
+            x[v] = (low[v] + high[v]) / 2
+        q = p[v]
+        if q >= 0:
+            if low[q] is None:
+                low[q] = x[v]
+            high[q] = x[v]
+    return np.array(x), np.array(level)
+
+
+def draw(result, ax=None, labels=None):
+    """Draws the tree of a Result with matplotlib, by levels: the roots on
+    top, each vertex one level below its parent, the levels numbered on the
+    left (the lowest is the height). labels: write each vertex's name (its
+    label for networkx input) beside it; by default when there are at most 60.
+    Returns the matplotlib Axes (a new figure's when ax is None):
+
+        ranvik.draw(r).figure.savefig("tree.png")
+    """
+    import matplotlib.pyplot as plt
+    from matplotlib.collections import LineCollection
+
+    p = result._tree()
+    x, level = _levels(p)
+    if ax is None:
+        ax = plt.figure(figsize=(min(16, 4 + 0.15 * max(len(p), 1) ** 0.75), min(12, 2 + 0.3 * result.height)))
+        ax = ax.add_subplot()
+    children = np.flatnonzero(p >= 0)
+    ends = np.stack([np.stack([x[children], level[children]], 1), np.stack([x[p[children]], level[p[children]]], 1)], 1)
+    ax.add_collection(LineCollection(ends, colors="0.55", linewidths=0.8, zorder=1))
+    ax.scatter(x, level, s=max(4, 40 - len(p) // 20), zorder=2)
+    if labels if labels is not None else len(p) <= 60:
+        names = result._labels if result._labels is not None else range(len(p))
+        for xi, yi, name in zip(x.tolist(), level.tolist(), names):
+            ax.annotate(str(name), (xi, yi), xytext=(3, -3), textcoords="offset points", fontsize=7, rotation=-40,
+                        rotation_mode="anchor", ha="left", va="top")
+    ax.set_ylim(result.height + 0.5, 0.5)
+    ax.set_xlim(-1, max(x.max(initial=0) + 1, 1))
+    ax.set_xticks([])
+    ax.set_ylabel("level")
+    ax.set_title(f"elimination tree: height {result.height}, {len(p)} vertices")
+    return ax

@@ -1,5 +1,5 @@
 // The compiled part of the Python package ranvik (imported as ranvik._ranvik):
-// the library's graphs, solve and check over numpy arrays. The interpreter lock
+// the library's graphs, solve, check and fill over numpy arrays. The interpreter lock
 // is released while the searches run; the callbacks take it back on the calling
 // thread, where the cancel test also runs the interpreter's signal handlers, so
 // that Ctrl-C ends a solve with its best tree.
@@ -77,14 +77,15 @@ ranvik::Method methodOf(const std::string& name) {
 // Runs the solve and returns (fields of the result, the exception a callback
 // or a signal handler raised, or None). The caller attaches the result to that
 // exception and raises it.
-py::tuple solve(const ranvik::Graph& g, int timeLimit, int64_t runs, uint64_t seed, int threads,
+py::tuple solve(const ranvik::Graph& g, int timeLimit, int64_t runs, const py::object& seed, int threads,
                 const std::string& method, bool exact, bool improve, int separatorRuns, int flushes, int ratioMin,
                 int ratioMax, int threshold, bool flow, const py::object& init, const py::object& progress,
                 const py::object& cancel) {
   ranvik::Options o;
   o.timeLimit = timeLimit;
   o.runs = runs;
-  o.seed = seed;
+  o.randomSeed = seed.is_none();
+  if (!o.randomSeed) o.seed = seed.cast<uint64_t>();
   o.threads = threads;
   o.method = methodOf(method);
   o.exact = exact;
@@ -155,6 +156,7 @@ py::tuple solve(const ranvik::Graph& g, int timeLimit, int64_t runs, uint64_t se
   fields["seconds"] = r.seconds;
   fields["out_of_memory"] = r.outOfMemory;
   fields["message"] = r.message;
+  fields["seed"] = r.seed;
   return py::make_tuple(fields, raised);
 }
 
@@ -166,6 +168,31 @@ py::array_t<int64_t> order(const Int64Array& parents) {
   for (int p : r.parents)
     if (p < -1 || p >= n) throw py::value_error("parents: a value out of range");
   return toArray(r.order());
+}
+
+// The figures of the symbolic factorization of g eliminated in order, as a dict.
+py::dict fill(const ranvik::Graph& g, const Int64Array& order) {
+  if (order.ndim() != 1) throw py::value_error("the ordering must be one-dimensional");
+  std::vector<int> o(static_cast<size_t>(order.shape(0)));
+  const int64_t* raw = order.data();
+  for (size_t k = 0; k < o.size(); k++) {
+    if (raw[k] < 0 || raw[k] >= g.vertices())
+      throw ranvik::Error("the ordering's entry " + std::to_string(k) + ": vertex " + std::to_string(raw[k]) +
+                          " out of range 0.." + std::to_string(g.vertices() - 1));
+    o[k] = static_cast<int>(raw[k]);
+  }
+  ranvik::Fill f;
+  {
+    py::gil_scoped_release unlocked;
+    f = ranvik::fill(g, o);
+  }
+  py::dict d;
+  d["nonzeros"] = f.nonzeros;
+  d["fill"] = f.fill;
+  d["flops"] = f.flops;
+  d["height"] = f.height;
+  d["front"] = f.front;
+  return d;
 }
 
 // (True, height) for an elimination forest of g, else (False, what is wrong).
@@ -199,6 +226,13 @@ PYBIND11_MODULE(_ranvik, m) {
   py::register_exception<ranvik::Error>(m, "Error", PyExc_ValueError);
 
   py::class_<ranvik::Graph>(m, "Graph", "An undirected graph on the vertices 0 .. n-1, read-only once built.")
+      .def(py::init([](const py::object& n, const py::object& edges) {
+             // The package's own reading of (n, edges): the same checks and messages as solve((n, edges)).
+             const py::tuple read = py::module_::import("ranvik").attr("_graph")(py::make_tuple(n, edges));
+             return read[0].cast<ranvik::Graph>();
+           }),
+           py::arg("n"), py::arg("edges"),
+           "The graph of the edges (u, v) of vertices 0 <= u, v < n: an (m, 2) integer array or a list of pairs.")
       .def_property_readonly("n", &ranvik::Graph::vertices, "The number of vertices.")
       .def_property_readonly("m", &ranvik::Graph::edges, "The number of edges as given (repeats included).")
       .def("neighbours", &ranvik::Graph::neighbours, py::arg("v"), "The neighbours of v, sorted, without repeats.")
@@ -221,5 +255,6 @@ PYBIND11_MODULE(_ranvik, m) {
         py::arg("progress"), py::arg("cancel"));
   m.def("order", &order, py::arg("parents"));
   m.def("check", &check, py::arg("graph"), py::arg("parents"));
+  m.def("fill", &fill, py::arg("graph"), py::arg("order"));
   m.def("version", &ranvik::version);
 }

@@ -2,10 +2,14 @@
 and the same trees as the program ranvik. Run by ctest (test "python") with
 PYTHONPATH at the build's python folder and RANVIK_PROGRAM naming the program."""
 import gzip
+import importlib.metadata
 import os
+import re
+import shutil
 import signal
 import subprocess
 import sys
+import sysconfig
 import threading
 import time
 from pathlib import Path
@@ -161,6 +165,73 @@ def test_sparse_matrix_is_the_graph_of_a_plus_a_transposed(form):
     assert ordering_height(n, e.tolist(), r.order().tolist()) <= r.height
 
 
+@pytest.mark.parametrize("dtype", [bool, np.int8, np.float64, np.complex128])
+def test_dense_array_is_the_graph_of_its_nonzero_entries(dtype):
+    G = nx.relabel_nodes(nx.random_regular_graph(3, 30, seed=4), {v: 29 - v for v in range(30)})
+    A = nx.to_numpy_array(G, nodelist=range(30), weight=None).astype(dtype)
+    np.fill_diagonal(A, 1)  # the diagonal is no edge
+    r = ranvik.solve(A, runs=5, seed=2)
+    assert isinstance(r.parents, np.ndarray)
+    edges = sorted(map(sorted, G.edges()))
+    assert np.array_equal(r.parents, ranvik.solve((30, edges), runs=5, seed=2).parents)
+    assert tree_height(30, edges, r.parents) == r.height
+
+
+@pytest.mark.parametrize(
+    "A, error, message",
+    [
+        (np.ones((3, 4)), ValueError, "square, not 3 x 4"),
+        (np.array([[0, 1, 2], [1, 0, 0], [0, 0, 0]]), ValueError,
+         "pattern must be symmetric: entry \\(0, 2\\) is nonzero, entry \\(2, 0\\) is 0"),
+        (np.array([[0, 0], [5, 0]]), ValueError, "entry \\(1, 0\\) is nonzero, entry \\(0, 1\\) is 0"),
+        (np.array([["a", "b"], ["b", "a"]]), TypeError, "must hold numbers, not <U1"),
+    ],
+)
+def test_dense_arrays_refused(A, error, message):
+    with pytest.raises(error, match=message):
+        ranvik.solve(A, runs=1)
+
+
+def test_graph_constructor():
+    e = random_edges(30, 60, seed=6)
+    g = ranvik.Graph(30, e)
+    assert (g.n, g.m) == (30, len(e)) and np.array_equal(g.edges(), np.unique(np.sort(e, axis=1), axis=0))
+    assert ranvik.Graph(3, [(0, 1)]).neighbours(1) == [0] and ranvik.Graph(n=2, edges=[]).m == 0
+    assert np.array_equal(ranvik.solve(g, runs=4, seed=3).parents, ranvik.solve((30, e), runs=4, seed=3).parents)
+    with pytest.raises(ranvik.Error, match="edge 0: vertex 3 out of range 0..2"):
+        ranvik.Graph(3, [(0, 3)])
+    with pytest.raises(TypeError, match="edges must hold integers, not float64"):
+        ranvik.Graph(3, [(0.0, 1.0)])
+    with pytest.raises(TypeError, match="n must be an integer, not str"):
+        ranvik.Graph("3", [])
+
+
+# Nodes in an order of their own, integer labels not 0 .. n-1 and others, a
+# self-loop: the edges reach the library as G.edges() gives them, in its order.
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda: nx.gnm_random_graph(80, 200, seed=3),
+        lambda: nx.relabel_nodes(nx.gnm_random_graph(80, 200, seed=3), lambda v: (v * 7) % 80),
+        lambda: nx.relabel_nodes(nx.gnm_random_graph(80, 200, seed=3), lambda v: 1000 + v),
+        lambda: nx.relabel_nodes(nx.gnm_random_graph(80, 200, seed=3), lambda v: f"n{v}"),
+        lambda: nx.DiGraph(nx.gnm_random_graph(80, 200, seed=3, directed=True)),
+        lambda: nx.MultiGraph(labelled_graph()),
+        lambda: nx.subgraph_view(nx.gnm_random_graph(90, 230, seed=3), filter_node=lambda v: v % 9 != 4),
+    ],
+    ids=["integers", "integers-shuffled", "integers-shifted", "strings", "digraph", "multigraph", "view"],
+)
+def test_networkx_edges_in_their_order(make):
+    G = make()
+    if not nx.is_frozen(G):
+        G.add_edge(list(G)[5], list(G)[5])  # a self-loop
+    index = {v: i for i, v in enumerate(G)}
+    edges = [(index[e[0]], index[e[1]]) for e in G.edges()]
+    r = ranvik.solve(G, runs=4, seed=5)
+    same = ranvik.solve((len(index), edges), runs=4, seed=5)
+    assert index_parents(G, r.parents) == same.parents.tolist()
+
+
 def test_matrix_edge_cases():
     with pytest.raises(ValueError, match="square, not 3 x 4"):
         ranvik.solve(sp.csr_matrix((3, 4)))
@@ -192,10 +263,11 @@ def test_small_graphs(graph, height):
 @pytest.mark.parametrize(
     "G, message",
     [
-        ({0: [1]}, "networkx graph, a scipy sparse matrix, \\(n, edges\\) or a ranvik.Graph, not builtins.dict"),
+        ({0: [1]}, "networkx graph, a scipy sparse matrix, a square numpy array, \\(n, edges\\) or a ranvik.Graph, not "
+                   "builtins.dict"),
         ("g.gr", "not builtins.str"),
         (None, "not builtins.NoneType"),
-        (np.ones((3, 3)), "not numpy.ndarray"),
+        (np.ones(3), "not numpy.ndarray"),  # a matrix has two dimensions
         ([(0, 1), (1, 2)], "not builtins.list"),
         ((3.0, [(0, 1)]), "n must be an integer, not float"),
         ((True, [(0, 1)]), "n must be an integer, not bool"),
@@ -401,6 +473,14 @@ def test_check_numbers_vertices_from_zero(parents, answer):
 def test_check_labelled_trees():
     G = nx.path_graph(["a", "b", "c"])
     assert ranvik.check(G, {"a": None, "b": "a", "c": "b"}) == (True, 3)
+    # The library's messages in the graph's labels.
+    assert ranvik.check(G, {"a": None, "b": "a", "c": None}) == (False, "edge 'b'-'c': neither end is an ancestor of the other")
+    assert ranvik.check(G, {"a": "b", "b": "a", "c": "b"}) == (False, "cycle in the parent links: 'a' -> 'b' -> 'a'")
+    ring = nx.cycle_graph([(i, "x") for i in range(30)])
+    long_cycle = {(i, "x"): ((i + 1) % 30, "x") for i in range(30)}
+    valid, why = ranvik.check(ring, long_cycle)
+    assert not valid and why.startswith("cycle in the parent links: (0, 'x') -> (1, 'x') -> ") and why.endswith(
+        " -> ... (30 vertices)")
     assert ranvik.check(G, {"a": None, "b": "a"}) == (False, "no parent given for node 'c'")
     assert ranvik.check(G, {"a": None, "b": "a", "c": "z"}) == (False, "the parent 'z' of node 'c' is not a node")
     assert ranvik.check(G, {"a": None, "b": "a", "c": "b", "d": None}) == (False, "'d' is not a node")
@@ -468,6 +548,7 @@ def test_same_tree_as_the_program(tmp_path, n, m, seed, runs, extra, options):
         ("solve_networkx.py", ["1"]),
         ("order_matrix.py", ["--side", "12", "--time", "1"]),
         ("plot_progress.py", ["--time", "1", "--out", "{tmp}/progress.png"]),
+        ("draw_tree.py", ["--time", "1", "--out", "{tmp}/tree.png"]),
     ],
 )
 def test_examples_run(tmp_path, script, args):
@@ -475,5 +556,202 @@ def test_examples_run(tmp_path, script, args):
     out = subprocess.run([sys.executable, str(SOURCE / "examples" / "python" / script), *args], check=True,
                          capture_output=True, text=True, timeout=120).stdout
     assert "height" in out
-    if script == "plot_progress.py":
-        assert (tmp_path / "progress.png").read_bytes()[:4] == b"\x89PNG"
+    if "--out" in args:
+        assert Path(args[args.index("--out") + 1]).read_bytes()[:4] == b"\x89PNG"
+
+
+def seeded_graph():
+    return (70, random_edges(70, 180, seed=12))
+
+
+def test_seed_none_draws_a_seed_that_repeats_the_run():
+    results = [ranvik.solve(seeded_graph(), runs=5, seed=None) for _ in range(2)]
+    assert results[0].seed != results[1].seed
+    for r in results:
+        assert isinstance(r.seed, int) and 0 <= r.seed <= 2**31 - 1
+        again = ranvik.solve(seeded_graph(), runs=5, seed=r.seed)
+        assert again.seed == r.seed and np.array_equal(again.parents, r.parents)
+    assert ranvik.solve(seeded_graph(), runs=1, seed=2**64 - 1).seed == 2**64 - 1
+
+
+@pytest.mark.parametrize("make", [lambda: sp.csr_matrix(nx.to_scipy_sparse_array(nx.grid_2d_graph(7, 8))),
+                                  lambda: nx.relabel_nodes(nx.grid_2d_graph(7, 8), str)], ids=["matrix", "networkx"])
+def test_permutation_as_metis_gives_it(make):
+    G = make()
+    r = ranvik.solve(G, runs=10, seed=1)
+    perm, iperm = r.permutation(), r.inverse_permutation()
+    assert perm.dtype == np.int64 and iperm.dtype == np.int64
+    assert np.array_equal(iperm[perm], np.arange(56)) and np.array_equal(perm[iperm], np.arange(56))
+    nodes = list(G) if isinstance(G, nx.Graph) else range(56)
+    assert [nodes[i] for i in perm] == list(r.order())
+    A = nx.to_scipy_sparse_array(G) if isinstance(G, nx.Graph) else G
+    B = A[perm][:, perm].tocoo()  # the reordered matrix: row k is row perm[k]
+    assert ordering_height(56, list(zip(B.row.tolist(), B.col.tolist())), list(range(56))) <= r.height
+    assert ranvik.fill(B, np.arange(56)) == ranvik.fill(A, perm) == ranvik.fill(G, r)
+
+
+def dense_fill(n, edges, perm):
+    """The figures of the symbolic factorization of the graph's matrix
+    reordered by perm, by elimination on a dense boolean matrix."""
+    step = np.empty(n, dtype=np.int64)
+    step[np.asarray(perm, dtype=np.int64)] = np.arange(n)
+    L = np.zeros((n, n), dtype=bool)
+    for u, v in edges:
+        if u != v:
+            L[max(step[u], step[v]), min(step[u], step[v])] = True
+    entries = int(L.sum())
+    parent = [-1] * n
+    counts = []
+    for j in range(n):
+        below = np.flatnonzero(L[j + 1:, j]) + j + 1
+        L[np.ix_(below, below)] |= np.tril(np.ones((len(below), len(below)), dtype=bool), -1)
+        counts.append(1 + len(below))
+        if len(below):
+            parent[j] = int(below[0])
+    depth = [0] * n
+    for j in range(n - 1, -1, -1):
+        depth[j] = 1 + (depth[parent[j]] if parent[j] >= 0 else 0)
+    nonzeros = sum(counts)
+    return ranvik.Fill(nonzeros, nonzeros - n - entries, float(sum(c * c for c in counts)), max(depth, default=0),
+                       max(counts, default=0))
+
+
+@pytest.mark.parametrize(
+    "n, edges",
+    [
+        (0, []),
+        (6, []),
+        (15, [(i, i + 1) for i in range(14)]),
+        (36, list(nx.convert_node_labels_to_integers(nx.grid_2d_graph(6, 6)).edges())),
+        (45, random_edges(45, 120, seed=1).tolist() + [(3, 3), (4, 9), (9, 4)]),
+        (20, [(0, i) for i in range(1, 12)] + [(12 + i, 12 + (i + 1) % 8) for i in range(8)]),
+    ],
+    ids=["empty", "isolated", "path", "grid", "random-with-repeats", "star-and-cycle"],
+)
+def test_fill_agrees_with_dense_elimination(n, edges):
+    rng = np.random.default_rng(n)
+    solved = ranvik.solve((n, edges), runs=3, seed=1)
+    for perm in [np.arange(n), np.arange(n)[::-1], rng.permutation(n), rng.permutation(n), solved.permutation()]:
+        assert ranvik.fill((n, edges), perm) == dense_fill(n, edges, perm)
+    if n:
+        assert ranvik.fill((n, edges), solved).height <= solved.height
+
+
+def test_fill_inputs_and_errors():
+    G = nx.relabel_nodes(nx.path_graph(4), {0: "a", 1: "b", 2: "c", 3: "d"})
+    f = ranvik.fill(G, ["a", "d", "b", "c"])  # the ends first: no fill
+    assert f == ranvik.fill((4, [(0, 1), (1, 2), (2, 3)]), [0, 3, 1, 2]) == ranvik.Fill(7, 0, 13.0, 3, 2)
+    assert f._fields == ("nonzeros", "fill", "flops", "height", "front")
+    A = sp.csr_matrix(np.array([[4, 1, 0], [1, 4, 1], [0, 1, 4]]))
+    assert ranvik.fill(A, [0, 1, 2]) == ranvik.fill(A.toarray(), [0, 1, 2]) == ranvik.Fill(5, 0, 9.0, 3, 2)
+    assert ranvik.fill(A, [1, 0, 2]) == ranvik.Fill(6, 1, 14.0, 3, 3)  # the middle first: fill between its ends
+    for order, error, message in [
+        ([0, 1], ranvik.Error, "the ordering has 2 vertices, the graph 3"),
+        ([0, 3, 1], ranvik.Error, "the ordering's entry 1: vertex 3 out of range 0..2"),
+        ([0, 2**64, 1], ranvik.Error, "the ordering's entry 1: vertex 18446744073709551616 out of range 0..2"),
+        ([2, 0, 2], ranvik.Error, "the ordering's entry 2: vertex 2 already at entry 0"),
+        ([0.0, 1.0, 2.0], TypeError, "the ordering must hold integers, not float64"),
+        ([[0, 1, 2]], ValueError, "one-dimensional"),
+    ]:
+        with pytest.raises(error, match=message):
+            ranvik.fill(A, order)
+    with pytest.raises(ranvik.Error, match="the ordering's entry 2: node 'b' already at entry 0"):
+        ranvik.fill(G, ["b", "a", "b", "c"])
+    with pytest.raises(ValueError, match="the ordering names 'z', which is not a node"):
+        ranvik.fill(G, ["b", "z"])
+    with pytest.raises(ValueError, match="the ordering has 4 vertices, the graph 3"):
+        ranvik.fill(A, ranvik.solve(G, runs=1))
+
+
+def test_write_gives_the_solution_format(tmp_path):
+    G = labelled_graph()
+    r = ranvik.solve(G, runs=5, seed=1)
+    r.write(tmp_path / "g.sol")
+    lines = (tmp_path / "g.sol").read_text().splitlines()
+    nodes = list(G)
+    assert int(lines[0]) == r.height and len(lines) == len(nodes) + 1
+    assert [int(x) for x in lines[1:]] == [p + 1 for p in index_parents(G, r.parents)]
+    ranvik.solve((0, []), runs=1).write(tmp_path / "empty.sol")
+    assert (tmp_path / "empty.sol").read_text() == "0\n"
+    with pytest.raises(ValueError, match="no tree was found"):
+        ranvik.solve((3, []), runs=0).write(tmp_path / "none.sol")
+    if PROGRAM and os.path.exists(PROGRAM):  # the program's checker and -init read it
+        e = random_edges(40, 90, seed=2)
+        write_gr(tmp_path / "g.gr", 40, e)
+        ranvik.solve((40, e), runs=4, seed=1).write(tmp_path / "e.sol")
+        checker = Path(PROGRAM).with_name("ranvik-check")
+        out = subprocess.run([str(checker), str(tmp_path / "g.gr"), str(tmp_path / "e.sol")], capture_output=True,
+                             text=True)
+        assert out.returncode == 0 and out.stdout.startswith("valid height"), out
+        subprocess.run([PROGRAM, "-file", str(tmp_path / "g.gr"), "-runs", "0", "-init", str(tmp_path / "e.sol")],
+                       check=True, capture_output=True)
+
+
+def test_version_is_the_library_s_everywhere():
+    assert ranvik.__version__ == ranvik._ranvik.version() and re.fullmatch(r"\d+\.\d+\.\d+", ranvik.__version__)
+    if PROGRAM and os.path.exists(PROGRAM):
+        assert subprocess.run([PROGRAM, "--version"], capture_output=True, text=True).stdout == f"ranvik {ranvik.__version__}\n"
+    try:
+        dist = importlib.metadata.distribution("ranvik")
+    except importlib.metadata.PackageNotFoundError:
+        pytest.skip("ranvik is imported from a build folder, not installed with its metadata")
+    here = Path(ranvik.__file__).resolve()
+    if not any(Path(dist.locate_file(f)).resolve() == here for f in dist.files or []):
+        pytest.skip("the installed ranvik is not the one imported")
+    assert dist.version == ranvik.__version__
+
+
+# The package copied with its compiled module as another interpreter would
+# look for it, or with a record naming another interpreter: the import names
+# the interpreter the module was built for and how to build it for this one.
+@pytest.mark.parametrize("case", ["other-suffix", "other-interpreter"])
+def test_import_under_another_interpreter_says_which_it_was_built_for(tmp_path, case):
+    source = Path(ranvik.__file__).parent
+    if not (source / "_build.py").exists():
+        pytest.skip("no build record beside the module")
+    package = tmp_path / "ranvik"
+    shutil.copytree(source, package, ignore=shutil.ignore_patterns("__pycache__"))
+    module = next(package.glob("_ranvik.*"))
+    if case == "other-suffix":
+        module.rename(package / "_ranvik.cpython-39-x86_64-linux-gnu.so")
+        script = "import ranvik"
+        expected = ["needs _ranvik" + sysconfig.get_config_var("EXT_SUFFIX"), "_ranvik.cpython-39-x86_64-linux-gnu.so"]
+    else:
+        (package / "_build.py").write_text('PYTHON = "/opt/elsewhere/bin/python3"\nPYTHON_VERSION = "3.11.9"\n')
+        script = "import sys; sys.modules['numpy'] = None; import ranvik"  # as if numpy were not installed here
+        expected = ["cannot import it: ", "numpy"]
+    out = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, capture_output=True, text=True,
+                         env={**os.environ, "PYTHONPATH": str(tmp_path)})
+    message = out.stderr.strip().splitlines()[-1]
+    assert message.startswith("ImportError: ranvik was built for Python "), out.stderr
+    assert all(text in message for text in expected), message
+    assert f"this interpreter, Python {sys.version_info[0]}.{sys.version_info[1]}" in message
+    assert f"'{sys.executable} -m pip install --no-build-isolation .'" in message
+    assert "circular import" not in out.stderr
+
+
+def test_draw_by_levels():
+    import matplotlib
+
+    matplotlib.use("Agg")
+    G = labelled_graph()
+    r = ranvik.solve(G, runs=5, seed=1)
+    ax = ranvik.draw(r)
+    lines, points = ax.collections
+    nodes = list(G)
+    parents = index_parents(G, r.parents)
+    where = points.get_offsets()
+    x, level = where[:, 0], where[:, 1]
+    for v, p in enumerate(parents):
+        assert level[v] == (1 if p < 0 else level[p] + 1)
+    assert level.max() == r.height
+    children = [v for v, p in enumerate(parents) if p >= 0]
+    assert sorted(map(lambda s: tuple(map(tuple, s)), lines.get_segments())) == sorted(
+        ((x[v], level[v]), (x[parents[v]], level[parents[v]])) for v in children)
+    leaves = sorted(x[v] for v in range(len(nodes)) if v not in parents)
+    assert leaves == list(range(len(leaves)))  # one unit apart
+    for q in set(parents) - {-1}:  # above the middle of its outermost children
+        xs = [x[v] for v, p in enumerate(parents) if p == q]
+        assert x[q] == (min(xs) + max(xs)) / 2
+    assert sorted(t.get_text() for t in ax.texts) == sorted(map(str, nodes))
+    assert not ranvik.draw(r, labels=False).texts

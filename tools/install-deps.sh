@@ -4,7 +4,9 @@
 # graphs), METIS (nested dissection orderings; the build works without it), and
 # for the Python module, built for /usr/bin/python3: its headers, pybind11,
 # numpy, scipy, networkx, pytest and matplotlib (its examples), tqdm and Dask's
-# distributed (the batch runner's progress bar and cluster); with --fuzz also
+# distributed (the batch runner's progress bar and cluster); setuptools, wheel,
+# build, venv and pip (pip install of the package, its wheel); pkg-config (the
+# check of the installed ranvik.pc); with --fuzz also
 # clang and its fuzzing runtime (--plot, once for matplotlib, is still accepted).
 # Does nothing when all is there.
 set -euo pipefail
@@ -16,7 +18,8 @@ command -v make >/dev/null || missing+=(make)
 command -v g++ >/dev/null || missing+=(g++)
 [ -x /usr/bin/python3 ] || missing+=(python3)
 for package in libgtest-dev zlib1g-dev libmetis-dev python3-dev pybind11-dev python3-pybind11 python3-numpy \
-  python3-scipy python3-networkx python3-pytest python3-matplotlib python3-tqdm python3-distributed; do
+  python3-scipy python3-networkx python3-pytest python3-matplotlib python3-tqdm python3-distributed \
+  python3-setuptools python3-wheel python3-build python3-venv python3-pip pkg-config; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
 for option in "$@"; do

@@ -23,7 +23,10 @@
 #include <utility>
 #include <vector>
 
-namespace ranvik::detail { struct Graph; }  // the solver's own graph record
+namespace ranvik::detail {
+struct Graph;        // the solver's own graph record
+struct GraphAccess;  // how the library's functions reach it
+}  // namespace ranvik::detail
 
 namespace ranvik {
 
@@ -55,9 +58,9 @@ class Graph {
   // the graph back.
   std::vector<int> neighbours(int v) const;
 
-  const detail::Graph& internal() const { return *g_; }
 
  private:
+  friend struct detail::GraphAccess;
   explicit Graph(std::shared_ptr<const detail::Graph> g) : g_(std::move(g)) {}
   // The graph of pairs already checked (2m vertex numbers below n).
   static Graph fromPairs(int n, const std::vector<int>& pairs);

@@ -21,6 +21,11 @@
 
 using namespace ranvik::detail;
 
+// The record behind a ranvik::Graph, which only the library's own functions see.
+struct ranvik::detail::GraphAccess {
+  static const Graph& of(const ranvik::Graph& g) { return *g.g_; }
+};
+
 namespace ranvik {
 
 namespace {
@@ -208,7 +213,7 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
 
 Result solve(const Graph& g, const Options& options, const Callbacks& callbacks) {
   options.validate();
-  const detail::Graph& graph = g.internal();
+  const detail::Graph& graph = GraphAccess::of(g);
   const int n = graph.n;
   // The tree to start from, in the runner's numbering (parent + 1, 0 for a root).
   std::vector<int> initial;
@@ -327,7 +332,7 @@ Result solve(const Graph& g, const Options& options, const Callbacks& callbacks)
 std::string check(const Graph& g, const std::vector<int>& parents, int* height) {
   if (static_cast<int>(parents.size()) != g.vertices())
     return "the tree has " + std::to_string(parents.size()) + " vertices, the graph " + std::to_string(g.vertices());
-  const CheckResult r = checkForest(g.internal(), parents, 0);
+  const CheckResult r = checkForest(GraphAccess::of(g), parents, 0);
   if (r.valid && height != nullptr) *height = r.height;
   return r.valid ? std::string() : r.violation;
 }
@@ -422,7 +427,7 @@ StepTree eliminationTree(const detail::Graph& g, const std::vector<int>& order, 
 // lies in j's subtree. The common ancestors come from a union-find that links
 // each step to its parent once its subtree is done. Near-linear in n + m.
 Fill fill(const Graph& g, const std::vector<int>& order) {
-  const detail::Graph& graph = g.internal();
+  const detail::Graph& graph = GraphAccess::of(g);
   const int n = graph.n;
   if (static_cast<int64_t>(order.size()) != n)
     throw Error("the ordering has " + std::to_string(order.size()) + " vertices, the graph " + std::to_string(n));

@@ -99,6 +99,24 @@ struct VertexSet {
   int local(int u) const { return subset != nullptr ? ws.index[u] : u; }
 };
 
+// Gives each vertex of subset (when there is one) its index in ws.index; false,
+// with every index taken back and the message in res, when a vertex is out of
+// range or listed twice.
+bool indexSubset(NestedWorkspace& ws, const Graph& g, const std::vector<int>* subset, NestedResult& res) {
+  if (subset == nullptr) return true;
+  const int k = static_cast<int>(subset->size());
+  for (int i = 0; i < k; i++) {
+    const int v = (*subset)[i];
+    if (v < 0 || v >= g.n || ws.index[v] != -1) {
+      for (int j = 0; j < i; j++) ws.index[(*subset)[j]] = -1;
+      res.message = "vertex " + std::to_string(v + 1) + " out of range or listed twice";
+      return false;
+    }
+    ws.index[v] = i;
+  }
+  return true;
+}
+
 // Twins are merged only when that leaves at most this share of the vertices.
 constexpr double kMergedShare = 0.85;
 // Vertices of one hash compared with at most this many groups' first members.
@@ -424,19 +442,9 @@ NestedResult multilevelOrder(NestedWorkspace& ws, const Graph& g, const std::vec
     return res;
   }
   ws.prepare(g.n);
+  if (!indexSubset(ws, g, subset, res)) return res;
   VertexSet s{g, subset, ws};
   const int k = s.size();
-  if (subset != nullptr) {
-    for (int i = 0; i < k; i++) {
-      const int v = (*subset)[i];
-      if (v < 0 || v >= g.n || ws.index[v] != -1) {
-        for (int j = 0; j < i; j++) ws.index[(*subset)[j]] = -1;
-        res.message = "vertex " + std::to_string(v + 1) + " out of range or listed twice";
-        return res;
-      }
-      ws.index[v] = i;
-    }
-  }
   std::vector<int> local;
   res = orderLocal(s, ws, opt, local);
   if (res.status == NestedStatus::ok) {
@@ -689,19 +697,9 @@ NestedResult metisOrder(NestedWorkspace& ws, const Graph& g, const std::vector<i
     return res;
   }
   ws.prepare(g.n);
+  if (!indexSubset(ws, g, subset, res)) return res;
   VertexSet s{g, subset, ws};
   const int k = s.size();
-  if (subset != nullptr) {
-    for (int i = 0; i < k; i++) {
-      const int v = (*subset)[i];
-      if (v < 0 || v >= g.n || ws.index[v] != -1) {
-        for (int j = 0; j < i; j++) ws.index[(*subset)[j]] = -1;
-        res.message = "vertex " + std::to_string(v + 1) + " out of range or listed twice";
-        return res;
-      }
-      ws.index[v] = i;
-    }
-  }
 
   std::vector<int> local;
   int code = METIS_OK;

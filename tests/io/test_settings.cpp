@@ -507,10 +507,10 @@ TEST(CommandLine, ShownDefaultsAreTheDefaults) {
   EXPECT_GT(checked, 10);
 }
 
-// The defaults in the option tables of the README and docs/options.md are the
-// ones the listings show.
+// The defaults in the option tables of the README (the main options) and
+// docs/options.md (every option) are the ones the listings show.
 TEST(CommandLine, DocumentedDefaultsAreTheShownOnes) {
-  for (const char* doc : {"/README.md", "/docs/options.md"}) {
+  for (const auto& [doc, least] : {std::pair{"/README.md", 5}, std::pair{"/docs/options.md", 20}}) {
     SCOPED_TRACE(doc);
     std::ifstream in(std::string(RANVIK_SOURCE_DIR) + doc);
     ASSERT_TRUE(in);
@@ -529,7 +529,7 @@ TEST(CommandLine, DocumentedDefaultsAreTheShownOnes) {
           compared++;
         }
     }
-    EXPECT_GT(compared, 10);
+    EXPECT_GE(compared, least);
   }
 }
 

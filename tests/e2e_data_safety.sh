@@ -173,7 +173,7 @@ done <<<"$CASES"
 # A control byte in a command-line word is escaped in the message.
 setup
 "$RANVIK" -file g.gr -time $'9\033[2J' >out 2>err
-[ $? -eq 2 ] && [ "$(cat err)" = "ranvik: option -time: '9\\x1b[2J' is not a whole decimal number" ] ||
+[ $? -eq 2 ] && [ "$(cat err)" = "ranvik: option -time: '9\\x1b[2J' is not a number" ] ||
   fail "control byte on the command line" "not status 2 with the escaped word"
 cd "$TMP" || exit 1
 

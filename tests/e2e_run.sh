@@ -17,8 +17,8 @@ fail() {
 counts() { sed -E 's/    [0-9]+\.[0-9]{2}s \+ [0-9]+\.[0-9]{2}s   / /' "$1"; }
 
 # A 40 x 40 grid and a budget of 10 runs, ended long before a limit of 4 s:
-# the limits 4, 30 and 1000 give the same solution and counts, with one thread
-# and with two. With two threads the grid's nested dissection runs are left out:
+# the limits 4, 30, 1000 and 2.5, and 4 with a wall limit of 600 s, give the
+# same solution and counts, with one thread and with two. With two threads the grid's nested dissection runs are left out:
 # their METIS process is forked from a process with a second search thread,
 # which a sanitizer build's allocator does not survive (the child waits forever
 # on a lock the other thread held).
@@ -26,20 +26,38 @@ awk 'BEGIN { k = 40; print "p tdp", k * k, 2 * k * (k - 1)
   for (r = 0; r < k; r++) for (c = 0; c < k; c++) { v = r * k + c + 1
     if (c + 1 < k) print v, v + 1; if (r + 1 < k) print v, v + k } }' >grid.gr
 for threads in 1 2; do
-  for t in 4 30 1000; do
+  for t in 4 30 1000 2.5 "4 -wall 600"; do
     nested=()
     [ "$threads" -gt 1 ] && nested=(-no_nested)
-    "$ranvik" -file grid.gr -runs 10 -s 1 -threads "$threads" "${nested[@]}" -time "$t" -save_solution "t$t.sol" \
+    # shellcheck disable=SC2086 # "4 -wall 600" is two options
+    "$ranvik" -file grid.gr -runs 10 -s 1 -threads "$threads" "${nested[@]}" -time $t -save_solution "t$t.sol" \
       >"t$t.out" 2>err ||
       fail "budget, $threads threads, -time $t" "exit status $?"
   done
-  for t in 30 1000; do
+  for t in 30 1000 2.5 "4 -wall 600"; do
     cmp -s t4.sol "t$t.sol" || fail "budget, $threads threads" "-time 4 and -time $t wrote different trees"
     [ "$(counts t4.out)" = "$(counts "t$t.out")" ] ||
       fail "budget, $threads threads" "-time 4 and -time $t: $(counts t4.out) | $(counts "t$t.out")"
   done
   verdict=$("$check" grid.gr t4.sol)
   grep -q " h=${verdict#valid height } " t4.out || fail "budget, $threads threads" "checker: $verdict"
+done
+
+# A 150 x 150 grid, which the default limits would search for 30 s: a time
+# limit of 0.5 s of processor time, and a wall limit of 1 s (on three threads),
+# each end with a valid tree and status 0, well within 10 s of wall time.
+awk 'BEGIN { k = 150; print "p tdp", k * k, 2 * k * (k - 1)
+  for (r = 0; r < k; r++) for (c = 0; c < k; c++) { v = r * k + c + 1
+    if (c + 1 < k) print v, v + 1; if (r + 1 < k) print v, v + k } }' >big.gr
+for limits in "-time 0.5" "-wall 1 -threads 3" "-time 1000 -wall 1 -runs 100000"; do
+  start=$(date +%s%N)
+  # shellcheck disable=SC2086 # $limits is several options
+  "$ranvik" -file big.gr -s 1 $limits -save_solution big.sol >out 2>err || fail "$limits" "exit status $?"
+  took=$((($(date +%s%N) - start) / 1000000))
+  [ "$took" -lt 10000 ] || fail "$limits" "took $took ms"
+  verdict=$("$check" big.gr big.sol)
+  case $verdict in "valid height "*) ;; *) fail "$limits" "checker: $verdict" ;; esac
+  grep -q " h=${verdict#valid height } " out || fail "$limits" "summary: $(cat out)"
 done
 
 # Tiny components around a cycle of five (tree depth 4): 3000 isolated

@@ -78,7 +78,15 @@ struct Result;
 // What solve() may spend and how it searches. validate() (called by solve)
 // throws Error naming the first bad field.
 struct Options {
-  int timeLimit = 30;  // seconds of processor time per search thread, 0 or more
+  // Seconds of processor time per search thread, 0 or more (to the microsecond:
+  // 0.5 is half a second).
+  double timeLimit = 30;
+  // Wall seconds of the whole solve, whatever the processor time, the load and
+  // the number of threads; 0 or less for none. At the limit the searches stop
+  // as at Callbacks::cancel and solve() returns the best tree (at least a
+  // depth-first-search forest). Under a run budget a wall limit that is reached
+  // makes the tree depend on the timing; one that is not reached changes nothing.
+  double wallLimit = 0;
   // Tree constructions at most (split among the threads), -1 for no budget. With
   // a budget the engines count their work instead of reading the clock: the
   // same graph, options and seed give the same tree.
@@ -121,7 +129,10 @@ struct Progress {
 // on in threads of their own. The time limit is the searches' processor time:
 // the time a callback takes is not counted, and solve() returns only once every
 // lower tree has been reported, so slow callbacks make a solve last longer
-// than its limit. An exception thrown by a callback ends the solve: solve()
+// than its limit. Options::wallLimit bounds the solve in wall time instead: the
+// lower trees still to be reported when it passes are dropped (the result
+// holds the best), so solve() returns about when it passes, once the callback
+// running then has returned. An exception thrown by a callback ends the solve: solve()
 // then throws CallbackError, which holds the best tree and the exception.
 struct Callbacks {
   // Called for every lower tree, in the order they were found.

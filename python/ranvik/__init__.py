@@ -27,6 +27,7 @@ processor time of the searches: a callback that sleeps lengthens the solve.
 import collections
 import gc
 import itertools
+import math
 import numbers
 import os
 import re
@@ -381,6 +382,19 @@ class Result:
         return f"<ranvik.Result height={self.height} lower_bound={self.lower_bound} {state} runs={self.runs}>"
 
 
+def _seconds(name, value, none_allowed=False):
+    """A number of seconds (int or float, finite, at least 0), as a float."""
+    if none_allowed and value is None:
+        return 0.0
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        what = "a number of seconds or None" if none_allowed else "a number of seconds"
+        raise TypeError(f"ranvik: {name} must be {what}, not {value!r}")
+    value = float(value)
+    if not (math.isfinite(value) and value >= 0):
+        raise ValueError(f"ranvik: {name} must be a finite number of seconds, at least 0, not {value!r}")
+    return value
+
+
 def _whole(name, value, low, high):
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         if isinstance(value, numbers.Real) and float(value).is_integer():
@@ -394,11 +408,19 @@ def _whole(name, value, low, high):
 
 
 def solve(G, time_limit=30, seed=0, threads=1, runs=None, exact=True, progress=None, method="hybrid", init=None,
-          cancel=None, improve=True, separator_runs=30, flushes=101, ratios=(5, 55), threshold=1, flow=True):
+          cancel=None, improve=True, separator_runs=30, flushes=101, ratios=(5, 55), threshold=1, flow=True,
+          wall_limit=None):
     """Searches low elimination trees of G and returns the best as a Result.
 
-    time_limit  seconds of processor time per search thread (a whole number),
-                not of wall time: see progress
+    time_limit  seconds of processor time per search thread (int or float,
+                e.g. 0.5; to the microsecond), not of wall time: see progress
+    wall_limit  wall seconds of the whole solve (int or float), whatever the
+                processor time, the load and the number of threads, or None
+                (or 0) for none; at the limit the searches stop as at cancel
+                and solve() returns the best tree (at least a depth-first
+                forest); lower trees not yet given to progress then are dropped.
+                Under a run budget a wall limit that is reached makes the tree
+                depend on the timing; one not reached changes nothing
     seed        seed of the random generator, a whole number 0 .. 2^64 - 1, or
                 None for a seed drawn at random (0 .. 2^31 - 1, which the
                 program's -s takes too); Result.seed says which was used
@@ -412,7 +434,8 @@ def solve(G, time_limit=30, seed=0, threads=1, runs=None, exact=True, progress=N
                 it takes is not counted in time_limit, and solve() returns only
                 once every lower tree has been reported: a progress that sleeps
                 or waits makes the solve last longer than time_limit (one that
-                sleeps 1 s for each of 40 lower trees, 40 s for time_limit=1)
+                sleeps 1 s for each of 40 lower trees, 40 s for time_limit=1);
+                wall_limit bounds that too
     method      "hybrid" (greedy and separator runs in turn), "separators" or "greedy"
     init        a tree to start from: parents as Result.parents gives them, or a Result
     cancel      called without arguments every few milliseconds; a true answer
@@ -443,7 +466,8 @@ def solve(G, time_limit=30, seed=0, threads=1, runs=None, exact=True, progress=N
     if _whole("ratios", ratio_min, 1, 99) > _whole("ratios", ratio_max, 1, 99):
         raise ValueError(f"ranvik: ratios must be (min, max) with min <= max, not ({ratio_min}, {ratio_max})")
     args = dict(
-        time_limit=_whole("time_limit", time_limit, 0, int_max),
+        time_limit=_seconds("time_limit", time_limit),
+        wall_limit=_seconds("wall_limit", wall_limit, none_allowed=True),
         runs=-1 if runs is None else _whole("runs", runs, 0, int_max),
         seed=None if seed is None else _whole("seed", seed, 0, 2**64 - 1),
         threads=_whole("threads", threads, 0, 1024),

@@ -99,6 +99,10 @@ def solve_job(job, options, should_stop=None):
 
     args = dict(options)
     args["ratios"] = tuple(args["ratios"])
+    if wall_end is not None:
+        # The library's own wall limit, counted from the solve's start: what is
+        # left of the job's after reading the graph (at least a microsecond).
+        args["wall_limit"] = max(wall_end - time.monotonic(), 1e-6)
     try:
         result = ranvik.solve(graph, cancel=cancel, **args)
     except KeyboardInterrupt as e:
@@ -113,6 +117,8 @@ def solve_job(job, options, should_stop=None):
     row.update(height=result.height, lower_bound=result.lower_bound, proven=bool(result.proven),
                seconds=round(result.seconds, 3), seed=result.seed, runs=result.runs,
                status=_status_of(result), message=result.message)
+    if not state["stopped"] and wall_end is not None and time.monotonic() >= wall_end:
+        state["wall"] = True
     if state["stopped"]:
         row["status"] = "interrupted"
     elif state["wall"] and not row["message"]:

@@ -77,12 +77,13 @@ ranvik::Method methodOf(const std::string& name) {
 // Runs the solve and returns (fields of the result, the exception a callback
 // or a signal handler raised, or None). The caller attaches the result to that
 // exception and raises it.
-py::tuple solve(const ranvik::Graph& g, int timeLimit, int64_t runs, const py::object& seed, int threads,
+py::tuple solve(const ranvik::Graph& g, double timeLimit, double wallLimit, int64_t runs, const py::object& seed, int threads,
                 const std::string& method, bool exact, bool improve, int separatorRuns, int flushes, int ratioMin,
                 int ratioMax, int threshold, bool flow, const py::object& init, const py::object& progress,
                 const py::object& cancel) {
   ranvik::Options o;
   o.timeLimit = timeLimit;
+  o.wallLimit = wallLimit;
   o.runs = runs;
   o.randomSeed = seed.is_none();
   if (!o.randomSeed) o.seed = seed.cast<uint64_t>();
@@ -249,7 +250,7 @@ PYBIND11_MODULE(_ranvik, m) {
         return ranvik::Graph::read(path, format);
       },
       py::arg("path"), py::arg("format"));
-  m.def("solve", &solve, py::arg("graph"), py::arg("time_limit"), py::arg("runs"), py::arg("seed"), py::arg("threads"),
+  m.def("solve", &solve, py::arg("graph"), py::arg("time_limit"), py::arg("wall_limit"), py::arg("runs"), py::arg("seed"), py::arg("threads"),
         py::arg("method"), py::arg("exact"), py::arg("improve"), py::arg("separator_runs"), py::arg("flushes"),
         py::arg("ratio_min"), py::arg("ratio_max"), py::arg("threshold"), py::arg("flow"), py::arg("init"),
         py::arg("progress"), py::arg("cancel"));

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
 
+#include "core/clock.h"
 #include "core/graph.h"
 #include "core/tree.h"
 #include "io/check.h"
@@ -107,7 +109,8 @@ void Options::validate() const {
   auto need = [](bool ok, const std::string& what) {
     if (!ok) throw Error("invalid option: " + what);
   };
-  need(timeLimit >= 0, "timeLimit must be at least 0");
+  need(timeLimit >= 0 && std::isfinite(timeLimit), "timeLimit must be a finite number of seconds, at least 0");
+  need(std::isfinite(wallLimit), "wallLimit must be a finite number of seconds (0 or less for none)");
   need(runs >= -1 && runs <= INT32_MAX, "runs must be -1 (no budget) or 0 to 2147483647");
   need(threads >= 0 && threads <= kMaxThreads, "threads must be within 0.." + std::to_string(kMaxThreads));
   need(separatorRuns >= 1, "separatorRuns must be at least 1");
@@ -151,6 +154,7 @@ uint64_t drawSeed() {
 Settings settingsOf(const Options& o, uint64_t seed) {
   Settings cfg;
   cfg.time_limit = o.timeLimit;
+  cfg.wall_limit = o.wallLimit;
   cfg.nb_runs = o.runs < 0 ? Settings().nb_runs : static_cast<int>(o.runs);
   cfg.countWork = o.runs >= 0 ? 1 : 0;
   cfg.seed = seed;
@@ -268,13 +272,20 @@ Result solve(const Graph& g, const Options& options, const Callbacks& callbacks)
   // the solve and is thrown, with the tree, once the searches have stopped.
   std::exception_ptr callbackFailure;
   bool cancelled = false;
+  // Past the wall limit the lower trees not yet reported are dropped, so that
+  // slow callbacks do not hold the solve beyond it (the best is in the result).
+  const bool wallBound = options.wallLimit > 0;
+  const int64_t wallEnd = io.wallStart + limitMicros(options.wallLimit);
   auto deliver = [&] {
     std::vector<Progress> lower;
     {
       std::lock_guard<std::mutex> lock(events.mutex);
       lower.swap(events.lower);
     }
-    for (const Progress& p : lower) callbacks.progress(p);
+    for (const Progress& p : lower) {
+      if (wallBound && wallClock() >= wallEnd) break;
+      callbacks.progress(p);
+    }
   };
   while (!done.load()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

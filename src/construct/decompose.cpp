@@ -186,7 +186,7 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
   // small sets read it one in 16 times.
   const int nbRuns = s.runsPerSeparatorSearch;
   if (s.bestHeight <= g.n && (k >= 1024 || s.nbCallsDecompose % 16 == 0) &&
-      s.elapsedSeconds() >= s.cfg.time_limit) {
+      s.pastTimeLimit()) {
     s.stopSearch = 1;
     return nullptr;
   }

@@ -1,6 +1,7 @@
 // The clocks.
 #include "core/clock.h"
 
+#include <cmath>
 #include <ctime>
 
 namespace ranvik::detail {
@@ -23,5 +24,15 @@ int64_t processorClockNanoseconds() {
 }
 int64_t processCpuClock() { return microseconds(CLOCK_PROCESS_CPUTIME_ID); }
 int64_t wallClock() { return microseconds(CLOCK_MONOTONIC); }
+
+int64_t limitMicros(double seconds) {
+  // About 3000 years: far from any clock reading, and from overflow when added to one.
+  constexpr double kFar = 1e17;
+  if (std::isnan(seconds)) return 0;
+  const double micros = seconds * 1e6;
+  if (micros >= kFar) return static_cast<int64_t>(kFar);
+  if (micros <= -kFar) return -static_cast<int64_t>(kFar);
+  return static_cast<int64_t>(std::llround(micros));
+}
 
 }  // namespace ranvik::detail

@@ -14,5 +14,10 @@ int64_t processorClockNanoseconds();
 int64_t processCpuClock();
 // A monotonic wall clock in microseconds.
 int64_t wallClock();
+// A limit of the given seconds in ticks of the clocks above, rounded to the
+// nearest microsecond (exact for whole seconds, so that a whole limit reads as
+// "whole seconds elapsed >= limit" did); limits beyond about 3000 years, and
+// infinity, give a reading no clock reaches, NaN gives 0.
+int64_t limitMicros(double seconds);
 
 }  // namespace ranvik::detail

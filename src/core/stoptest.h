@@ -25,11 +25,12 @@ class StopTest {
   // flag: the search's stop flag; startTime: the processor clock at the start of
   // the search; bestHeight: the height of the search's best tree, above n while
   // it has none.
+  // timeLimit: seconds of processor time, to the microsecond.
   // signal: the stop flag of the whole solve (a signal, a cancel), or null.
-  StopTest(int& flag, int64_t startTime, int timeLimit, const int& bestHeight, int n, SetDeadline deadline = SetDeadline(),
-           const std::atomic<int>* signal = nullptr)
-      : flag_(&flag), bestHeight_(&bestHeight), signal_(signal), startTime_(startTime), timeLimit_(timeLimit), n_(n),
-        deadline_(deadline) {}
+  StopTest(int& flag, int64_t startTime, double timeLimit, const int& bestHeight, int n,
+           SetDeadline deadline = SetDeadline(), const std::atomic<int>* signal = nullptr)
+      : flag_(&flag), bestHeight_(&bestHeight), signal_(signal), startTime_(startTime),
+        limitMicros_(limitMicros(timeLimit)), n_(n), deadline_(deadline) {}
 
   // The stop flag, raised here when the solve is to stop.
   bool stopped() const {
@@ -39,7 +40,9 @@ class StopTest {
   void stop() const { *flag_ = 1; }
   // Whole seconds of processor time since the start of the search.
   int64_t elapsedSeconds() const { return (processorClock() - startTime_) / 1000000; }
-  bool pastTimeLimit() const { return elapsedSeconds() >= timeLimit_; }
+  // Whether the processor time has reached the time limit (for a whole limit the
+  // same as elapsedSeconds() >= limit).
+  bool pastTimeLimit() const { return processorClock() - startTime_ >= limitMicros_; }
   // Raises the stop flag when the time limit is reached.
   void timeTest() const {
     if (pastTimeLimit()) stop();
@@ -55,7 +58,7 @@ class StopTest {
   const int* bestHeight_;
   const std::atomic<int>* signal_;
   int64_t startTime_;
-  int timeLimit_;
+  int64_t limitMicros_;  // the time limit in microseconds
   int n_;
   SetDeadline deadline_;
 };

@@ -45,6 +45,23 @@ Number parseInt(const char* word, int& value) {
   return Number::ok;
 }
 
+// A decimal number of seconds: an optional sign, digits, an optional fraction
+// ("0.5", "2.25", "30", ".5"), at most microsecond precision (six digits after
+// the point); no exponent, no infinity. false for anything else.
+bool parseSeconds(const char* word, double& value) {
+  if (word == nullptr) return false;
+  const char* p = word;
+  if (*p == '+' || *p == '-') p++;
+  int digits = 0, fraction = 0;
+  for (; *p >= '0' && *p <= '9'; p++) digits++;
+  if (*p == '.') {
+    for (p++; *p >= '0' && *p <= '9'; p++) fraction++;
+  }
+  if (*p != '\0' || digits + fraction == 0 || fraction > 6 || digits > 12) return false;
+  value = std::strtod(word, nullptr);
+  return true;
+}
+
 // Opens a file named on the command line. The descriptor is kept above the three
 // standard ones, so that a file never stands in for a closed standard stream (the
 // summary line would go into the solution file). -1 on failure.
@@ -111,6 +128,7 @@ struct OptionCall {
   std::FILE* err;
   const char* word = nullptr;  // the argument of a word option
   int value[2] = {0, 0};       // the arguments of an integer option
+  double seconds = 0;          // the argument of a decimal option
   Settings& s() { return cl.settings; }
   // Prints the usage text, and why on err, and ends the parse with status.
   void usage(int status, const std::string& why) {
@@ -294,8 +312,12 @@ constexpr OptionSpec kOptions[] = {
      }},
 
     // Time and runs.
-    {{"-time"}, "<seconds>", G::timeAndRuns, "30", "time limit in seconds of processor time", A::integer, {},
-     [](OptionCall& c) { c.s().time_limit = c.value[0]; }},
+    {{"-time"}, "<seconds>", G::timeAndRuns, "30", "time limit in seconds of processor time", A::decimal, {},
+     [](OptionCall& c) { c.s().time_limit = c.seconds; }},
+    {{"-wall"}, "<seconds>", G::timeAndRuns, "none",
+     "wall-clock limit of the whole run in seconds since the program started, whatever the processor time; 0 for "
+     "none",
+     A::decimal, {}, [](OptionCall& c) { c.s().wall_limit = c.seconds; }},
     {{"-runs"}, "<nb runs>", G::timeAndRuns, "100000",
      "run budget: the number of tree constructions made at most; given, the same seed gives the same tree",
      A::integer, {},
@@ -557,6 +579,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t default
           return cl;
         }
         if (!number(w, call.value[0], o->range[0])) return cl;
+        break;
+      case A::decimal:
+        if (i + 1 >= argc) {
+          call.usage(2, std::string("option ") + w + " needs an argument");
+          return cl;
+        }
+        if (!parseSeconds(argv[++i], call.seconds)) {
+          call.usage(2, std::string("option ") + w + ": " + quotedWord(argv[i]) + " is not a number");
+          return cl;
+        }
         break;
       case A::twoIntegers:
         if (i + 2 >= argc) {

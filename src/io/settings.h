@@ -29,7 +29,8 @@ struct Settings {
   int progress = 0;       // a line on standard error for every lower tree found
 
   // Time and runs.
-  int time_limit = 30;   // seconds of processor time per search
+  double time_limit = 30;  // seconds of processor time per search (microsecond precision)
+  double wall_limit = 0;   // wall seconds of the whole run since the program started; 0 or less: none
   int nb_runs = 100000;  // run budget
   // A run budget was given (-runs): the engines' shares of a search are counted
   // in work instead of processor time, so that the same seed gives the same tree.
@@ -147,7 +148,8 @@ enum class OptionArgument {
   none,
   word,        // one word, any text
   integer,     // one whole decimal number within range[0]
-  twoIntegers  // two, within range[0] and range[1]
+  twoIntegers, // two, within range[0] and range[1]
+  decimal      // one decimal number with an optional fraction (seconds)
 };
 
 // The values an integer argument admits. A number beyond int is out of range

@@ -174,7 +174,7 @@ void testDecompose(Search& s) {
     // Past the time limit no run starts, except in the hybrid method while no tree
     // exists after a first run: then a run of the separator method, which goes on
     // until its tree is built. A time limit of 0 still starts nothing.
-    const bool pastLimit = (t0 - s.startTime) / 1000000 >= cfg.time_limit;
+    const bool pastLimit = t0 - s.startTime >= limitMicros(cfg.time_limit);
     if (pastLimit && (cfg.algo != 2 || s.bestHeight <= n || runsMade == 0)) break;
     // The hybrid method's rotation (see MethodRotation).
     const int method = cfg.algo == 2 ? rotation.next(runsMade, greedyUseful, pastLimit, pastBudget) : cfg.algo;
@@ -264,7 +264,7 @@ void testDecompose(Search& s) {
     successfulRuns++;
 
     if (buildingOnly) {
-      if (s.elapsedSeconds() < static_cast<int64_t>(cfg.time_limit) * cfg.timeWithNoSwaps / 100) {
+      if (s.elapsedSeconds() < static_cast<int64_t>(cfg.time_limit * cfg.timeWithNoSwaps / 100)) {
         recordRun();
         continue;
       }

@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "construct/dfsforest.h"
@@ -425,9 +429,8 @@ RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io)
   return r;
 }
 
-}  // namespace
-
-RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io) {
+// The run itself (see runSearches), ended by io.stop alone.
+RunReport runUntilStopped(const Graph& g, const Settings& cfg, const RunOutputs& io) {
   RunReport r;
   // Stopped before the search began (while the graph was being read): the
   // result is the depth-first-search forest, which needs no run.
@@ -505,6 +508,83 @@ RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io)
     reportWriteError(io.solutionName);
     r.solutionWriteFailed = true;
   }
+  return r;
+}
+
+/* The wall-clock limit. A watcher thread raises a stop flag of the run's own
+   when the wall clock passes the limit, or when the caller's stop flag rises
+   (which it passes on, polled every few milliseconds): the searches and every
+   engine in them read that one flag, so the limit ends a long step as promptly
+   as the stop signal does, and the result is kept and written as after that
+   signal (at least the depth-first-search forest). The watcher reads the wall
+   clock every kWallPollMs milliseconds and costs the searches nothing. */
+constexpr int kWallPollMs = 2;
+
+class WallWatch {
+ public:
+  WallWatch(const std::atomic<int>* outer, int64_t end) : outer_(outer), end_(end) {}
+  WallWatch(const WallWatch&) = delete;
+  WallWatch& operator=(const WallWatch&) = delete;
+  ~WallWatch() { finish(); }
+  // Starts the watcher; false when no thread could be had (the limit is then
+  // read only once, before the searches start, and the caller's flag is read
+  // as it is).
+  bool start() {
+    try {
+      thread_ = std::thread([this] { watch(); });
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+  void finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  bool passed() const { return wallClock() >= end_; }
+  const std::atomic<int>* flag() const { return &stop_; }
+  void raise() { stop_.store(1); }
+
+ private:
+  void watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_) {
+      if (passed() || (outer_ != nullptr && outer_->load(std::memory_order_relaxed) != 0)) {
+        stop_.store(1);
+        return;
+      }
+      wake_.wait_for(lock, std::chrono::milliseconds(kWallPollMs));
+    }
+  }
+
+  const std::atomic<int>* outer_;
+  int64_t end_;
+  std::atomic<int> stop_{0};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io) {
+  if (!(cfg.wall_limit > 0)) return runUntilStopped(g, cfg, io);
+  WallWatch watch(io.stop, io.wallStart + limitMicros(cfg.wall_limit));
+  // Passed already (reading the graph took the time): stopped before the search began.
+  RunOutputs inner = io;
+  if (watch.passed() || (io.stop != nullptr && io.stop->load() != 0)) {
+    watch.raise();
+    inner.stop = watch.flag();
+  } else if (watch.start()) {
+    inner.stop = watch.flag();
+  }
+  RunReport r = runUntilStopped(g, cfg, inner);
+  watch.finish();
   return r;
 }
 

@@ -25,7 +25,7 @@ struct RunOutputs {
   // Processor time spent before the searches start (reading the graph): every
   // search counts it against its time limit.
   int64_t spentTicks = 0;
-  int64_t wallStart = 0;  // wall clock at the start of the program, for progress lines
+  int64_t wallStart = 0;  // wall clock at the start of the program, for progress lines and the wall limit
   // The stop flag of the run (the program's signal flag, a caller's cancel), or
   // null for none: non-zero ends every search at its next test.
   const std::atomic<int>* stop = nullptr;
@@ -78,7 +78,9 @@ int searchRunBudget(int runs, int index, int count);
 // stop signal). A search whose thread cannot start is left out (said on standard
 // error); one that runs out of memory stops, its trees kept. Without a tree, on
 // the stop signal or once memory ran out, the result is a depth-first-search
-// forest. g's neighbour arrays are reordered.
+// forest. g's neighbour arrays are reordered. With cfg.wall_limit above 0 the
+// run also stops once the wall clock is that many seconds past io.wallStart,
+// as at the stop signal (see WallWatch in runner.cpp).
 RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io);
 
 }  // namespace ranvik::detail

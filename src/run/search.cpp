@@ -31,7 +31,7 @@ constexpr double kHurriedLevels = 5.0;
 }  // namespace
 
 int64_t Search::firstTreeTicks() const {
-  return clock.counting() ? kBudgetFirstTreeTicks : static_cast<int64_t>(cfg.time_limit) * 1000000;
+  return clock.counting() ? kBudgetFirstTreeTicks : limitMicros(cfg.time_limit);
 }
 
 bool Search::hurryDue(int64_t now) const { return (now - clockStart()) * kHurryShare >= firstTreeTicks(); }

@@ -177,11 +177,14 @@ struct Search {
   int rnd(int k) { return rng.draw() % k; }
   // Whole seconds of processor time since startTime.
   int64_t elapsedSeconds() const { return (processorClock() - startTime) / 1000000; }
+  // Whether the processor time since startTime has reached the time limit (for a
+  // whole limit the same as elapsedSeconds() >= limit).
+  bool pastTimeLimit() const { return processorClock() - startTime >= limitMicros(cfg.time_limit); }
   // The clock's reading at the start of the search: counted work starts at 0
   // (the reading of the graph is not counted).
   int64_t clockStart() const { return clock.counting() ? 0 : startTime; }
   // The clock's reading at the end of the time limit.
-  int64_t limitEnd() const { return clockStart() + static_cast<int64_t>(cfg.time_limit) * 1000000; }
+  int64_t limitEnd() const { return clockStart() + limitMicros(cfg.time_limit); }
   // The clock's reading by which the engines beside the runs plan their shares
   // and the separator method its runs per set: the end of the time limit, or
   // under a run budget, where the clock counts work, the predicted end of the
@@ -206,7 +209,7 @@ struct Search {
   bool overdue() { return hurrySetSize != 0 && setOverdue(); }
   // Raises the stop flag when the time limit is reached.
   void timeTest() {
-    if (elapsedSeconds() >= cfg.time_limit) stopSearch = 1;
+    if (pastTimeLimit()) stopSearch = 1;
   }
   // The stop tests of an engine working for this search: on its stop flag, its
   // time limit, its best tree and the deadline of its set under way (overdue).

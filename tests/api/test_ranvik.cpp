@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <numeric>
@@ -210,6 +211,41 @@ TEST(Api, CancelAndProgress) {
   EXPECT_LT(after, 10.0);  // far below the time limit: the cancel ended it
 }
 
+// A time limit of half a second of processor time ends the solve about then;
+// a wall limit ends it at the limit even while a slow progress callback falls
+// behind (the lower trees not yet reported are dropped), with a valid tree.
+TEST(Api, DecimalTimeLimitAndWallLimit) {
+  const int side = 150;
+  const ranvik::Graph g = graphOf(side * side, gridEdges(side, side));
+  struct Case {
+    double timeLimit, wallLimit;
+    bool sleeps;
+  };
+  for (const Case& c : {Case{0.5, 0, false}, Case{600, 1, true}, Case{600, 1.5, false}}) {
+    SCOPED_TRACE(std::to_string(c.timeLimit) + " " + std::to_string(c.wallLimit));
+    ranvik::Options o;
+    o.timeLimit = c.timeLimit;
+    o.wallLimit = c.wallLimit;
+    o.seed = 3;
+    ranvik::Callbacks cb;
+    int reported = 0;
+    cb.progress = [&](const ranvik::Progress&) {
+      reported++;
+      if (c.sleeps) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    const ranvik::Result r = ranvik::solve(g, o, cb);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(took, 8.0);  // loose: the limits are 0.5 s and 1 s, not the 600 s
+    EXPECT_GE(took, c.wallLimit > 0 ? c.wallLimit - 0.05 : 0.0);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_GE(reported, 1);
+    int h = 0;
+    EXPECT_EQ(ranvik::check(g, r.parents, &h), "");
+    EXPECT_EQ(h, r.height);
+  }
+}
+
 // A tree given to start from is never worsened, and with no run it is the
 // result. It is numbered as the result is: a result's tree is a start as it is.
 TEST(Api, InitialTree) {
@@ -350,6 +386,11 @@ TEST(Api, InvalidOptionsAndGraphs) {
     }
   };
   expectError([](ranvik::Options& o) { o.timeLimit = -1; }, "timeLimit");
+  expectError([](ranvik::Options& o) { o.timeLimit = -0.5; }, "timeLimit");
+  expectError([](ranvik::Options& o) { o.timeLimit = std::nan(""); }, "timeLimit");
+  expectError([](ranvik::Options& o) { o.timeLimit = HUGE_VAL; }, "timeLimit");
+  expectError([](ranvik::Options& o) { o.wallLimit = std::nan(""); }, "wallLimit");
+  expectError([](ranvik::Options& o) { o.wallLimit = HUGE_VAL; }, "wallLimit");
   expectError([](ranvik::Options& o) { o.threads = 5000; }, "threads");
   expectError([](ranvik::Options& o) { o.ratioMin = 0; }, "ratios");
   expectError([](ranvik::Options& o) { o.ratioMin = 60; }, "ratios");

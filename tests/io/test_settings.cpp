@@ -138,6 +138,19 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
   const std::vector<Case> cases = {
       {{"-runs", "50"}, [](const Settings& s) { EXPECT_EQ(s.nb_runs, 50); }},
       {{"-time", "7"}, [](const Settings& s) { EXPECT_EQ(s.time_limit, 7); }},
+      // Time limits in decimal seconds, to the microsecond; negative ones as before.
+      {{"-time", "0.5"}, [](const Settings& s) { EXPECT_EQ(s.time_limit, 0.5); }},
+      {{"-time", "2.25"}, [](const Settings& s) { EXPECT_EQ(s.time_limit, 2.25); }},
+      {{"-time", ".000001"}, [](const Settings& s) { EXPECT_EQ(s.time_limit, 1e-6); }},
+      {{"-time", "+3."}, [](const Settings& s) { EXPECT_EQ(s.time_limit, 3); }},
+      {{"-time", "-1"}, [](const Settings& s) { EXPECT_EQ(s.time_limit, -1); }},
+      {{"-time", "99999999999"}, [](const Settings& s) { EXPECT_EQ(s.time_limit, 99999999999.0); }},
+      {{"-wall", "1.5"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.wall_limit, 1.5);
+         EXPECT_EQ(s.time_limit, 30);
+       }},
+      {{"-wall", "2", "-wall", "0"}, [](const Settings& s) { EXPECT_EQ(s.wall_limit, 0); }},
       {{"-auto"},
        [](const Settings& s) {
          EXPECT_EQ(s.noSwapsInFirstRuns, 1);
@@ -279,6 +292,19 @@ TEST(CommandLine, BadWordsPrintTheUsageAndEndWithStatusTwo) {
       {{"-runs", "99999999999"}, "99999999999"},
       {{"-s", "seven"}, "seven"},
       {{"-time", "-"}, "-time"},
+      {{"-time", "x"}, "option -time: 'x' is not a number"},
+      {{"-time", "1e3"}, "option -time: '1e3' is not a number"},
+      {{"-time", "inf"}, "'inf' is not a number"},
+      {{"-time", "nan"}, "'nan' is not a number"},
+      {{"-time", "0.1234567"}, "'0.1234567' is not a number"},
+      {{"-time", "1.5.2"}, "'1.5.2' is not a number"},
+      {{"-time", "."}, "'.' is not a number"},
+      {{"-time", " 1"}, "-time"},
+      {{"-time", ""}, "-time"},
+      {{"-time"}, "option -time needs an argument"},
+      {{"-wall"}, "option -wall needs an argument"},
+      {{"-wall", "1s"}, "option -wall: '1s' is not a number"},
+      {{"-max_time_sep", "0.5"}, "'0.5' is not a whole decimal number"},
       {{"-tree_height_eval", "2.5"}, "2.5"},
       {{"-ratios", "5"}, "-ratios"},
       {{"-ratios", "5", "x"}, "x"},
@@ -334,7 +360,8 @@ TEST(CommandLine, MessagesNameTheFaultAndQuoteTheWordSafely) {
       {{"-sep_runs", "99999999999"}, "option -sep_runs: '99999999999' out of range 1..2147483647"},
       {{"-threads", "99999999999"}, "option -threads: '99999999999' out of range 0..1024"},
       {{"-ratios", "5", "-99999999999"}, "option -ratios: '-99999999999' out of range 1..99"},
-      {{"-time", "4\x1b[2J"}, "option -time: '4\\x1b[2J' is not a whole decimal number"},
+      {{"-time", "4\x1b[2J"}, "option -time: '4\\x1b[2J' is not a number"},
+      {{"-runs", "4\x1b[2J"}, "option -runs: '4\\x1b[2J' is not a whole decimal number"},
       {{"-tr\tace"}, "unknown option '-tr\\x09ace'"},
       {{"back\\slash"}, "unknown option 'back\\\\slash'"},
       {{longWord}, "unknown option '" + std::string(40, 'z') + "...'"},
@@ -419,6 +446,7 @@ TEST_F(CommandLineFiles, OptionTableAndParserAgree) {
       case OptionArgument::integer:
         args.push_back(std::to_string(std::clamp(1, o.range[0].lo, o.range[0].hi)));
         break;
+      case OptionArgument::decimal: args.push_back("1.5"); break;
       case OptionArgument::twoIntegers:
         args.push_back(std::to_string(std::clamp(1, o.range[0].lo, o.range[0].hi)));
         args.push_back(std::to_string(std::clamp(1, o.range[1].lo, o.range[1].hi)));

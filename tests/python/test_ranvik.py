@@ -291,7 +291,12 @@ def test_wrong_input_type_is_a_type_error(G, message):
         (lambda: ranvik.solve((-1, [])), ValueError, "number of vertices"),
         (lambda: ranvik.solve((3, []), method="fast"), ValueError, "method must be 'hybrid', 'separators' or 'greedy'"),
         (lambda: ranvik.solve((3, []), threads=-1), ValueError, "threads must be within 0..1024"),
-        (lambda: ranvik.solve((3, []), time_limit=1.5), TypeError, "time_limit must be a whole number"),
+        (lambda: ranvik.solve((3, []), time_limit="1.5"), TypeError, "time_limit must be a number of seconds"),
+        (lambda: ranvik.solve((3, []), time_limit=-0.5), ValueError, "time_limit must be a finite number"),
+        (lambda: ranvik.solve((3, []), time_limit=float("nan")), ValueError, "time_limit must be a finite number"),
+        (lambda: ranvik.solve((3, []), wall_limit="1"), TypeError, "wall_limit must be a number of seconds or None"),
+        (lambda: ranvik.solve((3, []), wall_limit=float("inf")), ValueError, "wall_limit must be a finite number"),
+        (lambda: ranvik.solve((3, []), wall_limit=True), TypeError, "wall_limit must be a number of seconds"),
         (lambda: ranvik.solve((3, []), runs="10"), TypeError, "runs must be a whole number"),
         (lambda: ranvik.solve((3, []), ratios=(60, 50)), ValueError, "ratios must be \\(min, max\\) with min <= max"),
         (lambda: ranvik.solve((3, []), progress=5), TypeError, "progress must be callable"),
@@ -349,6 +354,26 @@ def test_exception_of_a_callback_ends_the_solve_with_the_tree():
     r = info.value.result
     assert r.cancelled and tree_height(n, e.tolist(), r.parents) == r.height
     assert info.traceback[-1].name == "progress"
+
+
+def test_decimal_time_limit_and_wall_limit_with_a_sleeping_progress():
+    n, e = big_graph()
+    cpu, start = time.process_time(), time.monotonic()
+    r = ranvik.solve((n, e), time_limit=0.5, seed=1)
+    assert time.process_time() - cpu < 8 and time.monotonic() - start < 8  # loose: a limit of 0.5 s
+    assert not r.cancelled and tree_height(n, e.tolist(), r.parents) == r.height
+
+    calls = []
+
+    def progress(height, bound, seconds):
+        calls.append(height)
+        time.sleep(0.3)
+
+    start = time.monotonic()
+    r = ranvik.solve((n, e), time_limit=300, wall_limit=1, progress=progress, seed=1)
+    took = time.monotonic() - start
+    assert 0.95 <= took < 6  # loose: the wall limit, not the 300 s nor the sleeps of every tree
+    assert calls and not r.cancelled and tree_height(n, e.tolist(), r.parents) == r.height
 
 
 def test_cancel_callback():

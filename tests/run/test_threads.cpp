@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/clock.h"
 #include "run/bestrecord.h"
 #include "construct/decompose.h"
 #include "construct/greedy.h"
@@ -175,11 +176,14 @@ struct Outcome {
   RunReport report;
 };
 
-Outcome runOn(const Graph& g, const Settings& cfg) {
+// wallStart: the wall clock at the program's start (the wall limit counts from
+// it), now by default.
+Outcome runOn(const Graph& g, const Settings& cfg, int64_t wallStart = wallClock()) {
   std::FILE* out = std::tmpfile();
   RunOutputs io;
   io.out = out;
   io.lastName = "g.gr";
+  io.wallStart = wallStart;
   Outcome o;
   o.report = runSearches(g, cfg, io);
   std::rewind(out);
@@ -363,5 +367,57 @@ TEST(Runner, TinyComponentsSetApartReportTheWholeGraph) {
       EXPECT_GE(height, 3);
       EXPECT_GE(bound, 3);
     }
+  }
+}
+
+// The wall limit ends a run whose time limit is far away, with a valid tree, on
+// one search as on several; one already passed when the run starts gives the
+// depth-first-search forest at once, as the stop signal does.
+TEST(Threads, WallLimitEndsTheRunWithATree) {
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    Graph g = makeGraph(3000, randomEdges(3000, 9000, 5));
+    Settings cfg;
+    cfg.threads = threads;
+    cfg.time_limit = 1000;
+    cfg.wall_limit = 0.5;
+    const int64_t t0 = wallClock();
+    Outcome o = runOn(g, cfg, t0);
+    EXPECT_LT(wallClock() - t0, 10000000);  // loose: the run would take 1000 s
+    ASSERT_LE(o.report.height, 3000);
+    std::vector<int> parent(3000);
+    for (int v = 0; v < 3000; v++) parent[v] = o.report.parent[v] - 1;
+    int h = 0;
+    EXPECT_EQ(validateParents(g, parent, h), "");
+    EXPECT_EQ(h, o.report.height);
+  }
+  Graph g = makeGraph(300, randomEdges(300, 900, 6));
+  Settings cfg;
+  cfg.time_limit = 1000;
+  cfg.wall_limit = 1;
+  Outcome o = runOn(g, cfg, wallClock() - 2000000);  // the program started 2 s ago
+  EXPECT_EQ(o.report.counts.runsMade, 0);
+  ASSERT_LE(o.report.height, 300);
+  std::vector<int> parent(300);
+  for (int v = 0; v < 300; v++) parent[v] = o.report.parent[v] - 1;
+  int h = 0;
+  EXPECT_EQ(validateParents(g, parent, h), "");
+}
+
+// Under a run budget, a wall limit or a fractional time limit not reached
+// changes nothing: the same tree and counts.
+TEST(Threads, LimitsNotReachedLeaveABudgetedRunAsItIs) {
+  Graph g1 = makeGraph(70, randomEdges(70, 170, 4)), g2 = makeGraph(70, randomEdges(70, 170, 4));
+  Graph g3 = makeGraph(70, randomEdges(70, 170, 4));
+  Settings cfg = budgeted(2, 3, 10);
+  cfg.countWork = 1;
+  Settings walled = cfg, fractional = cfg;
+  walled.wall_limit = 600;
+  fractional.time_limit = 999.5;
+  Outcome a = runOn(g1, cfg), b = runOn(g2, walled), c = runOn(g3, fractional);
+  for (const Outcome* o : {&b, &c}) {
+    EXPECT_EQ(o->report.parent, a.report.parent);
+    EXPECT_EQ(o->report.counts.runsMade, a.report.counts.runsMade);
+    EXPECT_EQ(o->report.counts.hdec, a.report.counts.hdec);
   }
 }

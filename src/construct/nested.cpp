@@ -431,14 +431,17 @@ NestedResult orderLocal(const VertexSet& s, NestedWorkspace& ws, const NestedOpt
   return res;
 }
 
-// The multilevel engine's ordering of the set.
-NestedResult multilevelOrder(NestedWorkspace& ws, const Graph& g, const std::vector<int>* subset,
-                             const NestedOptions& opt, std::vector<int>& order) {
+// The ordering of the set by engine(set, local), which gives it by local index:
+// the options checked (a bad one named after badOption), the subset indexed,
+// the order mapped back to g's vertices and the indices taken back.
+template <class Engine>
+NestedResult orderSet(NestedWorkspace& ws, const Graph& g, const std::vector<int>* subset, const NestedOptions& opt,
+                      const char* badOption, std::vector<int>& order, Engine engine) {
   order.clear();
   NestedResult res;
   const std::string bad = optionError(opt);
   if (!bad.empty()) {
-    res.message = "bad ordering option: " + bad;
+    res.message = badOption + bad;
     return res;
   }
   ws.prepare(g.n);
@@ -446,7 +449,7 @@ NestedResult multilevelOrder(NestedWorkspace& ws, const Graph& g, const std::vec
   VertexSet s{g, subset, ws};
   const int k = s.size();
   std::vector<int> local;
-  res = orderLocal(s, ws, opt, local);
+  res = engine(s, local);
   if (res.status == NestedStatus::ok) {
     order.resize(static_cast<size_t>(k));
     for (int i = 0; i < k; i++) order[i] = s.vertex(local[i]);
@@ -454,6 +457,13 @@ NestedResult multilevelOrder(NestedWorkspace& ws, const Graph& g, const std::vec
   if (subset != nullptr)
     for (int v : *subset) ws.index[v] = -1;
   return res;
+}
+
+// The multilevel engine's ordering of the set.
+NestedResult multilevelOrder(NestedWorkspace& ws, const Graph& g, const std::vector<int>* subset,
+                             const NestedOptions& opt, std::vector<int>& order) {
+  return orderSet(ws, g, subset, opt, "bad ordering option: ", order,
+                  [&](const VertexSet& s, std::vector<int>& local) { return orderLocal(s, ws, opt, local); });
 }
 
 }  // namespace
@@ -689,53 +699,38 @@ NestedResult orderInChild(const VertexSet& s, int* mark, const NestedOptions& o,
 
 NestedResult metisOrder(NestedWorkspace& ws, const Graph& g, const std::vector<int>* subset,
                         const NestedOptions& opt, std::vector<int>& order) {
-  order.clear();
-  NestedResult res;
-  const std::string bad = optionError(opt);
-  if (!bad.empty()) {
-    res.message = "bad METIS option: " + bad;
-    return res;
-  }
-  ws.prepare(g.n);
-  if (!indexSubset(ws, g, subset, res)) return res;
-  VertexSet s{g, subset, ws};
-  const int k = s.size();
-
-  std::vector<int> local;
-  int code = METIS_OK;
-  if (!hasEdge(s)) {
-    // Any order of an edgeless set is a forest of height 1.
-    local.resize(static_cast<size_t>(k));
-    for (int i = 0; i < k; i++) local[i] = i;
-    res.status = NestedStatus::ok;
-  } else if (opt.inChild) {
-    res = orderInChild(s, ws.work.data(), opt, &code, local);
-  } else {
-    local.resize(static_cast<size_t>(k));
-    code = orderHere(s, ws.work.data(), opt, local.data());
-    if (code == METIS_OK) res.status = NestedStatus::ok;
-  }
-  if (res.status == NestedStatus::ok) {
-    // A permutation of the set, or METIS's result is refused.
-    int* seen = ws.work.data();
-    for (int i = 0; i < k; i++) seen[s.vertex(i)] = 0;
-    for (int i = 0; i < k && res.status == NestedStatus::ok; i++) {
-      const int l = local[i];
-      if (l < 0 || l >= k || seen[s.vertex(l)]++ != 0) {
-        res.status = NestedStatus::failed;
-        res.message = "METIS returned no permutation of the set";
-      }
+  return orderSet(ws, g, subset, opt, "bad METIS option: ", order, [&](const VertexSet& s, std::vector<int>& local) {
+    const int k = s.size();
+    NestedResult res;
+    int code = METIS_OK;
+    if (!hasEdge(s)) {
+      // Any order of an edgeless set is a forest of height 1.
+      local.resize(static_cast<size_t>(k));
+      for (int i = 0; i < k; i++) local[i] = i;
+      res.status = NestedStatus::ok;
+    } else if (opt.inChild) {
+      res = orderInChild(s, ws.work.data(), opt, &code, local);
+    } else {
+      local.resize(static_cast<size_t>(k));
+      code = orderHere(s, ws.work.data(), opt, local.data());
+      if (code == METIS_OK) res.status = NestedStatus::ok;
     }
-  } else if (res.message.empty()) {
-    res.message = describe(code);
-  }
-  if (res.status == NestedStatus::ok) {
-    order.resize(static_cast<size_t>(k));
-    for (int i = 0; i < k; i++) order[i] = s.vertex(local[i]);
-  }
-  if (subset != nullptr)
-    for (int v : *subset) ws.index[v] = -1;
-  return res;
+    if (res.status == NestedStatus::ok) {
+      // A permutation of the set, or METIS's result is refused.
+      int* seen = ws.work.data();
+      for (int i = 0; i < k; i++) seen[s.vertex(i)] = 0;
+      for (int i = 0; i < k && res.status == NestedStatus::ok; i++) {
+        const int l = local[i];
+        if (l < 0 || l >= k || seen[s.vertex(l)]++ != 0) {
+          res.status = NestedStatus::failed;
+          res.message = "METIS returned no permutation of the set";
+        }
+      }
+    } else if (res.message.empty()) {
+      res.message = describe(code);
+    }
+    return res;
+  });
 }
 
 }  // namespace

@@ -217,25 +217,33 @@ std::vector<int> allVertices(int n) {
     }                                          \
   } while (0)
 
+// Every fixture gets a permutation of its vertices under opt, whose elimination
+// tree is valid, of height 1 on an edgeless graph.
+void expectValidOrderings(const NestedOptions& opt) {
+  NestedWorkspace ws;
+  for (const Fixture& f : fixtures()) {
+    Graph g = makeGraph(f.n, f.edges);
+    std::vector<int> order;
+    const NestedResult r = nestedOrder(ws, g, nullptr, opt, order);
+    ASSERT_EQ(r.status, NestedStatus::ok) << f.name << ": " << r.message;
+    ASSERT_EQ(sortedCopy(order), allVertices(f.n)) << f.name;
+    std::vector<int> parent(static_cast<size_t>(f.n), kUntouched);
+    const int h = eliminationTree(ws, g, order, parent);
+    expectTree(g, order, parent, h, f.name);
+    if (f.n > 0 && f.edges.empty()) {
+      EXPECT_EQ(h, 1) << f.name;
+    }
+  }
+}
+
 TEST(NestedOrder, ValidOrderingsOfEveryFixture) {
   SKIP_WITHOUT_METIS();
-  NestedWorkspace ws;
-  for (bool inChild : {true, false})
-    for (const Fixture& f : fixtures()) {
-      Graph g = makeGraph(f.n, f.edges);
-      NestedOptions opt;
-      opt.inChild = inChild;
-      std::vector<int> order;
-      const NestedResult r = nestedOrder(ws, g, nullptr, opt, order);
-      ASSERT_EQ(r.status, NestedStatus::ok) << f.name << ": " << r.message;
-      ASSERT_EQ(sortedCopy(order), allVertices(f.n)) << f.name;
-      std::vector<int> parent(static_cast<size_t>(f.n), kUntouched);
-      const int h = eliminationTree(ws, g, order, parent);
-      expectTree(g, order, parent, h, f.name);
-      if (f.n > 0 && f.edges.empty()) {
-        EXPECT_EQ(h, 1) << f.name;
-      }
-    }
+  for (bool inChild : {true, false}) {
+    SCOPED_TRACE(inChild);
+    NestedOptions opt;
+    opt.inChild = inChild;
+    expectValidOrderings(opt);
+  }
 }
 
 // The separator vertex of a path is eliminated last: order lists the vertices
@@ -481,22 +489,7 @@ NestedOptions multilevel(int seed = -1) {
   return opt;
 }
 
-TEST(MultilevelOrder, ValidOrderingsOfEveryFixture) {
-  NestedWorkspace ws;
-  for (const Fixture& f : fixtures()) {
-    Graph g = makeGraph(f.n, f.edges);
-    std::vector<int> order;
-    const NestedResult r = nestedOrder(ws, g, nullptr, multilevel(), order);
-    ASSERT_EQ(r.status, NestedStatus::ok) << f.name << ": " << r.message;
-    ASSERT_EQ(sortedCopy(order), allVertices(f.n)) << f.name;
-    std::vector<int> parent(static_cast<size_t>(f.n), kUntouched);
-    const int h = eliminationTree(ws, g, order, parent);
-    expectTree(g, order, parent, h, f.name);
-    if (f.n > 0 && f.edges.empty()) {
-      EXPECT_EQ(h, 1) << f.name;
-    }
-  }
-}
+TEST(MultilevelOrder, ValidOrderingsOfEveryFixture) { expectValidOrderings(multilevel()); }
 
 // Heights a nested dissection reaches on graphs whose separators are known:
 // about log2 n on a path and a tree, 2 on a star, a few times the side on a grid.

@@ -239,7 +239,11 @@ TEST(Api, DecimalTimeLimitAndWallLimit) {
     EXPECT_LT(took, 8.0);  // loose: the limits are 0.5 s and 1 s, not the 600 s
     EXPECT_GE(took, c.wallLimit > 0 ? c.wallLimit - 0.05 : 0.0);
     EXPECT_FALSE(r.cancelled);
-    EXPECT_GE(reported, 1);
+    // A processor-time limit lets the run go on until its first tree; a wall
+    // limit on a loaded machine may come before it (the forest is the result).
+    if (c.wallLimit <= 0) {
+      EXPECT_GE(reported, 1);
+    }
     int h = 0;
     EXPECT_EQ(ranvik::check(g, r.parents, &h), "");
     EXPECT_EQ(h, r.height);

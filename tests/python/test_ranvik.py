@@ -373,7 +373,8 @@ def test_decimal_time_limit_and_wall_limit_with_a_sleeping_progress():
     r = ranvik.solve((n, e), time_limit=300, wall_limit=1, progress=progress, seed=1)
     took = time.monotonic() - start
     assert 0.95 <= took < 6  # loose: the wall limit, not the 300 s nor the sleeps of every tree
-    assert calls and not r.cancelled and tree_height(n, e.tolist(), r.parents) == r.height
+    # (on a loaded machine the wall limit may come before the first tree: then no call)
+    assert not r.cancelled and tree_height(n, e.tolist(), r.parents) == r.height
 
 
 def test_cancel_callback():

@@ -13,12 +13,14 @@
 #include <ctime>
 #include <new>
 
+#include "cli/summary.h"
 #include "io/check.h"
 #include "io/formats.h"
 #include "io/lire.h"
 #include "io/messages.h"
 #include "run/runner.h"
 #include "io/settings.h"
+#include "io/stopsignal.h"
 #include "io/treeout.h"
 
 using namespace ranvik::detail;
@@ -77,7 +79,8 @@ int main(int argc, char** argv) {
   const std::string source = cl.input != nullptr ? cl.file_name : std::string("<stdin>");
   Graph graph;
   try {
-    graph = readGraph(cl.input != nullptr ? cl.input : stdin, source, cl.format, settings.algo != 1, settings.maxMemory);
+    graph = readGraph(cl.input != nullptr ? cl.input : stdin, source, cl.format,
+                      settings.methods.algo != BuildMethod::greedy, settings.limits.maxMemory);
   } catch (const InputError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
@@ -115,12 +118,10 @@ int main(int argc, char** argv) {
 
   RunOutputs io;
   // With an output on standard output, every other line goes to standard error.
-  const bool stdoutTaken = (cl.solutionToStdout && settings.printSolution) || cl.orderToStdout || cl.dotToStdout;
-  io.out = stdoutTaken ? stderr : stdout;
-  io.solution = cl.fileSolution;
-  io.solutionName = cl.solutionToStdout ? std::string("standard output") : cl.solution_name;
-  io.lastName = printable(cl.last_name);
-  io.progress = settings.progress ? stderr : nullptr;
+  const bool stdoutTaken = (cl.solutionToStdout && cl.printSolution) || cl.orderToStdout || cl.dotToStdout;
+  std::FILE* const out = stdoutTaken ? stderr : stdout;
+  io.trace = cl.trace ? out : nullptr;
+  io.progress = cl.progress ? stderr : nullptr;
   io.spentTicks = processorClock() - startTime;
   io.wallStart = wallStart;
   io.stop = &stopSignal;
@@ -128,22 +129,29 @@ int main(int argc, char** argv) {
     io.initialTree = &initialTree;
     io.initialHeight = initialHeight;
   }
-  if (settings.trace) {
-    std::fprintf(io.out, "n=%d m=%d\n", graph.n, graph.m);
+  // The summary line goes with the trace lines; the solution when asked for.
+  ResultOutputs results;
+  results.out = out;
+  results.solution = cl.printSolution ? cl.fileSolution : nullptr;
+  results.solutionName = cl.solutionToStdout ? std::string("standard output") : cl.solution_name;
+  results.lastName = printable(cl.last_name);
+  if (cl.trace) {
+    std::fprintf(out, "n=%d m=%d\n", graph.n, graph.m);
     // The seed as -s takes it back (-s -1 is the seed 2^64 - 1): the run repeats
     // with -s and the same -runs and -threads.
-    std::fprintf(io.out, "seed=%lld\n", static_cast<long long>(static_cast<int64_t>(settings.seed)));
+    std::fprintf(out, "seed=%lld\n", static_cast<long long>(static_cast<int64_t>(settings.budget.seed)));
   }
 
   RunReport report;
   try {
     report = runSearches(graph, settings, io);
   } catch (const std::bad_alloc&) {
-    // runSearches keeps and writes what it can when memory runs out; this is
-    // only for memory lacking even for its messages.
+    // runSearches keeps what it can when memory runs out (it is written
+    // below); this is only for memory lacking even for its messages.
     std::fputs("ranvik: memory ran out\n", stderr);
     return kStatusOutOfMemory;
   }
+  const ResultWrites written = writeResults(graph, report, results);
   // The best tree as an elimination ordering and as a drawing, when asked for:
   // each file is emptied only now, so that without a tree it stays as it was.
   bool extraFailed = false;
@@ -172,11 +180,11 @@ int main(int argc, char** argv) {
   }
   // A failed write loses results: it counts before memory that ran out, whose
   // results were written.
-  int status = report.outputWriteFailed || report.solutionWriteFailed || extraFailed ? 1
+  int status = written.summaryFailed || written.solutionFailed || extraFailed ? 1
                : report.outOfMemory                                               ? kStatusOutOfMemory
                                                                                   : 0;
   if (cl.fileSolution != nullptr && !cl.solutionToStdout && std::fclose(cl.fileSolution) != 0 &&
-      !report.solutionWriteFailed) {
+      !written.solutionFailed) {
     reportWriteError(cl.solution_name);
     status = 1;
   }

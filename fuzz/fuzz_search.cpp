@@ -27,18 +27,16 @@ uint64_t hashBytes(const uint8_t* data, size_t size) {
 
 void searchAndCheck(const Graph& g, int algo, uint64_t seed) {
   Settings cfg;
-  cfg.algo = algo;
-  cfg.nb_runs = algo == 2 ? 4 : 2;
-  cfg.time_limit = 2;
-  cfg.printResult = 0;
-  cfg.printSolution = 0;
-  cfg.seed = seed;
+  cfg.methods.algo = static_cast<BuildMethod>(algo);
+  cfg.budget.nb_runs = algo == 2 ? 4 : 2;
+  cfg.budget.time_limit = 2;
+  cfg.budget.seed = seed;
   // Fewer separator searches and flushes than the defaults keep one input to
   // milliseconds; the input's hash picks them and the improvement steps.
-  cfg.nbRunsSeparation = 1 + static_cast<int>(seed % 3);
-  cfg.nbFlushes = 1 + static_cast<int>((seed >> 4) % 20);
-  cfg.searchEjectionsInCriticalBranch = (seed >> 12) % 4 != 0;
-  cfg.pullUpIndependentSubtrees = (seed >> 16) % 4 != 0;
+  cfg.separators.nbRunsSeparation = 1 + static_cast<int>(seed % 3);
+  cfg.separators.nbFlushes = 1 + static_cast<int>((seed >> 4) % 20);
+  cfg.improvement.searchEjectionsInCriticalBranch = (seed >> 12) % 4 != 0;
+  cfg.improvement.pullUpIndependentSubtrees = (seed >> 16) % 4 != 0;
   Search s(g, cfg);
   testDecompose(s);
   const int n = g.n;

@@ -126,11 +126,10 @@ std::vector<int> parentsOf(const std::vector<Node>& nodes) {
 }
 
 void runSearchQuietly(Search& s) {
-  std::FILE* out = std::tmpfile();
-  s.out = out;
+  std::FILE* const trace = s.trace;
+  s.trace = nullptr;
   testDecompose(s);
-  s.out = stdout;
-  std::fclose(out);
+  s.trace = trace;
 }
 
 int bruteForceDepth(int n, const EdgeList& edges) {

@@ -33,7 +33,7 @@ EdgeList randomDensityEdges(int n, double p, std::mt19937& gen);
 // deepest component.
 int bruteForceDepth(int n, const EdgeList& edges);
 
-// Runs the search s to its end, its trace lines going to a scratch file.
+// Runs the search s to its end without its trace lines.
 void runSearchQuietly(ranvik::detail::Search& s);
 
 // Checks a parent table (0-based parents, -1 for a root) against the graph: a

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "cli/summary.h"
 #include "run/runner.h"
 
 using namespace ranvik::detail;
@@ -35,15 +36,21 @@ inline std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-inline RunResult run(const Graph& g, Settings cfg) {
+// The run on g as the program makes it: the summary line (after the trace lines
+// when trace) and the solution.
+inline RunResult run(const Graph& g, Settings cfg, bool trace = false) {
   std::FILE* out = std::tmpfile();
   std::FILE* sol = std::tmpfile();
   RunResult r;
   RunOutputs io;
-  io.out = out;
-  io.solution = sol;
-  io.lastName = "g.gr";
-  r.height = runSearches(g, cfg, io).height;
+  io.trace = trace ? out : nullptr;
+  const RunReport report = runSearches(g, cfg, io);
+  r.height = report.height;
+  ResultOutputs results;
+  results.out = out;
+  results.solution = sol;
+  results.lastName = "g.gr";
+  writeResults(g, report, results);
   r.summary = readAll(out);
   r.solution = lines(readAll(sol));
   std::fclose(out);
@@ -53,12 +60,11 @@ inline RunResult run(const Graph& g, Settings cfg) {
 
 inline Settings quick(int algo, int runs) {
   Settings cfg;
-  cfg.algo = algo;
-  cfg.nb_runs = runs;
-  cfg.time_limit = 20;
-  cfg.seed = 7;
-  cfg.printSolution = 1;
-  cfg.maxTimeSeparation = 2;
+  cfg.methods.algo = static_cast<BuildMethod>(algo);
+  cfg.budget.nb_runs = runs;
+  cfg.budget.time_limit = 20;
+  cfg.budget.seed = 7;
+  cfg.separators.maxTimeSeparation = 2;
   return cfg;
 }
 

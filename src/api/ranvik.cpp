@@ -153,23 +153,23 @@ uint64_t drawSeed() {
 
 Settings settingsOf(const Options& o, uint64_t seed) {
   Settings cfg;
-  cfg.time_limit = o.timeLimit;
-  cfg.wall_limit = o.wallLimit;
-  cfg.nb_runs = o.runs < 0 ? Settings().nb_runs : static_cast<int>(o.runs);
-  cfg.countWork = o.runs >= 0 ? 1 : 0;
-  cfg.seed = seed;
-  cfg.threads = o.threads;
-  cfg.algo = o.method == Method::hybrid ? 2 : o.method == Method::greedy ? 1 : 0;
-  cfg.useExact = o.exact ? 1 : 0;
-  cfg.searchEjectionsInCriticalBranch = cfg.pullUpIndependentSubtrees = o.improve ? 1 : 0;
-  cfg.nbRunsSeparation = o.separatorRuns;
-  cfg.nbFlushes = o.flushes;
-  cfg.ratioMin = o.ratioMin;
-  cfg.ratioMax = o.ratioMax;
-  cfg.depthThreshold = o.threshold;
-  cfg.useFlow = o.flow ? 1 : 0;
-  cfg.printResult = 0;
-  cfg.printSolution = 0;
+  cfg.budget.time_limit = o.timeLimit;
+  cfg.budget.wall_limit = o.wallLimit;
+  cfg.budget.nb_runs = o.runs < 0 ? BudgetSettings().nb_runs : static_cast<int>(o.runs);
+  cfg.budget.countWork = o.runs >= 0;
+  cfg.budget.seed = seed;
+  cfg.budget.threads = o.threads;
+  cfg.methods.algo = o.method == Method::hybrid   ? BuildMethod::hybrid
+                     : o.method == Method::greedy ? BuildMethod::greedy
+                                                  : BuildMethod::separators;
+  cfg.methods.useExact = o.exact;
+  cfg.improvement.searchEjectionsInCriticalBranch = cfg.improvement.pullUpIndependentSubtrees = o.improve;
+  cfg.separators.nbRunsSeparation = o.separatorRuns;
+  cfg.separators.nbFlushes = o.flushes;
+  cfg.separators.ratioMin = o.ratioMin;
+  cfg.separators.ratioMax = o.ratioMax;
+  cfg.separators.depthThreshold = o.threshold;
+  cfg.methods.useFlow = o.flow;
   return cfg;
 }
 
@@ -242,7 +242,6 @@ Result solve(const Graph& g, const Options& options, const Callbacks& callbacks)
   Events events;
   const auto t0 = std::chrono::steady_clock::now();
   RunOutputs io;
-  io.out = nullptr;
   io.err = nullptr;
   io.stop = &stop;
   io.wallStart = wallClock();

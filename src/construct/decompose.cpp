@@ -47,7 +47,8 @@ class ParentSeparatorFrame {
 
 // What the separator engines read from the search, for one call.
 SeparatorEnv separatorEnv(Search& s) {
-  return SeparatorEnv{s.g, s.cfg, s.rng, s.clock, s.stopTest(), s.sepTables, s.forceChoicePercent, s.vertexWeight};
+  return SeparatorEnv{s.g, s.cfg.separators, s.cfg.flow, s.rng, s.clock, s.stopTest(), s.sepTables,
+                      s.forceChoicePercent, s.vertexWeight, s.cfg.ablation.flowEarlyGiveUp};
 }
 
 // The clock in nanoseconds: the processor clock's, or the work charged while counting.
@@ -88,7 +89,7 @@ constexpr int kManyRunsMaxVertices = 300000;
    one can), at least kFewestFirstTreeFlushes. Later runs, sized by the first
    tree's measured time, give every set nbFlushes. */
 int flushesForSet(const Search& s, int k) {
-  const int full = s.cfg.nbFlushes;
+  const int full = s.cfg.separators.nbFlushes;
   if (!s.firstSeparatorTree) return full;
   int flushes = full;
   if (static_cast<int64_t>(k) * kFullFlushesShare < s.g.n) {
@@ -124,13 +125,13 @@ int flushesForSet(const Search& s, int k) {
    would have come in time). From then on every set's search also ends once it
    has taken its share of the time left (see Search::setOverdue). */
 int flushStallPairs(const Search& s, int k) {
-  return s.firstSeparatorTree && s.cfg.hurryFirstTree != 0 && k >= kSearchRulesMinSet ? kFirstTreeStallPairs : 0;
+  return s.firstSeparatorTree && s.cfg.ablation.hurryFirstTree && k >= kSearchRulesMinSet ? kFirstTreeStallPairs : 0;
 }
 
 Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) {
   const Graph& g = s.g;
   s.nbCallsDecompose++;
-  if (s.cfg.trace) std::fprintf(s.out, "[%d] call %d  n=%d   \n", depth, s.nbCallsDecompose, k);
+  if (s.trace != nullptr) std::fprintf(s.trace, "[%d] call %d  n=%d   \n", depth, s.nbCallsDecompose, k);
   RV_ASSERT(depth <= g.n, "decompose", "src/construct/decompose", "depth <= g->n");
   if (budget <= 0 || k == 0 || s.stopped()) return nullptr;
 
@@ -156,7 +157,7 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     if (set != nullptr) emptySetOf(list, k, set);
     if (s.stopped()) return nullptr;
     if (c >= 2) {
-      if (s.cfg.trace) std::fprintf(s.out, "components: %d   ", c);
+      if (s.trace != nullptr) std::fprintf(s.trace, "components: %d   ", c);
       s.nbCallsDecomposeComponents++;
       SizesFrame frame(s, c);
       sortListByComponent(s.comp, list, k, c, frame.sizes());
@@ -198,11 +199,11 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
   // engine's turn to the flush search for its whole subtree.
   int found = 0;
   bool gaveUp = false;
-  const bool hurryable = s.cfg.hurryFirstTree != 0 && s.firstSeparatorTree && k >= kSearchRulesMinSet;
+  const bool hurryable = s.cfg.ablation.hurryFirstTree && s.firstSeparatorTree && k >= kSearchRulesMinSet;
   s.hurrySetSize = hurryable ? k : 0;
   s.hurrySetStart = hurryable ? s.clock.now() : 0;
-  if (s.cfg.useFlow && !s.flowSkipped && (k >= s.cfg.flowMin || s.quickTree || s.flowAllSets)) {
-    if (k < s.cfg.flowMin && s.quickTree) s.quickFlowSets++;
+  if (s.cfg.methods.useFlow && !s.flowSkipped && (k >= s.cfg.flow.flowMin || s.quickTree || s.flowAllSets)) {
+    if (k < s.cfg.flow.flowMin && s.quickTree) s.quickFlowSets++;
     FlowContext flow{separatorEnv(s), s.flow, s.comp.queue};
     found = flowCutSeparator(flow, list, k, sepr, nbRuns, depth);
     gaveUp = s.flow.lastGaveUp;
@@ -212,7 +213,7 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     const int flushes = flushesForSet(s, k);
     const int stall = flushStallPairs(s, k);
     // Only a search that may make fewer flushes reads the clock for the credit.
-    const bool fewer = flushes < s.cfg.nbFlushes || stall > 0;
+    const bool fewer = flushes < s.cfg.separators.nbFlushes || stall > 0;
     const int64_t t0 = fewer ? nanosNow(s) : 0;
     // On very large graphs, once a flush search near the top has run, the later
     // full runs make a single separator run per set.
@@ -220,7 +221,7 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
     FlushContext flush{separatorEnv(s), s.ss};
     found = searchSeparator(flush, list, k, sepr, nbRuns, flushes, depth, stall);
     const int64_t made = s.ss.flushesMade;
-    const int64_t full = static_cast<int64_t>(nbRuns) * s.cfg.nbFlushes;
+    const int64_t full = static_cast<int64_t>(nbRuns) * s.cfg.separators.nbFlushes;
     if (fewer && made > 0 && made < full) {
       const double spent = static_cast<double>(nanosNow(s) - t0);
       s.flushNanosSpared += static_cast<int64_t>(spent * static_cast<double>(full - made) / static_cast<double>(made));
@@ -246,7 +247,7 @@ Node* decompose(Search& s, int* list, int k, int* marks, int depth, int budget) 
   Node* top = makeSingleBranch(s.theNodes.data(), sepr.C.val, nC, s.sepTables.nbNInABCopy.data(), s.bottomNode);
   Node* bottom = nC > 0 ? s.bottomNode : nullptr;
   for (int i = 0; i < nC; i++) marks[sepr.C.val[i]] = -1;
-  if (s.cfg.trace) std::fprintf(s.out, "   sep: %d,%d,%d\n", nA, nB, nC);
+  if (s.trace != nullptr) std::fprintf(s.trace, "   sep: %d,%d,%d\n", nA, nB, nC);
   copyList(list, sepr.A.val, nA);
   copyList(list + nA, sepr.B.val, nB);
 

@@ -18,15 +18,15 @@ Node* greedyDecompose(Search& s, int depth, int bound, int fresh) {
   ConnectionHeap& ch = s.con;
   Heap& heap = ch.conHeap;
   s.nbCallsDecompose++;
-  if (depth > s.cfg.maxDepthGreedy) return nullptr;
+  if (depth > s.cfg.limits.maxDepthGreedy) return nullptr;
   // A greedy run with an end (see testDecompose) fails there. On large sets a
   // level costs more than reading the clock, on small ones it is read one in 16 times.
   if (s.greedyRunEnd != kNoEnd && (heap.n >= 1024 || s.nbCallsDecompose % 16 == 0) &&
       s.clock.now() >= s.greedyRunEnd)
     return nullptr;
   s.clock.charge(heap.n * kGreedyNanosPerVertex);
-  if (s.cfg.trace)
-    std::fprintf(s.out, "[%d] call %d  n=%d  max=%d ", depth, s.nbCallsDecompose, heap.n, ch.maxNbN4Con);
+  if (s.trace != nullptr)
+    std::fprintf(s.trace, "[%d] call %d  n=%d  max=%d ", depth, s.nbCallsDecompose, heap.n, ch.maxNbN4Con);
   if (s.stopped() || bound == 0 || heap.n == 0) return nullptr;
 
   if (heap.n <= 3) {
@@ -38,8 +38,8 @@ Node* greedyDecompose(Search& s, int depth, int bound, int fresh) {
   if (ch.nbUnconnectedVertices > 0) {
     const int sz = heap.n;
     const int d = sz - ch.nbUnconnectedVertices;
-    if (s.cfg.trace)
-      std::fprintf(s.out, " :: %d unconnected vertices :: %d --> %d\n", ch.nbUnconnectedVertices, sz, d);
+    if (s.trace != nullptr)
+      std::fprintf(s.trace, " :: %d unconnected vertices :: %d --> %d\n", ch.nbUnconnectedVertices, sz, d);
     Node* made = nullptr;
     for (int p = sz - 1; p >= d; p--) {
       int u = heap.val[p];
@@ -68,7 +68,7 @@ Node* greedyDecompose(Search& s, int depth, int bound, int fresh) {
   if (s.stopped()) return nullptr;
 
   int u = vertexWithManyConnections(ch, s.rng);
-  if (s.cfg.trace) std::fprintf(s.out, "remove %d (nbN=%d)\n", u, ch.nbN4Con[u]);
+  if (s.trace != nullptr) std::fprintf(s.trace, "remove %d (nbN=%d)\n", u, ch.nbN4Con[u]);
   heapRemove(u, heap);
   if (ch.nbN4Con[u] == ch.maxNbN4Con) {
     ch.nbMax4Con--;
@@ -96,10 +96,10 @@ Node* greedyDecomposeComponents(Search& s, int k, int depth, int bound) {
   s.nbCallsDecomposeComponents++;
   SizesFrame frame(s, k);
   sortListByComponent(s.comp, heap.val, heap.n, k, frame.sizes());
-  if (s.cfg.trace) {
-    std::fprintf(s.out, " :: split call %d : %d components : ", s.nbCallsDecomposeComponents, k);
-    for (int i = 0; i < k; i++) std::fprintf(s.out, "%d ", frame.sizes()[i]);
-    std::fprintf(s.out, "\n");
+  if (s.trace != nullptr) {
+    std::fprintf(s.trace, " :: split call %d : %d components : ", s.nbCallsDecomposeComponents, k);
+    for (int i = 0; i < k; i++) std::fprintf(s.trace, "%d ", frame.sizes()[i]);
+    std::fprintf(s.trace, "\n");
   }
   int* start = heap.val;
   int offset = 0;
@@ -145,8 +145,8 @@ Node* greedyRun(Search& s, int bound, std::vector<int>& all) {
   s.lastRemovedVertex = -1;
   if (!s.graphConnected && heap.n > 3) {
     s.nbCallsDecompose++;
-    if (s.cfg.trace)
-      std::fprintf(s.out, "[%d] call %d  n=%d  max=%d ", 0, s.nbCallsDecompose, heap.n, s.con.maxNbN4Con);
+    if (s.trace != nullptr)
+      std::fprintf(s.trace, "[%d] call %d  n=%d  max=%d ", 0, s.nbCallsDecompose, heap.n, s.con.maxNbN4Con);
     if (s.stopped() || bound == 0) return nullptr;
     int k = searchConnectedComponents(s.comp, nullptr, all.data(), s.g.n, s.g);
     return greedyDecomposeComponents(s, k, 0, bound);

@@ -353,7 +353,7 @@ Node* makeEjectionsInCriticalBranch(ImproveContext& s, Node* root) {
   if (!imp.allocated) allocForEjections(s);
   int restarts = 0;
   updateDepthsAndHeights(root, 0);
-  bool pullUp = s.cfg.pullUpIndependentSubtrees != 0;
+  bool pullUp = s.cfg.pullUpIndependentSubtrees;
   for (;;) {
     if (pullUp) {
       pullUpIndependentSubtreesInTree(s, root);
@@ -361,7 +361,7 @@ Node* makeEjectionsInCriticalBranch(ImproveContext& s, Node* root) {
     }
     pullUp = true;  // every restart runs the pull-up stage
     if (s.stop.stopped()) return finishImprovement(s, root, false);
-    if (s.cfg.searchEjectionsInCriticalBranch == 0) return finishImprovement(s, root, true);
+    if (!s.cfg.searchEjectionsInCriticalBranch) return finishImprovement(s, root, true);
 
     const int h0 = root->height;
     int ejections = 0;

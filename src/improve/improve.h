@@ -4,12 +4,12 @@
 #include <functional>
 #include <vector>
 
+#include "core/config.h"
 #include "core/graph.h"
 #include "core/sets.h"
 #include "core/stoptest.h"
 #include "core/tree.h"
 #include "core/workclock.h"
-#include "io/settings.h"
 
 namespace ranvik::detail {
 
@@ -37,7 +37,7 @@ struct ImproveState {
 // What the improvement reads from the search it works for, built by its caller.
 struct ImproveContext {
   const Graph& g;
-  const Settings& cfg;
+  const ImproveSettings& cfg;
   Node* nodes;  // one per vertex: the tree being improved and the rest of its forest
   ImproveState& imp;
   WorkClock& clock;  // charged with the passes over the tree

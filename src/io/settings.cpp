@@ -230,7 +230,7 @@ bool refuseOverwrites(CommandLine& cl, std::FILE* err) {
       if (o.isFile() && &o != &outs[0] && sameRegularFile(o.st, init)) return refuse(o, tree);
     // -init f -save_solution f writes a tree no higher than f's over it; with
     // -no_solution it would only empty f.
-    if (outs[0].isFile() && cl.settings.printSolution == 0 && sameRegularFile(outs[0].st, init)) {
+    if (outs[0].isFile() && !cl.printSolution && sameRegularFile(outs[0].st, init)) {
       std::fprintf(err, "ranvik: refusing to empty %s for -save_solution with -no_solution: %s\n",
                    quoted(cl.solution_name).c_str(), tree.c_str());
       cl.exitStatus = 1;
@@ -279,10 +279,10 @@ constexpr OptionSpec kOptions[] = {
      A::word, {},
      [](OptionCall& c) {
        CommandLine& cl = c.cl;
-       if (openOutput(c, cl.solution_name, cl.fileSolution, cl.solutionToStdout)) c.s().printSolution = 1;
+       if (openOutput(c, cl.solution_name, cl.fileSolution, cl.solutionToStdout)) c.cl.printSolution = true;
      }},
     {{"-no_solution"}, "", G::inputOutput, nullptr, "do not write the solution (cancels an earlier -save_solution)",
-     A::none, {}, [](OptionCall& c) { c.s().printSolution = 0; }},
+     A::none, {}, [](OptionCall& c) { c.cl.printSolution = false; }},
     {{"-save_order"}, "<file name>", G::inputOutput, nullptr,
      "write an elimination ordering of the best tree, one vertex per line, first eliminated first (children "
      "before parents); - writes it to standard output",
@@ -294,9 +294,9 @@ constexpr OptionSpec kOptions[] = {
      "start from this tree (solution format, checked; never worsened)", A::word, {},
      [](OptionCall& c) { c.cl.init_name = c.word; }},
     {{"-trace"}, "", G::inputOutput, nullptr, "print trace lines on standard output", A::none, {},
-     [](OptionCall& c) { c.s().trace = 1; }},
+     [](OptionCall& c) { c.cl.trace = true; }},
     {{"-progress"}, "", G::inputOutput, nullptr, "print a line on standard error for every lower tree found",
-     A::none, {}, [](OptionCall& c) { c.s().progress = 1; }},
+     A::none, {}, [](OptionCall& c) { c.cl.progress = true; }},
     {{"--help", "-help", "-h"}, "", G::inputOutput, nullptr,
      "print this listing (every group but ablation) and exit; the words after it are not read", A::none, {},
      [](OptionCall& c) { printListing(c, false); }},
@@ -313,72 +313,72 @@ constexpr OptionSpec kOptions[] = {
 
     // Time and runs.
     {{"-time"}, "<seconds>", G::timeAndRuns, "30", "time limit in seconds of processor time", A::decimal, {},
-     [](OptionCall& c) { c.s().time_limit = c.seconds; }},
+     [](OptionCall& c) { c.s().budget.time_limit = c.seconds; }},
     {{"-wall"}, "<seconds>", G::timeAndRuns, "none",
      "wall-clock limit of the whole run in seconds since the program started, whatever the processor time; 0 for "
      "none",
-     A::decimal, {}, [](OptionCall& c) { c.s().wall_limit = c.seconds; }},
+     A::decimal, {}, [](OptionCall& c) { c.s().budget.wall_limit = c.seconds; }},
     {{"-runs"}, "<nb runs>", G::timeAndRuns, "100000",
      "run budget: the number of tree constructions made at most; given, the same seed gives the same tree",
      A::integer, {},
      [](OptionCall& c) {
-       c.s().nb_runs = c.value[0];
-       c.s().countWork = 1;
+       c.s().budget.nb_runs = c.value[0];
+       c.s().budget.countWork = true;
      }},
     {{"-s"}, "<number>", G::timeAndRuns, "the current time", "seed of the random generator", A::integer, {},
-     [](OptionCall& c) { c.s().seed = static_cast<uint64_t>(static_cast<int64_t>(c.value[0])); }},
+     [](OptionCall& c) { c.s().budget.seed = static_cast<uint64_t>(static_cast<int64_t>(c.value[0])); }},
     {{"-threads"}, "<n>", G::timeAndRuns, "1",
      "searches run at once, one thread each, 0 to 1024; 0: one per available core", A::integer,
      {{0, kMaxThreads, "the number of threads must be within 0..1024"}},
-     [](OptionCall& c) { c.s().threads = c.value[0]; }},
+     [](OptionCall& c) { c.s().budget.threads = c.value[0]; }},
 
     // Methods.
     {{"-hybrid"}, "", G::methods, nullptr, "alternate greedy runs and separator runs (the default method)", A::none,
-     {}, [](OptionCall& c) { c.s().algo = 2; }},
+     {}, [](OptionCall& c) { c.s().methods.algo = BuildMethod::hybrid; }},
     {{"-separe"}, "", G::methods, nullptr, "build trees by recursive vertex separators only", A::none, {},
-     [](OptionCall& c) { c.s().algo = 0; }},
+     [](OptionCall& c) { c.s().methods.algo = BuildMethod::separators; }},
     {{"-greedy"}, "", G::methods, nullptr,
      "build trees greedily: remove a vertex with the most remaining connections", A::none, {},
-     [](OptionCall& c) { c.s().algo = 1; }},
+     [](OptionCall& c) { c.s().methods.algo = BuildMethod::greedy; }},
     {{"-auto"}, "", G::methods, nullptr,
      "build trees only for the first half of the time limit (budget 10000 runs), then improve the best", A::none,
      {},
      [](OptionCall& c) {
-       c.s().noSwapsInFirstRuns = 1;
-       c.s().nb_runs = 10000;
+       c.s().methods.noSwapsInFirstRuns = true;
+       c.s().budget.nb_runs = 10000;
      }},
     {{"-no_improve"}, "", G::methods, nullptr, "do not improve the trees at all", A::none, {},
      [](OptionCall& c) {
-       c.s().searchEjectionsInCriticalBranch = 0;
-       c.s().pullUpIndependentSubtrees = 0;
+       c.s().improvement.searchEjectionsInCriticalBranch = false;
+       c.s().improvement.pullUpIndependentSubtrees = false;
      }},
     {{"-no_pullup"}, "", G::methods, nullptr, "do not pull up subtrees that hold no neighbour of the deepest branch",
-     A::none, {}, [](OptionCall& c) { c.s().pullUpIndependentSubtrees = 0; }},
+     A::none, {}, [](OptionCall& c) { c.s().improvement.pullUpIndependentSubtrees = false; }},
     {{"-no_swaps"}, "", G::methods, nullptr, "do not eject nodes from the critical (longest) branch", A::none, {},
-     [](OptionCall& c) { c.s().searchEjectionsInCriticalBranch = 0; }},
+     [](OptionCall& c) { c.s().improvement.searchEjectionsInCriticalBranch = false; }},
     {{"-no_exact"}, "", G::methods, nullptr,
      "no exact search of small graphs and subtrees, no annealing, no stop at a proven optimum", A::none, {},
-     [](OptionCall& c) { c.s().useExact = 0; }},
+     [](OptionCall& c) { c.s().methods.useExact = false; }},
     {{"-no_flow"}, "", G::methods, nullptr, "separators from the flush search only", A::none, {},
-     [](OptionCall& c) { c.s().useFlow = 0; }},
+     [](OptionCall& c) { c.s().methods.useFlow = false; }},
     {{"-no_nested"}, "", G::methods, nullptr, "no nested dissection runs (METIS's orderings) in the default method",
-     A::none, {}, [](OptionCall& c) { c.s().useNested = 0; }},
+     A::none, {}, [](OptionCall& c) { c.s().nested.useNested = false; }},
 
     // Tuning.
     {{"-sep_runs"}, "<nb runs>", G::tuning, "30", "runs of the separator search per separator, at least 1",
      A::integer, {{1, INT_MAX, "the number of runs must be at least 1"}},
-     [](OptionCall& c) { c.s().nbRunsSeparation = c.value[0]; }},
+     [](OptionCall& c) { c.s().separators.nbRunsSeparation = c.value[0]; }},
     {{"-max_time_sep"}, "<seconds>", G::tuning, "30", "time budget of one separator search", A::integer, {},
-     [](OptionCall& c) { c.s().maxTimeSeparation = c.value[0]; }},
+     [](OptionCall& c) { c.s().separators.maxTimeSeparation = c.value[0]; }},
     {{"-flushes"}, "<nb flushes>", G::tuning, "101", "flushes per separator-search run, at least 1", A::integer,
      {{1, INT_MAX, "the number of flushes must be at least 1"}},
-     [](OptionCall& c) { c.s().nbFlushes = c.value[0]; }},
+     [](OptionCall& c) { c.s().separators.nbFlushes = c.value[0]; }},
     {{"-per_choice_AB"}, "<per>", G::tuning, "0 up to 7600 vertices, 10 above",
      "percent of flush steps that take a vertex of the sending side while the separator is not empty", A::integer, {},
-     [](OptionCall& c) { c.s().perForceChoiceNotInC = c.value[0]; }},
+     [](OptionCall& c) { c.s().separators.perForceChoiceNotInC = c.value[0]; }},
     {{"-per_chrand_C"}, "<per>", G::tuning, "1",
      "percent of flush steps taking a random separator vertex", A::integer, {},
-     [](OptionCall& c) { c.s().perChooseInCAtRandom = c.value[0]; }},
+     [](OptionCall& c) { c.s().separators.perChooseInCAtRandom = c.value[0]; }},
     // A side below 1 % or above 99 % of the set, or a smallest side above the
     // largest, admits no separation: the search would never end its first run.
     {{"-ratios"}, "<min> <max>", G::tuning, "5 55",
@@ -386,77 +386,79 @@ constexpr OptionSpec kOptions[] = {
      {{1, 99, "the smallest side must be between 1 and 99 percent"},
       {1, 99, "the largest side must be between 1 and 99 percent"}},
      [](OptionCall& c) {
-       c.s().ratioMin = c.value[0];
-       c.s().ratioMax = c.value[1];
+       c.s().separators.ratioMin = c.value[0];
+       c.s().separators.ratioMax = c.value[1];
        if (c.value[0] > c.value[1])
          c.usage(2, "option -ratios: the smallest side " + std::to_string(c.value[0]) + " is above the largest " +
                         std::to_string(c.value[1]));
      }},
     {{"-threshold"}, "<per>", G::tuning, "1", "percent by which a run may pass the lowest height so far",
-     A::integer, {}, [](OptionCall& c) { c.s().depthThreshold = c.value[0]; }},
+     A::integer, {}, [](OptionCall& c) { c.s().separators.depthThreshold = c.value[0]; }},
     {{"-eval"}, "<mode>", G::tuning, "2", "how the flush search scores a separator", A::integer, {},
-     [](OptionCall& c) { c.s().modeEvalSeparator = c.value[0]; }},
+     [](OptionCall& c) { c.s().separators.modeEvalSeparator = c.value[0]; }},
     {{"-tree_height_eval"}, "<x>", G::tuning, nullptr, "score separators by mode 1 with coefficient x / 100",
      A::integer, {},
      [](OptionCall& c) {
-       c.s().modeEvalSeparator = 1;
-       c.s().coeffHeightNbEdges = c.value[0] / 100.0;
+       c.s().separators.modeEvalSeparator = 1;
+       c.s().separators.coeffHeightNbEdges = c.value[0] / 100.0;
      }},
     {{"-nested_min"}, "<n>", G::tuning, "1000", "nested dissection runs on graphs of n vertices or more",
      A::integer, {{0, INT_MAX, "the threshold must not be negative"}},
-     [](OptionCall& c) { c.s().nestedMin = c.value[0]; }},
+     [](OptionCall& c) { c.s().nested.nestedMin = c.value[0]; }},
     {{"-pendant_weights"}, "", G::tuning, nullptr,
      "on the pendant-tree reduced graph, separations balance the vertices each core vertex holds with its forest",
-     A::none, {}, [](OptionCall& c) { c.s().weighPendants = 1; }},
+     A::none, {}, [](OptionCall& c) { c.s().nested.weighPendants = true; }},
     {{"-flow_min"}, "<n>", G::tuning, "1000", "sets of at least n vertices get the flow engine",
      A::integer, {{0, INT_MAX, "the threshold must not be negative"}},
-     [](OptionCall& c) { c.s().flowMin = c.value[0]; }},
+     [](OptionCall& c) { c.s().flow.flowMin = c.value[0]; }},
     {{"-flow_small"}, "<mode>", G::tuning, "2",
      "below -flow_min vertices, the separator runs that give every set to the flow engine: 0 none, 1 all, 2 every "
      "other one",
-     A::integer, {{0, 2, "the mode must be 0, 1 or 2"}}, [](OptionCall& c) { c.s().flowSmall = c.value[0]; }},
+     A::integer, {{0, 2, "the mode must be 0, 1 or 2"}},
+     [](OptionCall& c) { c.s().flow.flowSmall = static_cast<FlowSmall>(c.value[0]); }},
     {{"-flow_eval"}, "<mode>", G::tuning, "1",
      "the flow engine's score: 1 a height estimate, 0 a ratio", A::integer,
-     {{0, 1, "the mode must be 0 or 1"}}, [](OptionCall& c) { c.s().flowEval = c.value[0]; }},
+     {{0, 1, "the mode must be 0 or 1"}},
+     [](OptionCall& c) { c.s().flow.flowEval = static_cast<FlowScore>(c.value[0]); }},
     {{"-anneal"}, "<percent>", G::tuning, "25",
      "percent of the processor time for annealing elimination orders on graphs up to -anneal_max vertices, 0 to "
      "90; 0: off",
      A::integer, {{0, 90, "the share must be between 0 and 90"}},
-     [](OptionCall& c) { c.s().annealShare = c.value[0]; }},
+     [](OptionCall& c) { c.s().annealing.annealShare = c.value[0]; }},
     {{"-anneal_max"}, "<n>", G::tuning, "8000", "the annealing runs on graphs of at most n vertices", A::integer,
      {{0, INT_MAX, "the vertex count must not be negative"}},
-     [](OptionCall& c) { c.s().annealMaxVertices = c.value[0]; }},
+     [](OptionCall& c) { c.s().annealing.annealMaxVertices = c.value[0]; }},
     {{"-anneal_walk"}, "<moves>", G::tuning, "10000",
      "the annealing's walks last at most this many moves per vertex, 1 to 1000000", A::integer,
      {{1, 1000000, "the walk length must be between 1 and 1000000"}},
-     [](OptionCall& c) { c.s().annealWalkMax = c.value[0]; }},
+     [](OptionCall& c) { c.s().annealing.annealWalkMax = c.value[0]; }},
 
     // Ablation: each switch gives back the behaviour before one change.
     {{"-flow_full_cap"}, "", G::ablation, nullptr,
      "the flow engine gives up only past its whole cap, however unbalanced its cuts", A::none, {},
-     [](OptionCall& c) { c.s().flowEarlyGiveUp = 0; }},
+     [](OptionCall& c) { c.s().ablation.flowEarlyGiveUp = false; }},
     {{"-no_hurry"}, "", G::ablation, nullptr,
      "a late first tree is not hurried (full flushes, greedy runs to their end)", A::none, {},
-     [](OptionCall& c) { c.s().hurryFirstTree = 0; }},
+     [](OptionCall& c) { c.s().ablation.hurryFirstTree = false; }},
     {{"-no_pendant"}, "", G::ablation, nullptr,
      "search the whole graph, not its 2-core with its pendant trees' heights", A::none, {},
-     [](OptionCall& c) { c.s().pendantTrees = 0; }},
+     [](OptionCall& c) { c.s().ablation.pendantTrees = false; }},
     {{"-fixed_rotation"}, "", G::ablation, nullptr,
      "nested dissection keeps every third run even while its trees are the lowest", A::none, {},
-     [](OptionCall& c) { c.s().nestedFollowsBest = 0; }},
+     [](OptionCall& c) { c.s().ablation.nestedFollowsBest = false; }},
     {{"-no_top_chain"}, "", G::ablation, nullptr,
      "the exact search of small graphs does not re-solve below the best tree's top chain", A::none, {},
-     [](OptionCall& c) { c.s().topChainExact = 0; }},
+     [](OptionCall& c) { c.s().ablation.topChainExact = false; }},
     {{"-exact_keep_share"}, "", G::ablation, nullptr,
      "the exact search of small graphs keeps its whole share even while it cannot end in time", A::none, {},
-     [](OptionCall& c) { c.s().bottomUpYields = 0; }},
+     [](OptionCall& c) { c.s().ablation.bottomUpYields = false; }},
     {{"-anneal_full_walks"}, "", G::ablation, nullptr,
      "the annealing's walks keep 1000 moves per vertex; it stops when its share does not hold 4 of them", A::none,
-     {}, [](OptionCall& c) { c.s().annealShortWalks = 0; }},
+     {}, [](OptionCall& c) { c.s().ablation.annealShortWalks = false; }},
     {{"-anneal_keep_share"}, "", G::ablation, nullptr,
      "the annealing keeps its share while the exact search of small graphs is predicted to settle the graph in "
      "time",
-     A::none, {}, [](OptionCall& c) { c.s().annealLends = 0; }},
+     A::none, {}, [](OptionCall& c) { c.s().ablation.annealLends = false; }},
 };
 
 // The listings: the names and argument in a column of this width, then two
@@ -531,7 +533,7 @@ const std::string helpText = helpListing(false);
 CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t defaultSeed, std::FILE* out,
                              std::FILE* err) {
   CommandLine cl;
-  cl.settings.seed = defaultSeed;
+  cl.settings.budget.seed = defaultSeed;
   OptionCall call{cl, out, err};
 
   int i = 1;

@@ -42,7 +42,7 @@ void updateBestDecomposition(Search& s, Node* root) {
   const int h = std::max(root->height, s.forestRestHeight);
   if (h >= s.bestHeight) return;
   nodeParents(s, s.bestTree);
-  recordOwnBest(s, h, s.cfg.modeEvalSeparator);
+  recordOwnBest(s, h, s.cfg.separators.modeEvalSeparator);
 }
 
 void nodeParents(const Search& s, std::vector<int>& parent) {

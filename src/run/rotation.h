@@ -5,7 +5,8 @@
 
 namespace ranvik::detail {
 
-// The methods of the run loop by number: cfg.algo's 0 and 1, and nested dissection.
+// The methods of the run loop by number: BuildMethod's separators (0) and
+// greedy (1), and nested dissection.
 enum RunMethod : int { kSeparatorMethod = 0, kGreedyMethod = 1, kNestedMethod = 2 };
 constexpr int kRunMethods = 3;
 

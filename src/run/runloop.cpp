@@ -63,7 +63,8 @@ int separatorRunsForThisRun(const Search& s, int64_t now, int64_t firstTreeTicks
 // the search's best record.
 ImproveContext improveContext(Search& s) {
   auto record = [&s](Node* root) { updateBestDecomposition(s, root); };
-  return ImproveContext{s.g, s.cfg, s.theNodes.data(), s.imp, s.clock, s.stopTest(), s.nbCallsEject, record};
+  return ImproveContext{s.g, s.cfg.improvement, s.theNodes.data(), s.imp, s.clock, s.stopTest(),
+                        s.nbCallsEject, record};
 }
 
 // A greedy run of the hybrid method before any tree ends at this share of the time limit.
@@ -85,9 +86,11 @@ void testDecompose(Search& s) {
   const Settings& cfg = s.cfg;
   const Graph& g = s.g;
   const int n = g.n;
-  s.forceChoicePercent = cfg.perForceChoiceNotInC != -1 ? cfg.perForceChoiceNotInC : n <= 7600 ? 0 : 10;
+  const bool hybrid = cfg.methods.algo == BuildMethod::hybrid;
+  const int forceChoice = cfg.separators.perForceChoiceNotInC;
+  s.forceChoicePercent = forceChoice != -1 ? forceChoice : n <= 7600 ? 0 : 10;
   // -auto: its first phase only builds trees (a run's own state, the settings stay as given).
-  bool buildingOnly = cfg.noSwapsInFirstRuns == 1;
+  bool buildingOnly = cfg.methods.noSwapsInFirstRuns;
 
   std::vector<int> list(static_cast<size_t>(n)), marks(static_cast<size_t>(n));
   allocAndInitializeDecomposition(s);
@@ -99,10 +102,10 @@ void testDecompose(Search& s) {
   // The greatest lower bound proven; with the exact search on, the search ends
   // once the best tree reaches it.
   int lowerBound = cheapLowerBound(g);
-  const bool exactOn = cfg.useExact != 0;
+  const bool exactOn = cfg.methods.useExact;
   // Without improvement (-no_improve) the steps that change a built tree, the
   // subtree re-solve and the top-chain search, are off too.
-  const bool improving = cfg.searchEjectionsInCriticalBranch == 1 || cfg.pullUpIndependentSubtrees == 1;
+  const bool improving = cfg.improvement.searchEjectionsInCriticalBranch || cfg.improvement.pullUpIndependentSubtrees;
   EngineSchedule engines(s, improving);
   // The vertices in ascending order, read only by the whole-graph exact search
   // and by the greedy runs of a disconnected graph (its component split).
@@ -118,15 +121,15 @@ void testDecompose(Search& s) {
   // builds that forest again and counts as successful.
   if (n == 0) {
     hdec = s.bestHeight = s.builtHeight = 0;
-    s.bestEvalMode = cfg.modeEvalSeparator;
+    s.bestEvalMode = cfg.separators.modeEvalSeparator;
   }
   // A tree given to start from (-init) is the first best tree, improved at once
   // (but kept as it is under a time limit or budget of 0, which ask for no
   // work); the runs are bounded by the trees they build themselves.
-  const bool treeAsked = cfg.time_limit > 0 && cfg.nb_runs > 0;
+  const bool treeAsked = cfg.budget.time_limit > 0 && cfg.budget.nb_runs > 0;
   if (s.initialTree != nullptr && n > 0 && s.initialHeight < s.bestHeight) {
     s.bestTree = *s.initialTree;
-    recordOwnBest(s, s.initialHeight, cfg.modeEvalSeparator);
+    recordOwnBest(s, s.initialHeight, cfg.separators.modeEvalSeparator);
     Node* tree = rebuildBestTree(s);
     if (tree != nullptr && improving && treeAsked) {
       ImproveContext improve = improveContext(s);
@@ -138,17 +141,17 @@ void testDecompose(Search& s) {
 
   int runsMade = 0, successfulRuns = 0;
   int separatorRuns = 0;
-  int budget = cfg.nb_runs;
+  int budget = cfg.budget.nb_runs;
   int64_t decompositionTicks = 0, improvementTicks = 0;
   int64_t firstTreeTicks = 0;  // processor time of the separator method's first tree
   // On a graph large enough for the flow engine, the separator method's very
   // first tree is a quick one (the flow engine on every set, see Search::quickTree).
-  bool quickTreePending = cfg.useFlow != 0 && cfg.flowMin > 0 && n >= cfg.flowMin;
+  bool quickTreePending = cfg.methods.useFlow && cfg.flow.flowMin > 0 && n >= cfg.flow.flowMin;
   // The hybrid method alternates greedy runs and separator runs, each method
   // bounded by the lowest tree it built itself. Greedy runs stop once three have
   // failed before any succeeded (graphs whose greedy trees pass the depth limit).
   int hdecOf[3] = {n + 1, n + 1, n + 1};
-  const bool nestedOn = cfg.algo == 2 && cfg.useNested != 0 && n >= cfg.nestedMin && dissectionAvailable();
+  const bool nestedOn = hybrid && cfg.nested.useNested && n >= cfg.nested.nestedMin && dissectionAvailable();
   // Nested dissection runs made; the searches of a run start at different calls.
   int dissections = s.searchIndex;
   bool greedyUseful = true;
@@ -156,12 +159,12 @@ void testDecompose(Search& s) {
   // Method times are read on the search's clock: counted work under a run budget.
   MethodRotation rotation;
   rotation.nestedOn = nestedOn;
-  rotation.followBest = cfg.nestedFollowsBest != 0;
+  rotation.followBest = cfg.ablation.nestedFollowsBest;
 
   // The hybrid method ends with a tree whatever its budget: while no tree exists,
   // a failed greedy run is followed by a separator run past the budget.
   bool greedyFailedLast = false;
-  while (runsMade < budget || (cfg.algo == 2 && greedyFailedLast && s.bestHeight > n)) {
+  while (runsMade < budget || (hybrid && greedyFailedLast && s.bestHeight > n)) {
     const bool pastBudget = runsMade >= budget;
     // The engines' turns and the separator runs per set read the horizon.
     if (s.clock.counting()) s.budgetEnd = predictedBudgetEnd(s.clock.now(), runsMade, budget);
@@ -174,12 +177,13 @@ void testDecompose(Search& s) {
     // Past the time limit no run starts, except in the hybrid method while no tree
     // exists after a first run: then a run of the separator method, which goes on
     // until its tree is built. A time limit of 0 still starts nothing.
-    const bool pastLimit = t0 - s.startTime >= limitMicros(cfg.time_limit);
-    if (pastLimit && (cfg.algo != 2 || s.bestHeight <= n || runsMade == 0)) break;
+    const bool pastLimit = t0 - s.startTime >= limitMicros(cfg.budget.time_limit);
+    if (pastLimit && (!hybrid || s.bestHeight <= n || runsMade == 0)) break;
     // The hybrid method's rotation (see MethodRotation).
-    const int method = cfg.algo == 2 ? rotation.next(runsMade, greedyUseful, pastLimit, pastBudget) : cfg.algo;
+    const int method =
+        hybrid ? rotation.next(runsMade, greedyUseful, pastLimit, pastBudget) : static_cast<int>(cfg.methods.algo);
     const int bestBefore = s.bestHeight;
-    const int methodHdec = cfg.algo == 2 ? hdecOf[method] : hdec;
+    const int methodHdec = hybrid ? hdecOf[method] : hdec;
     if (method == 0) {
       s.runsPerSeparatorSearch = separatorRunsForThisRun(s, c0, firstTreeTicks);
       s.firstSeparatorTree = firstTreeTicks == 0;
@@ -194,8 +198,9 @@ void testDecompose(Search& s) {
       // some graphs (measured best on the shared exact graphs). Above -flow_min,
       // where every run's top sets already get the flow engine, giving it the
       // small sets too made some road networks higher (bench/results/LOG.md).
-      s.flowAllSets = cfg.useFlow != 0 && n < cfg.flowMin &&
-                      (cfg.flowSmall == 1 || (cfg.flowSmall == 2 && separatorRuns % 2 == 1));
+      s.flowAllSets = cfg.methods.useFlow && n < cfg.flow.flowMin &&
+                      (cfg.flow.flowSmall == FlowSmall::all ||
+                       (cfg.flow.flowSmall == FlowSmall::alternate && separatorRuns % 2 == 1));
       separatorRuns++;
       initializePriorities(s);
       for (int v = 0; v < n; v++) list[v] = marks[v] = v;
@@ -203,7 +208,7 @@ void testDecompose(Search& s) {
     initConHeap(s.con, g, s.rng);
     int bound = buildingOnly
                     ? clampToInt(static_cast<int64_t>(methodHdec) + 1)
-                    : clampToInt((100 + static_cast<int64_t>(cfg.depthThreshold)) * methodHdec / 100);
+                    : clampToInt((100 + static_cast<int64_t>(cfg.separators.depthThreshold)) * methodHdec / 100);
     s.forestRestHeight = 0;
     // While no tree exists, a greedy run of the hybrid method ends, failed, once
     // the search has taken 1 / kGreedyFirstShare of the time limit, so that the
@@ -211,7 +216,7 @@ void testDecompose(Search& s) {
     // depth of 777 levels, and each level searches the components of what is
     // left: on large graphs whose trees are deeper, a greedy run takes minutes to
     // fail, while on the shared graphs it ends in seconds (bench/results/LOG.md).
-    s.greedyRunEnd = method == 1 && cfg.algo == 2 && cfg.hurryFirstTree != 0 && s.bestHeight > n
+    s.greedyRunEnd = method == 1 && hybrid && cfg.ablation.hurryFirstTree && s.bestHeight > n
                          ? s.clockStart() + s.firstTreeTicks() / kGreedyFirstShare
                          : kNoEnd;
     Node* root = method == 0   ? decompose(s, list.data(), n, marks.data(), 0, bound)
@@ -231,7 +236,7 @@ void testDecompose(Search& s) {
       continue;
     }
     greedyFailedLast = method == 1 && root == nullptr;
-    if (method == 1 && cfg.algo == 2) {
+    if (method == 1 && hybrid) {
       if (root != nullptr)
         greedySuccesses++;
       else if (++greedyFailures >= 3 && greedySuccesses == 0)
@@ -240,8 +245,8 @@ void testDecompose(Search& s) {
     if (root == nullptr) {
       recordRun();
       if (method == 0 && s.separationRuns <= 49) s.separationRuns++;
-      if (cfg.trace)
-        std::fprintf(s.out, "run %d: %s, no tree within %d, %.2f s\n", runsMade, runMethodName(method), bound,
+      if (s.trace != nullptr)
+        std::fprintf(s.trace, "run %d: %s, no tree within %d, %.2f s\n", runsMade, runMethodName(method), bound,
                      static_cast<double>(processorClock() - t0 + (s.childMicros - child0)) / 1e6);
       continue;
     }
@@ -264,7 +269,7 @@ void testDecompose(Search& s) {
     successfulRuns++;
 
     if (buildingOnly) {
-      if (s.elapsedSeconds() < static_cast<int64_t>(cfg.time_limit * cfg.timeWithNoSwaps / 100)) {
+      if (s.elapsedSeconds() < static_cast<int64_t>(cfg.budget.time_limit * cfg.limits.timeWithNoSwaps / 100)) {
         recordRun();
         continue;
       }
@@ -276,7 +281,7 @@ void testDecompose(Search& s) {
     const int64_t t1 = processorClock();
     const int64_t c1 = s.clock.now();
     releaseFlow(s.flow);
-    if (tree != nullptr && (cfg.searchEjectionsInCriticalBranch == 1 || cfg.pullUpIndependentSubtrees == 1)) {
+    if (tree != nullptr && improving) {
       ImproveContext improve = improveContext(s);
       Node* improved = makeEjectionsInCriticalBranch(improve, tree);
       releaseForEjections(s.imp);
@@ -291,8 +296,8 @@ void testDecompose(Search& s) {
     }
     improvementTicks += processorClock() - t1;
     recordRun();
-    if (cfg.trace)
-      std::fprintf(s.out, "run %d: %s, built %d, improved %d, best %d, %.2f s + %.2f s\n", runsMade,
+    if (s.trace != nullptr)
+      std::fprintf(s.trace, "run %d: %s, built %d, improved %d, best %d, %.2f s + %.2f s\n", runsMade,
                    runMethodName(method), runHeight, tree != nullptr ? std::max(tree->height, s.forestRestHeight) : 0,
                    s.bestHeight, static_cast<double>(t1 - t0 + (s.childMicros - child0)) / 1e6,
                    static_cast<double>(processorClock() - t1) / 1e6);
@@ -312,7 +317,7 @@ void testDecompose(Search& s) {
     noteBuilt(s, h, s.bestTree);
   }
 
-  if (cfg.trace)
+  if (s.trace != nullptr)
     engines.trace(s, decompositionTicks + improvementTicks);
   s.counts = RunCounts{runsMade, successfulRuns, decompositionTicks, improvementTicks, s.builtHeight, lowerBound};
 }

@@ -1,14 +1,11 @@
 // The run: several searches on threads of their own, one shared best record, the
-// summary line and the solution written once at the end.
+// best tree reported once at the end.
 #include "run/runner.h"
 
 #include <pthread.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -23,7 +20,6 @@
 #include "construct/pendant.h"
 #include "core/components.h"
 #include "exact/bounds.h"
-#include "io/messages.h"
 #include "run/bestrecord.h"
 #include "run/runloop.h"
 #include "run/schedule.h"
@@ -91,43 +87,6 @@ int startThread(pthread_t& thread, Worker& w) {
   return e;
 }
 
-// Writes the best tree to f through a buffer of fixed size (no memory is needed
-// however large the graph, so the tree is written even when memory ran out);
-// false when a write fails (errno says why). Writes cut short by a signal go on.
-bool writeSolution(std::FILE* f, int n, int height, const std::vector<int>& parent) {
-  if (std::fflush(f) != 0) return false;
-  const int fd = ::fileno(f);
-  char buf[1 << 16];
-  size_t used = 0;
-  auto flush = [&]() {
-    size_t done = 0;
-    while (done < used) {
-      const ssize_t w = ::write(fd, buf + done, used - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return false;
-      if (w == 0) {
-        errno = EIO;
-        return false;
-      }
-      done += static_cast<size_t>(w);
-    }
-    used = 0;
-    return true;
-  };
-  auto put = [&](int v) {
-    if (sizeof buf - used < 16 && !flush()) return false;
-    char* end = std::to_chars(buf + used, buf + sizeof buf - 1, v).ptr;
-    *end = '\n';
-    used = static_cast<size_t>(end + 1 - buf);
-    return true;
-  };
-  if (!put(height)) return false;
-  if (height <= n)
-    for (int v = 0; v < n; v++)
-      if (!put(parent[v])) return false;
-  return flush();
-}
-
 }  // namespace
 
 int availableCores() {
@@ -141,8 +100,8 @@ int availableCores() {
 }
 
 int searchCount(const Settings& cfg) {
-  const int wanted = cfg.threads == 0 ? availableCores() : cfg.threads;
-  return std::max(1, std::min(wanted, cfg.nb_runs));
+  const int wanted = cfg.budget.threads == 0 ? availableCores() : cfg.budget.threads;
+  return std::max(1, std::min(wanted, cfg.budget.nb_runs));
 }
 
 uint64_t searchSeed(uint64_t seed, int index) {
@@ -179,11 +138,11 @@ RunReport searchAll(const Graph& g, const Settings& cfg, const RunOutputs& io, b
       std::unique_ptr<Graph> copy;
       if (i > 0) copy = std::make_unique<Graph>(searchCopy(g));
       Settings own = cfg;
-      own.seed = searchSeed(cfg.seed, i);
-      own.nb_runs = searchRunBudget(cfg.nb_runs, i, wanted);
+      own.budget.seed = searchSeed(cfg.budget.seed, i);
+      own.budget.nb_runs = searchRunBudget(cfg.budget.nb_runs, i, wanted);
       auto search = std::make_unique<Search>(copy != nullptr ? *copy : g, own);
       Search& s = *search;
-      s.out = io.out;
+      s.trace = io.trace;
       s.shared = &best;
       s.searchIndex = i;
       s.clock.setStop(io.stop);
@@ -302,7 +261,7 @@ RunReport searchReduced(const Graph& g, const Settings& cfg, const RunOutputs& i
   PendantReduction pendant;
   // Without the memory for the reduction the search runs on g itself.
   try {
-    if (cfg.pendantTrees != 0) pendant = reducePendantTrees(g, wholeExactMaxVertices(), kPendantMaxShare);
+    if (cfg.ablation.pendantTrees) pendant = reducePendantTrees(g, wholeExactMaxVertices(), kPendantMaxShare);
   } catch (const std::bad_alloc&) {
     pendant = PendantReduction{};
   }
@@ -313,7 +272,8 @@ RunReport searchReduced(const Graph& g, const Settings& cfg, const RunOutputs& i
   std::unique_ptr<Graph> reduced;
   if (pendant.used) {
     try {
-      reduced = std::make_unique<Graph>(pendantReducedGraph(pendant, cfg.algo != 1, cfg.maxMemory));
+      reduced = std::make_unique<Graph>(
+          pendantReducedGraph(pendant, cfg.methods.algo != BuildMethod::greedy, cfg.limits.maxMemory));
     } catch (const std::bad_alloc&) {
       pendant = PendantReduction{};
     }
@@ -322,11 +282,12 @@ RunReport searchReduced(const Graph& g, const Settings& cfg, const RunOutputs& i
 
   // The searches run on the reduced graph; the tree they found is lifted to
   // g. Their lower bounds hold for the reduced graph only: the one printed is g's own.
-  if (cfg.trace)
-    std::fprintf(io.out, "pendant trees: 2-core %d, reduced graph %d of %d vertices\n", pendant.coreCount, reduced->n,
+  if (io.trace != nullptr)
+    std::fprintf(io.trace, "pendant trees: 2-core %d, reduced graph %d of %d vertices\n", pendant.coreCount, reduced->n,
                  g.n);
   inner.spentTicks = io.spentTicks + (processorClock() - t0);  // the reduced graph's making too
-  RunReport r = searchAll(*reduced, cfg, inner, true, floor, cfg.weighPendants != 0 ? pendant.weight.data() : nullptr);
+  const int* weight = cfg.nested.weighPendants ? pendant.weight.data() : nullptr;
+  RunReport r = searchAll(*reduced, cfg, inner, true, floor, weight);
   const int reducedN = reduced->n;
   reduced.reset();
   r.counts.lowerBound = cheapLowerBound(g);
@@ -371,7 +332,8 @@ RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io)
     tiny = findTinyComponents(g);
     const int64_t restSize = static_cast<int64_t>(tiny.original.size()) + tiny.restEntries;
     if (tiny.tinyCount > 0 && tiny.tinyCount * kSearchBytesPerVertex >= restSize * kRestBytesPerEntry) {
-      rest = std::make_unique<Graph>(restGraph(g, tiny, cfg.algo != 1, cfg.maxMemory));
+      rest = std::make_unique<Graph>(
+          restGraph(g, tiny, cfg.methods.algo != BuildMethod::greedy, cfg.limits.maxMemory));
       // The tree to start from, on the rest; the whole one stays the bound of
       // the result (see runSearches).
       if (io.initialTree != nullptr) {
@@ -387,8 +349,8 @@ RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io)
     tiny = TinyComponents{};
     return searchReduced(g, cfg, io, 0);
   }
-  if (cfg.trace)
-    std::fprintf(io.out, "tiny components: %d vertices apart (height %d), searched graph %d of %d vertices\n",
+  if (io.trace != nullptr)
+    std::fprintf(io.trace, "tiny components: %d vertices apart (height %d), searched graph %d of %d vertices\n",
                  tiny.tinyCount, tiny.height, rest->n, g.n);
   inner.spentTicks += processorClock() - t0;
   // The rest's lower bounds hold for g, whose tiny components' depths are lower bounds too.
@@ -399,7 +361,7 @@ RunReport searchGraph(const Graph& g, const Settings& cfg, const RunOutputs& io)
   r.counts.lowerBound = std::max(r.counts.lowerBound, tiny.height);
   // A time limit or budget of 0 asks for no tree, though the rest may have one
   // (the empty graph's, or the tree to start from, which is the result as it is).
-  const bool treeAsked = cfg.time_limit > 0 && cfg.nb_runs > 0;
+  const bool treeAsked = cfg.budget.time_limit > 0 && cfg.budget.nb_runs > 0;
   if (r.height <= restN && treeAsked) {
     try {
       std::vector<int> parent;
@@ -434,8 +396,8 @@ RunReport runUntilStopped(const Graph& g, const Settings& cfg, const RunOutputs&
   RunReport r;
   // Stopped before the search began (while the graph was being read): the
   // result is the depth-first-search forest, which needs no run.
-  const bool stoppedBefore = io.stop != nullptr && io.stop->load() != 0 && g.n > 0 && cfg.nb_runs > 0 &&
-                             cfg.time_limit > 0;
+  const bool stoppedBefore = io.stop != nullptr && io.stop->load() != 0 && g.n > 0 && cfg.budget.nb_runs > 0 &&
+                             cfg.budget.time_limit > 0;
   try {
     if (stoppedBefore) {
       r.counts.hdec = r.height = g.n + 1;
@@ -458,7 +420,7 @@ RunReport runUntilStopped(const Graph& g, const Settings& cfg, const RunOutputs&
   if (io.initialTree != nullptr && io.initialHeight <= r.height) {
     r.height = io.initialHeight;
     r.parent = *io.initialTree;
-    r.evalMode = cfg.modeEvalSeparator;
+    r.evalMode = cfg.separators.modeEvalSeparator;
   }
   // Without a tree, after the stop signal or once memory ran out: the
   // depth-first-search forest, when its tables fit (the searches' own are freed by now).
@@ -486,27 +448,6 @@ RunReport runUntilStopped(const Graph& g, const Settings& cfg, const RunOutputs&
                                   : "the result is the best tree found until then");
       std::fflush(io.err);
     }
-  }
-
-  bool printed = true;
-  if (cfg.printResult)
-    printed = std::fprintf(io.out,
-                           "%s %d %d   runs=%d/%d   calls=%d+%d+%d   h=%d    %.2fs + %.2fs   hdec=%d  mode=%d  lb=%d\n",
-                           io.lastName.c_str(), g.n, g.m, r.counts.successfulRuns, r.counts.runsMade,
-                           r.nbCallsDecompose, r.nbCallsDecomposeComponents, r.nbCallsEject, r.height,
-                           r.counts.decompositionTicks / 1000000.0, r.counts.improvementTicks / 1000000.0,
-                           r.counts.hdec, r.evalMode, r.counts.lowerBound) >= 0;
-  if (io.out != nullptr && std::fflush(io.out) != 0) printed = false;
-  if (!printed) {
-    reportWriteError(io.out == stderr ? "standard error" : "standard output");
-    r.outputWriteFailed = true;
-  }
-  // A run that ends without a tree (every greedy run failed, or a budget or time
-  // limit of 0) says so: its solution holds only the line n + 1.
-  if (r.height > g.n && !r.outOfMemory && io.err != nullptr) std::fprintf(io.err, "ranvik: no tree was found\n");
-  if (cfg.printSolution && io.solution != nullptr && !writeSolution(io.solution, g.n, r.height, r.parent)) {
-    reportWriteError(io.solutionName);
-    r.solutionWriteFailed = true;
   }
   return r;
 }
@@ -573,8 +514,8 @@ class WallWatch {
 }  // namespace
 
 RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io) {
-  if (!(cfg.wall_limit > 0)) return runUntilStopped(g, cfg, io);
-  WallWatch watch(io.stop, io.wallStart + limitMicros(cfg.wall_limit));
+  if (!(cfg.budget.wall_limit > 0)) return runUntilStopped(g, cfg, io);
+  WallWatch watch(io.stop, io.wallStart + limitMicros(cfg.budget.wall_limit));
   // Passed already (reading the graph took the time): stopped before the search began.
   RunOutputs inner = io;
   if (watch.passed() || (io.stop != nullptr && io.stop->load() != 0)) {

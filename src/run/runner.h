@@ -1,5 +1,5 @@
-// The run: several searches on threads of their own, one shared best record, the
-// summary line and the solution written once at the end.
+// The run: several searches on threads of their own, one shared best record; its
+// report holds the best tree (the program prints and writes it: cli/summary).
 #pragma once
 
 #include <cstdint>
@@ -10,17 +10,14 @@
 #include <vector>
 
 #include "core/graph.h"
+#include "core/config.h"
 #include "run/search.h"
-#include "io/settings.h"
 
 namespace ranvik::detail {
 
-// Where the results of a run go.
+// What a run reads and writes beside its settings while it runs.
 struct RunOutputs {
-  std::FILE* out = stdout;        // the summary line and trace lines
-  std::FILE* solution = nullptr;  // the solution, written when cfg.printSolution
-  std::string solutionName;       // its name, for the message on a write error
-  std::string lastName;           // name at the head of the summary line, printable (see messages.h)
+  std::FILE* trace = nullptr;     // trace lines, or null for none
   std::FILE* progress = nullptr;  // a line for every lower tree, or null
   // Processor time spent before the searches start (reading the graph): every
   // search counts it against its time limit.
@@ -29,8 +26,8 @@ struct RunOutputs {
   // The stop flag of the run (the program's signal flag, a caller's cancel), or
   // null for none: non-zero ends every search at its next test.
   const std::atomic<int>* stop = nullptr;
-  // Where messages other than the summary go (running out of memory, threads
-  // that could not start, no tree found); null for none.
+  // Where the run's messages go (running out of memory, threads that could not
+  // start); null for none.
   std::FILE* err = stderr;
   // Called with every lower height found (see BestRecord::setListener).
   std::function<void(int height, int lowerBound)> listener;
@@ -54,9 +51,6 @@ struct RunReport {
   // whether memory ran out at all (reported on standard error).
   int searchesOutOfMemory = 0;
   bool outOfMemory = false;
-  // Set when writing the summary line or the solution failed (the error was reported).
-  bool outputWriteFailed = false;
-  bool solutionWriteFailed = false;
 };
 
 // Processor cores this process may run on (at least 1).
@@ -73,14 +67,15 @@ uint64_t searchSeed(uint64_t seed, int index);
 int searchRunBudget(int runs, int index, int count);
 
 // Runs the searches on g, each on a thread of its own with its own Search and,
-// after the first, its own copy of the neighbour arrays; prints the summary
-// line and writes the solution once all have stopped (at their limits or at the
-// stop signal). A search whose thread cannot start is left out (said on standard
-// error); one that runs out of memory stops, its trees kept. Without a tree, on
-// the stop signal or once memory ran out, the result is a depth-first-search
-// forest. g's neighbour arrays are reordered. With cfg.wall_limit above 0 the
-// run also stops once the wall clock is that many seconds past io.wallStart,
-// as at the stop signal (see WallWatch in runner.cpp).
+// after the first, its own copy of the neighbour arrays, and reports the best
+// tree once all have stopped (at their limits or at the stop signal); it prints
+// and writes nothing of the result (the program does: cli/summary). A search
+// whose thread cannot start is left out (said on io.err); one that runs out of
+// memory stops, its trees kept. Without a tree, on the stop signal or once
+// memory ran out, the result is a depth-first-search forest. g's neighbour
+// arrays are reordered. With cfg.budget.wall_limit above 0 the run also stops
+// once the wall clock is that many seconds past io.wallStart, as at the stop
+// signal (see WallWatch in runner.cpp).
 RunReport runSearches(const Graph& g, const Settings& cfg, const RunOutputs& io);
 
 }  // namespace ranvik::detail

@@ -32,13 +32,13 @@ constexpr int kWholeExactTurns = 6;
 // whole-graph bottom-up decision that its own decisions may take besides.
 constexpr double kTopChainShare = 0.1;
 // The annealing of elimination orders runs on graphs of at most
-// Settings::annealMaxVertices vertices, in slices of at least kWholeExactSlice
+// AnnealSettings::annealMaxVertices vertices, in slices of at least kWholeExactSlice
 // (the first one that long whatever its credit), with walks short enough for
 // its share of the time limit to hold kAnnealMinWalks of them at the rate of
 // its moves so far; it waits while that would leave fewer than
 // kAnnealMinMovesPerVertex (see Annealing). Measured better on the shared graphs
 // than stopping below 4 walks of 1000 moves per vertex (bench/results/LOG.md).
-// The size limit: see Settings::annealMaxVertices.
+// The size limit: see AnnealSettings::annealMaxVertices.
 constexpr int kAnnealMinWalks = 4;
 constexpr int kAnnealMinMovesPerVertex = 100;
 constexpr int64_t kChainMemoDivisor = 4;
@@ -160,7 +160,7 @@ struct WholeExact {
   void record(Search& s, const std::vector<int>& p, int height, bool built) {
     if (height >= s.bestHeight) return;
     for (int v = 0; v < s.g.n; v++) s.bestTree[v] = p[v] + 1;
-    recordOwnBest(s, height, s.cfg.modeEvalSeparator);
+    recordOwnBest(s, height, s.cfg.separators.modeEvalSeparator);
     if (built) noteBuilt(s, height, s.bestTree);
   }
 
@@ -236,8 +236,8 @@ struct WholeExact {
     // part goes to the annealing (see bottomUpShareFreed) or to the runs.
     const bool wasIdle = idle;
     idle = yields && bottomUpHopeless(s, lowerBound, now, creditOf(s, kBottomUpShare, now, bottomUpTicks));
-    if (s.cfg.trace && idle != wasIdle)
-      std::fprintf(s.out, "bottom-up decisions %s at k = %d, best height %d, %.2f s: last two %.3f and %.3f s\n",
+    if (s.trace != nullptr && idle != wasIdle)
+      std::fprintf(s.trace, "bottom-up decisions %s at k = %d, best height %d, %.2f s: last two %.3f and %.3f s\n",
                    idle ? "idle" : "resumed", lowerBound, s.bestHeight, static_cast<double>(now - s.clockStart()) / 1e6,
                    static_cast<double>(costs[0]) / 1e6, static_cast<double>(costs[1]) / 1e6);
     // The annealing's share of the time since the last step, lent while on course.
@@ -278,9 +278,9 @@ struct WholeExact {
 // were on course; a lower forest becomes the best record.
 // After its first slice, the walks are made short enough for the share it has
 // to hold kAnnealMinWalks of them at the rate of its moves so far (at most
-// Settings::annealWalkMax moves per vertex), and it waits while that would
+// AnnealSettings::annealWalkMax moves per vertex), and it waits while that would
 // leave fewer than kAnnealMinMovesPerVertex: a freed share can make them fit
-// again. With Settings::annealShortWalks off, walks of
+// again. With AblationSettings::annealShortWalks off, walks of
 // OrderAnnealing::kMovesPerVertex and a stop for good once its own share does
 // not hold kAnnealMinWalks of them.
 struct Annealing {
@@ -299,9 +299,10 @@ struct Annealing {
   bool fitWalks(Search& s, double share) {
     const double perVertex = movesPerVertexIn(s, share);
     const bool fits = perVertex >= kAnnealMinMovesPerVertex;
-    if (fits) s.anneal.setMovesPerVertex(std::min<int64_t>(s.cfg.annealWalkMax, static_cast<int64_t>(perVertex)));
-    if (s.cfg.trace && fits == waiting)
-      std::fprintf(s.out, "annealing %s at %.2f s: %d walks in its share of %.0f %% would have %.0f moves per vertex\n",
+    if (fits)
+      s.anneal.setMovesPerVertex(std::min<int64_t>(s.cfg.annealing.annealWalkMax, static_cast<int64_t>(perVertex)));
+    if (s.trace != nullptr && fits == waiting)
+      std::fprintf(s.trace, "annealing %s at %.2f s: %d walks in its share of %.0f %% would have %.0f moves per vertex\n",
                    fits ? "resumed" : "waits", static_cast<double>(s.clock.now() - s.clockStart()) / 1e6,
                    kAnnealMinWalks, share * 100.0, perVertex);
     waiting = !fits;
@@ -311,8 +312,8 @@ struct Annealing {
   void step(Search& s, double freedShare, int64_t lent) {
     const int64_t now = s.clock.now();
     const int64_t end = s.sliceLimit();
-    const bool shortWalks = s.cfg.annealShortWalks != 0;
-    const double share = s.cfg.annealShare / 100.0 + freedShare;
+    const bool shortWalks = s.cfg.ablation.annealShortWalks;
+    const double share = s.cfg.annealing.annealShare / 100.0 + freedShare;
     const int64_t credit = creditOf(s, share, now, ticks) - lent;
     if (credit < 0 || now >= end) return;
     if (waiting && !fitWalks(s, share)) return;
@@ -325,17 +326,17 @@ struct Annealing {
     const int h = s.anneal.run(s.bestTree, sliceEnd, s.rng);
     if (h < s.bestHeight) {
       s.bestTree = s.anneal.parents();
-      recordOwnBest(s, h, s.cfg.modeEvalSeparator);
+      recordOwnBest(s, h, s.cfg.separators.modeEvalSeparator);
       noteBuilt(s, h, s.bestTree);
     }
     ticks += std::max<int64_t>(1, s.clock.now() - now);
     if (shortWalks) {
       fitWalks(s, share);
-    } else if (const double perVertex = movesPerVertexIn(s, s.cfg.annealShare / 100.0);
+    } else if (const double perVertex = movesPerVertexIn(s, s.cfg.annealing.annealShare / 100.0);
                perVertex < OrderAnnealing::kMovesPerVertex) {
       on = false;
-      if (s.cfg.trace)
-        std::fprintf(s.out, "annealing stopped: %d walks in its share would have %.0f moves per vertex\n",
+      if (s.trace != nullptr)
+        std::fprintf(s.trace, "annealing stopped: %d walks in its share would have %.0f moves per vertex\n",
                      kAnnealMinWalks, perVertex);
     }
   }
@@ -358,7 +359,7 @@ void resolveRunTree(Search& s, int runHeight, std::vector<int>& parent, int64_t 
   releaseResolveTables(s.resolve);
   if (h < s.bestHeight) {
     s.bestTree.swap(parent);
-    recordOwnBest(s, h, s.cfg.modeEvalSeparator);
+    recordOwnBest(s, h, s.cfg.separators.modeEvalSeparator);
   }
 }
 
@@ -386,19 +387,19 @@ struct EngineSchedule::Engines {
   Annealing anneal;
 };
 
-EngineSchedule::EngineSchedule(Search& s, bool improving) : exactOn_(s.cfg.useExact != 0) {
+EngineSchedule::EngineSchedule(Search& s, bool improving) : exactOn_(s.cfg.methods.useExact) {
   const Settings& cfg = s.cfg;
   const int n = s.g.n;
   e_ = std::make_unique<Engines>(s.bottomUp.memoBytes() / kChainMemoDivisor);
   WholeExact& whole = e_->whole;
   whole.chain.setClock(&s.clock);
   whole.on = exactOn_ && n >= 1 && n <= kWholeExactMaxVertices;
-  whole.chainOn = cfg.topChainExact != 0 && improving;
-  whole.yields = cfg.bottomUpYields != 0;
+  whole.chainOn = cfg.ablation.topChainExact && improving;
+  whole.yields = cfg.ablation.bottomUpYields;
   // Like the exact search, the annealing works in slices of the search's clock.
   Annealing& anneal = e_->anneal;
-  anneal.on = exactOn_ && cfg.annealShare > 0 && n >= 2 && n <= cfg.annealMaxVertices;
-  whole.lendShare = anneal.on && cfg.annealLends != 0 ? cfg.annealShare / 100.0 : 0.0;
+  anneal.on = exactOn_ && cfg.annealing.annealShare > 0 && n >= 2 && n <= cfg.annealing.annealMaxVertices;
+  whole.lendShare = anneal.on && cfg.ablation.annealLends ? cfg.annealing.annealShare / 100.0 : 0.0;
 }
 
 EngineSchedule::~EngineSchedule() = default;
@@ -424,7 +425,7 @@ void EngineSchedule::resolve(Search& s, int runHeight, std::vector<int>& parent,
 
 void EngineSchedule::trace(const Search& s, int64_t runTicks) const {
   const WholeExact& whole = e_->whole;
-  std::fprintf(s.out, "processor time: runs %.2f s, whole-graph exact %.2f s (bottom-up %.2f s), top chain %.2f s, "
+  std::fprintf(s.trace, "processor time: runs %.2f s, whole-graph exact %.2f s (bottom-up %.2f s), top chain %.2f s, "
                "annealing %.2f s (lent %.2f s)\n", static_cast<double>(runTicks) / 1e6,
                static_cast<double>(whole.ticks) / 1e6, static_cast<double>(whole.bottomUpTicks) / 1e6,
                static_cast<double>(whole.chainTicks) / 1e6, static_cast<double>(e_->anneal.ticks) / 1e6,

@@ -4,10 +4,10 @@
 namespace ranvik::detail {
 
 Search::Search(const Graph& graph, const Settings& settings) : cfg(settings), g(graph) {
-  rng.seed(settings.seed);
-  separationRuns = settings.nbRunsSeparation;
+  rng.seed(settings.budget.seed);
+  separationRuns = settings.separators.nbRunsSeparation;
   startTime = processorClock();
-  clock.setCounting(settings.countWork != 0);
+  clock.setCounting(settings.budget.countWork);
   exactWhole.setClock(&clock);
   exactPart.setClock(&clock);
   bottomUp.setClock(&clock);
@@ -31,7 +31,7 @@ constexpr double kHurriedLevels = 5.0;
 }  // namespace
 
 int64_t Search::firstTreeTicks() const {
-  return clock.counting() ? kBudgetFirstTreeTicks : limitMicros(cfg.time_limit);
+  return clock.counting() ? kBudgetFirstTreeTicks : limitMicros(cfg.budget.time_limit);
 }
 
 bool Search::hurryDue(int64_t now) const { return (now - clockStart()) * kHurryShare >= firstTreeTicks(); }
@@ -56,7 +56,8 @@ bool Search::setOverdue() {
 
 StopTest Search::stopTest() {
   auto due = [](void* owner) { return static_cast<Search*>(owner)->overdue(); };
-  return StopTest(stopSearch, startTime, cfg.time_limit, bestHeight, g.n, SetDeadline{due, this}, clock.stopPointer());
+  return StopTest(stopSearch, startTime, cfg.budget.time_limit, bestHeight, g.n, SetDeadline{due, this},
+                  clock.stopPointer());
 }
 
 Search::~Search() {

@@ -14,12 +14,12 @@
 #include "separators/flowcut.h"
 #include "construct/connections.h"
 #include "construct/nested.h"
+#include "core/config.h"
 #include "core/graph.h"
 #include "core/stoptest.h"
 #include "improve/improve.h"
 #include "improve/resolve.h"
 #include "separators/separator.h"
-#include "io/settings.h"
 #include "core/tree.h"
 #include "core/utils.h"
 #include "core/workclock.h"
@@ -46,7 +46,7 @@ struct Search {
   int forceChoicePercent = 0;  // -per_choice_AB, or its default by the graph's size
   const Graph& g;  // the separator search reorders the entries of its neighbour arrays
   Rng rng;
-  std::FILE* out = stdout;            // trace lines
+  std::FILE* trace = nullptr;  // trace lines, or null for none
   // Processor clock of the search's thread at its start, less the time spent
   // before it (reading the graph), which counts against the time limit too.
   int64_t startTime = 0;
@@ -179,12 +179,12 @@ struct Search {
   int64_t elapsedSeconds() const { return (processorClock() - startTime) / 1000000; }
   // Whether the processor time since startTime has reached the time limit (for a
   // whole limit the same as elapsedSeconds() >= limit).
-  bool pastTimeLimit() const { return processorClock() - startTime >= limitMicros(cfg.time_limit); }
+  bool pastTimeLimit() const { return processorClock() - startTime >= limitMicros(cfg.budget.time_limit); }
   // The clock's reading at the start of the search: counted work starts at 0
   // (the reading of the graph is not counted).
   int64_t clockStart() const { return clock.counting() ? 0 : startTime; }
   // The clock's reading at the end of the time limit.
-  int64_t limitEnd() const { return clockStart() + limitMicros(cfg.time_limit); }
+  int64_t limitEnd() const { return clockStart() + limitMicros(cfg.budget.time_limit); }
   // The clock's reading by which the engines beside the runs plan their shares
   // and the separator method its runs per set: the end of the time limit, or
   // under a run budget, where the clock counts work, the predicted end of the

@@ -110,7 +110,7 @@ class Engine {
 void Engine::consider(int side, int x, int y, int c) {
   const int lo = std::min(x, y), hi = std::max(x, y);
   if (lo < 1) return;
-  const double cost = flowScore(s_.cfg.flowEval, total_, lo, hi, c, static_cast<int>(minSide_));
+  const double cost = flowScore(static_cast<int>(s_.flowCfg.flowEval), total_, lo, hi, c, static_cast<int>(minSide_));
   if (cost < best_.cost || (cost == best_.cost && hi < best_.hi)) {
     best_.cost = cost;
     best_.hi = hi;
@@ -141,7 +141,7 @@ bool Engine::balancedSoFar() const { return 5 * static_cast<int64_t>(smallerSide
 double Engine::lowerBound(int c) const {
   const int hi = (total_ - c + 1) / 2, lo = (total_ - c) / 2;
   if (lo < 1) return kInf;
-  return flowScore(s_.cfg.flowEval, total_, lo, hi, c, 0);
+  return flowScore(static_cast<int>(s_.flowCfg.flowEval), total_, lo, hi, c, 0);
 }
 
 // The cut vertex of the given side to pierce, or -1 when none can be: stale
@@ -226,7 +226,7 @@ bool Engine::runPair() {
     evaluate();
     const int flow = pair_.inS() - pair_.outS();
     f_.lastFlow = flow;
-    if (flow > flowCap_ || (s_.cfg.flowEarlyGiveUp != 0 && 4 * flow > flowCap_ && !balancedSoFar())) {
+    if (flow > flowCap_ || (s_.flowEarlyGiveUp && 4 * flow > flowCap_ && !balancedSoFar())) {
       tooLarge_ = true;
       break;
     }

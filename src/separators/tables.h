@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/config.h"
 #include "core/graph.h"
 #include "core/stoptest.h"
 #include "core/utils.h"
 #include "core/workclock.h"
-#include "io/settings.h"
 
 namespace ranvik::detail {
 
@@ -63,11 +63,12 @@ int initializeNbNeighbors(const Graph& g, SeparatorTables& t, const int* list, i
 
 // What a separator engine reads from the search it works for, built by its
 // caller: the graph (whose neighbour arrays initializeNbNeighbors reorders), the
-// settings, the generator, the clock it charges its work to, the stop tests and
-// the shared tables.
+// settings of the separators and of the flow engine, the generator, the clock it
+// charges its work to, the stop tests and the shared tables.
 struct SeparatorEnv {
   const Graph& g;
-  const Settings& cfg;
+  const SeparatorSettings& cfg;
+  const FlowSettings& flowCfg;
   Rng& rng;
   WorkClock& clock;
   StopTest stop;
@@ -81,6 +82,9 @@ struct SeparatorEnv {
   // vertices. On a pendant-tree reduced graph a core vertex weighs its forest
   // too, so that the sides weigh what they hold in the whole graph.
   const int* weight = nullptr;
+  // A flow pair gives up at a quarter of its cap while its cuts stay unbalanced
+  // (the ablation switch -flow_full_cap clears it).
+  bool flowEarlyGiveUp = true;
 
   int rnd(int k) const { return rng.draw() % k; }
 };

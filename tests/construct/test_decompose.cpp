@@ -55,7 +55,7 @@ TEST(Separator, FlowEngineReachesKnownDepthsOrComesClose) {
   for (const SeparatorCase& c : separatorCases()) {
     Graph g = makeGraph(c.n, c.edges);
     Settings cfg = quick(0, 30);
-    cfg.flowMin = 0;  // every set goes to the flow engine
+    cfg.flow.flowMin = 0;  // every set goes to the flow engine
     RunResult r = run(g, cfg);
     EXPECT_GE(r.height, c.depth) << c.name;
     EXPECT_LE(r.height, c.depth + c.slack) << c.name;
@@ -69,9 +69,9 @@ namespace {
 // The flow engine's calls in a search of cfg's runs on g, with neither exact
 // search nor improvement; checks that a tree was recorded.
 int flowEngineCalls(const Graph& g, Settings cfg) {
-  cfg.useExact = 0;
-  cfg.searchEjectionsInCriticalBranch = 0;
-  cfg.pullUpIndependentSubtrees = 0;
+  cfg.methods.useExact = 0;
+  cfg.improvement.searchEjectionsInCriticalBranch = 0;
+  cfg.improvement.pullUpIndependentSubtrees = 0;
   Search s(g, cfg);
   runSearchQuietly(s);
   EXPECT_LE(s.bestHeight, g.n) << "a tree was recorded";
@@ -87,8 +87,8 @@ TEST(Separator, QuickFirstTreeGivesEverySetToTheFlowEngine) {
   Graph g = makeGraph(400, gridEdges(20, 20));
   auto flowCalls = [&](int runs, int flowMin, int useFlow) {
     Settings cfg = quick(0, runs);
-    cfg.flowMin = flowMin;
-    cfg.useFlow = useFlow;
+    cfg.flow.flowMin = flowMin;
+    cfg.methods.useFlow = useFlow;
     return flowEngineCalls(g, cfg);
   };
   const int quickTree = flowCalls(1, 100, 1), both = flowCalls(2, 100, 1);
@@ -98,9 +98,9 @@ TEST(Separator, QuickFirstTreeGivesEverySetToTheFlowEngine) {
   EXPECT_LT(flowCalls(1, 500, 1), 5) << "no quick tree below the threshold";
   // The quick tree, the run after it and the same seed: the same trees.
   Settings cfg = quick(0, 2);
-  cfg.flowMin = 100;
-  cfg.useExact = 0;
-  cfg.maxTimeSeparation = 1000;
+  cfg.flow.flowMin = 100;
+  cfg.methods.useExact = 0;
+  cfg.separators.maxTimeSeparation = 1000;
   Graph g1 = makeGraph(400, gridEdges(20, 20)), g2 = makeGraph(400, gridEdges(20, 20));
   RunResult a = run(g1, cfg), b = run(g2, cfg);
   EXPECT_EQ(a.solution, b.solution);
@@ -120,7 +120,7 @@ TEST(Separator, SmallGraphsGiveEveryOtherSeparatorRunToTheFlowEngine) {
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.flowSmall) + ", " + std::to_string(c.runs) + " runs");
     Settings cfg = quick(0, c.runs);
-    cfg.flowSmall = c.flowSmall;
+    cfg.flow.flowSmall = static_cast<FlowSmall>(c.flowSmall);
     const int calls = flowEngineCalls(g, cfg);
     if (c.flowUsed)
       EXPECT_GT(calls, 40);
@@ -129,7 +129,7 @@ TEST(Separator, SmallGraphsGiveEveryOtherSeparatorRunToTheFlowEngine) {
   }
   // A flow run's tree written by the driver is a valid elimination tree.
   Settings cfg = quick(0, 2);
-  cfg.flowSmall = 1;
+  cfg.flow.flowSmall = FlowSmall::all;
   Graph g1 = makeGraph(400, gridEdges(20, 20));
   expectValidSolution(g1, run(g1, cfg));
 }
@@ -151,9 +151,9 @@ TEST(Separator, FlowEngineSkipsTheSubtreeOfASetItGaveUpOn) {
   for (const Case& c : cases) {
     Graph g = makeGraph(c.n, c.edges);
     Settings cfg = quick(0, 1);
-    cfg.flowMin = 0;
-    cfg.searchEjectionsInCriticalBranch = 0;
-    cfg.pullUpIndependentSubtrees = 0;
+    cfg.flow.flowMin = 0;
+    cfg.improvement.searchEjectionsInCriticalBranch = 0;
+    cfg.improvement.pullUpIndependentSubtrees = 0;
     Search s(g, cfg);
     runSearchQuietly(s);
     EXPECT_FALSE(s.flowSkipped) << c.name << ": the flag is restored";
@@ -195,7 +195,7 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
   Graph g = makeGraph(25600, {});
   for (const Case& c : cases) {
     Settings cfg;
-    cfg.nbFlushes = c.nbFlushes;
+    cfg.separators.nbFlushes = c.nbFlushes;
     Search s(g, cfg);
     s.firstSeparatorTree = c.first;
     s.hurriedFirstTree = c.hurried;
@@ -219,7 +219,7 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
     EXPECT_EQ(flushStallPairs(s, c.k), c.expected) << c.k << " " << c.first << " " << c.hurried;
   }
   Settings noHurry;
-  noHurry.hurryFirstTree = 0;
+  noHurry.ablation.hurryFirstTree = 0;
   Search calm(g, noHurry);
   calm.firstSeparatorTree = true;
   EXPECT_EQ(flushStallPairs(calm, 25600), 0);
@@ -227,14 +227,14 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
   // the second is not (its sizing counts the flushes the first one spared).
   Graph grid = makeGraph(400, gridEdges(20, 20));
   Settings cfg = quick(0, 1);
-  cfg.useExact = 0;
-  cfg.useFlow = 0;
-  cfg.nbFlushes = 31;
+  cfg.methods.useExact = 0;
+  cfg.methods.useFlow = 0;
+  cfg.separators.nbFlushes = 31;
   Search one(grid, cfg);
   runSearchQuietly(one);
   EXPECT_TRUE(one.firstSeparatorTree);
   EXPECT_GT(one.flushNanosSpared, 0);
-  cfg.nb_runs = 2;
+  cfg.budget.nb_runs = 2;
   Search two(grid, cfg);
   runSearchQuietly(two);
   EXPECT_FALSE(two.firstSeparatorTree);
@@ -242,7 +242,7 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
   // On a graph with sets of at least 1024 vertices the parent's separator is
   // given back once the recursion is over.
   Graph large = makeGraph(1600, gridEdges(40, 40));
-  cfg.nb_runs = 1;
+  cfg.budget.nb_runs = 1;
   Search three(large, cfg);
   runSearchQuietly(three);
   EXPECT_LE(three.bestHeight, 1600);
@@ -262,16 +262,16 @@ TEST(Separator, RunsPerSetAreLoweredOnceOnVeryLargeGraphs) {
   for (const Case& c : cases) {
     Graph g = makeGraph(c.n, pathEdges(c.n));
     Settings cfg;
-    cfg.seed = 1;
-    cfg.nbRunsSeparation = 30;
-    cfg.nbFlushes = 3;
-    cfg.useFlow = 0;
+    cfg.budget.seed = 1;
+    cfg.separators.nbRunsSeparation = 30;
+    cfg.separators.nbFlushes = 3;
+    cfg.methods.useFlow = 0;
     Search s(g, cfg);
     allocAndInitializeDecomposition(s);
     std::vector<int> list = {10, 11, 12, 13, 14, 15, 16, 17}, marks(static_cast<size_t>(c.n), -1);
     for (int v : list) marks[v] = v;
     EXPECT_NE(decompose(s, list.data(), 8, marks.data(), c.depth, 100), nullptr);
     EXPECT_EQ(s.separationRuns, c.runsAfter) << c.n << " at depth " << c.depth;
-    EXPECT_EQ(s.cfg.nbRunsSeparation, 30);
+    EXPECT_EQ(s.cfg.separators.nbRunsSeparation, 30);
   }
 }

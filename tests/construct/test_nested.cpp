@@ -19,6 +19,7 @@
 #include "core/graph.h"
 #include "construct/nested.h"
 #include "io/settings.h"
+#include "io/stopsignal.h"
 
 using namespace ranvik::detail;
 

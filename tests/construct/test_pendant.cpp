@@ -17,6 +17,7 @@
 #include "construct/dfsforest.h"
 #include "fixtures.h"
 #include "construct/pendant.h"
+#include "cli/summary.h"
 #include "run/runner.h"
 #include "run/search.h"
 
@@ -129,10 +130,10 @@ TEST(PendantTrees, EveryTreeOfTheReducedGraphLiftsToOneNoHigher) {
     DfsForestWork work;
     const int dfsHeight = dfsForest(h, dfs.data(), work);
     Settings cfg;
-    cfg.seed = 3;
-    cfg.nb_runs = 6;
-    cfg.time_limit = 1000;
-    cfg.useExact = 0;
+    cfg.budget.seed = 3;
+    cfg.budget.nb_runs = 6;
+    cfg.budget.time_limit = 1000;
+    cfg.methods.useExact = 0;
     Search s(h, cfg);
     runSearchQuietly(s);
     ASSERT_LE(s.bestHeight, h.n);
@@ -195,27 +196,21 @@ TEST(PendantTrees, RunOnTheReducedGraphWritesATreeOfTheGraph) {
   for (int pendant : {1, 0}) {
     SCOPED_TRACE(pendant);
     Settings cfg;
-    cfg.seed = 2;
-    cfg.nb_runs = 2;
-    cfg.time_limit = 1000;
-    cfg.useExact = 0;
-    cfg.nbRunsSeparation = 2;
-    cfg.pendantTrees = pendant;
-    cfg.printSolution = 1;
-    std::FILE* out = std::tmpfile();
+    cfg.budget.seed = 2;
+    cfg.budget.nb_runs = 2;
+    cfg.budget.time_limit = 1000;
+    cfg.methods.useExact = 0;
+    cfg.separators.nbRunsSeparation = 2;
+    cfg.ablation.pendantTrees = pendant;
     std::FILE* sol = std::tmpfile();
-    RunOutputs io;
-    io.out = out;
-    io.solution = sol;
-    io.lastName = "g.gr";
-    const RunReport rep = runSearches(g, cfg, io);
+    const RunReport rep = runSearches(g, cfg, RunOutputs{});
+    ASSERT_TRUE(writeSolution(sol, g.n, rep.height, rep.parent));
     std::rewind(sol);
     std::string text;
     char buf[4096];
     size_t k;
     while ((k = std::fread(buf, 1, sizeof buf, sol)) > 0) text.append(buf, k);
     std::fclose(sol);
-    std::fclose(out);
     const CheckResult c = checkSolutionText(g, text);
     EXPECT_TRUE(c.valid) << c.violation;
     EXPECT_EQ(c.height, rep.height);
@@ -224,12 +219,8 @@ TEST(PendantTrees, RunOnTheReducedGraphWritesATreeOfTheGraph) {
   }
   // A run budget of 0 builds nothing: no tree, in the graph's terms.
   Settings none;
-  none.nb_runs = 0;
-  std::FILE* out = std::tmpfile();
-  RunOutputs io;
-  io.out = out;
-  const RunReport rep = runSearches(g, none, io);
-  std::fclose(out);
+  none.budget.nb_runs = 0;
+  const RunReport rep = runSearches(g, none, RunOutputs{});
   EXPECT_EQ(rep.height, g.n + 1);
   EXPECT_EQ(rep.counts.hdec, g.n + 1);
 }

@@ -136,10 +136,10 @@ TEST(Annealing, SearchGivesItTurnsOnSmallGraphsOnly) {
     SCOPED_TRACE(c.name);
     const Graph g = makeGraph(c.n, c.edges);
     Settings cfg;
-    cfg.nb_runs = 4;
-    cfg.time_limit = 20;
-    cfg.seed = 5;
-    cfg.annealShare = c.share;
+    cfg.budget.nb_runs = 4;
+    cfg.budget.time_limit = 20;
+    cfg.budget.seed = 5;
+    cfg.annealing.annealShare = c.share;
     Search s(g, cfg);
     runSearchQuietly(s);
     EXPECT_EQ(s.anneal.moves() > 0, c.used);
@@ -153,9 +153,9 @@ TEST(Annealing, SearchGivesItTurnsOnSmallGraphsOnly) {
   // nature of) the annealing is off: runs within a budget are reproducible.
   const Graph g = makeGraph(121, gridEdges(11, 11));
   Settings cfg;
-  cfg.nb_runs = 4;
-  cfg.seed = 5;
-  cfg.useExact = 0;
+  cfg.budget.nb_runs = 4;
+  cfg.budget.seed = 5;
+  cfg.methods.useExact = 0;
   Search s(g, cfg);
   runSearchQuietly(s);
   EXPECT_EQ(s.anneal.moves(), 0);

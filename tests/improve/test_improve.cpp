@@ -18,7 +18,7 @@ using namespace ranvik::detail;
 namespace {
 
 Settings withTimeLimit(Settings cfg, int seconds) {
-  cfg.time_limit = seconds;
+  cfg.budget.time_limit = seconds;
   return cfg;
 }
 
@@ -41,11 +41,11 @@ struct Bed {
       : g(makeGraph(n, edges)), cfg(withTimeLimit(settings, timeLimit)), nodes(static_cast<size_t>(n)),
         bestHeight(n + 1),
         s{g,
-          cfg,
+          cfg.improvement,
           nodes.data(),
           imp,
           clock,
-          StopTest(stopFlag, processorClock(), cfg.time_limit, bestHeight, g.n),
+          StopTest(stopFlag, processorClock(), cfg.budget.time_limit, bestHeight, g.n),
           ejections,
           [this](Node* root) {
             if (offered) offered(root);
@@ -388,8 +388,8 @@ TEST(Improve, RandomTreesStayValidAndNeverGrow) {
     }
     Settings cfg;
     const int variant = trial % 5;
-    if (variant == 1) cfg.pullUpIndependentSubtrees = 0;
-    if (variant == 2) cfg.searchEjectionsInCriticalBranch = 0;
+    if (variant == 1) cfg.improvement.pullUpIndependentSubtrees = 0;
+    if (variant == 2) cfg.improvement.searchEjectionsInCriticalBranch = 0;
     Bed b(n, edges, cfg, variant == 3 ? 0 : 10);  // with 0 s, the first time test stops everything
     ImproveContext& s = b.s;
     Recorder rec;

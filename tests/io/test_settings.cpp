@@ -100,33 +100,33 @@ TEST(CommandLine, NoArgumentsGivesTheDefaults) {
   EXPECT_EQ(p.cl.input, nullptr);
   EXPECT_EQ(p.cl.fileSolution, nullptr);
   EXPECT_EQ(p.cl.last_name, "");
-  EXPECT_EQ(s.seed, kDefaultSeed);
-  EXPECT_EQ(s.nb_runs, 100000);
-  EXPECT_EQ(s.time_limit, 30);
-  EXPECT_EQ(s.algo, 2);
-  EXPECT_EQ(s.noSwapsInFirstRuns, 0);
-  EXPECT_EQ(s.timeWithNoSwaps, 50);
-  EXPECT_EQ(s.depthThreshold, 1);
-  EXPECT_EQ(s.trace, 0);
-  EXPECT_EQ(s.printSolution, 0);
-  EXPECT_EQ(s.printResult, 1);
-  EXPECT_EQ(s.searchEjectionsInCriticalBranch, 1);
-  EXPECT_EQ(s.pullUpIndependentSubtrees, 1);
-  EXPECT_EQ(s.maxMakeEjectionsRestarts, 10);
-  EXPECT_EQ(s.maxEjections, 5);
-  EXPECT_EQ(s.maxEjectionsSearches, 11111);
-  EXPECT_EQ(s.nbRunsSeparation, 30);
-  EXPECT_EQ(s.maxTimeSeparation, 30);
-  EXPECT_EQ(s.nbFlushes, 101);
-  EXPECT_EQ(s.ratioMin, 5);
-  EXPECT_EQ(s.ratioMax, 55);
-  EXPECT_EQ(s.perForceChoiceNotInC, -1);
-  EXPECT_EQ(s.perChooseInCAtRandom, 1);
-  EXPECT_EQ(s.modeEvalSeparator, 2);
-  EXPECT_DOUBLE_EQ(s.coeffHeightNbEdges, 2.0);
-  EXPECT_EQ(s.separatorJustMemoSizeMin, 10000);
-  EXPECT_EQ(s.maxMemory, 64);
-  EXPECT_EQ(s.maxDepthGreedy, 777);
+  EXPECT_EQ(s.budget.seed, kDefaultSeed);
+  EXPECT_EQ(s.budget.nb_runs, 100000);
+  EXPECT_EQ(s.budget.time_limit, 30);
+  EXPECT_EQ(s.methods.algo, BuildMethod::hybrid);
+  EXPECT_EQ(s.methods.noSwapsInFirstRuns, 0);
+  EXPECT_EQ(s.limits.timeWithNoSwaps, 50);
+  EXPECT_EQ(s.separators.depthThreshold, 1);
+  EXPECT_FALSE(p.cl.trace);
+  EXPECT_FALSE(p.cl.printSolution);
+  EXPECT_FALSE(p.cl.progress);
+  EXPECT_EQ(s.improvement.searchEjectionsInCriticalBranch, 1);
+  EXPECT_EQ(s.improvement.pullUpIndependentSubtrees, 1);
+  EXPECT_EQ(s.improvement.maxMakeEjectionsRestarts, 10);
+  EXPECT_EQ(s.improvement.maxEjections, 5);
+  EXPECT_EQ(s.improvement.maxEjectionsSearches, 11111);
+  EXPECT_EQ(s.separators.nbRunsSeparation, 30);
+  EXPECT_EQ(s.separators.maxTimeSeparation, 30);
+  EXPECT_EQ(s.separators.nbFlushes, 101);
+  EXPECT_EQ(s.separators.ratioMin, 5);
+  EXPECT_EQ(s.separators.ratioMax, 55);
+  EXPECT_EQ(s.separators.perForceChoiceNotInC, -1);
+  EXPECT_EQ(s.separators.perChooseInCAtRandom, 1);
+  EXPECT_EQ(s.separators.modeEvalSeparator, 2);
+  EXPECT_DOUBLE_EQ(s.separators.coeffHeightNbEdges, 2.0);
+  EXPECT_EQ(s.separators.separatorJustMemoSizeMin, 10000);
+  EXPECT_EQ(s.limits.maxMemory, 64);
+  EXPECT_EQ(s.limits.maxDepthGreedy, 777);
 }
 
 TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
@@ -136,117 +136,115 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
     Check check;
   };
   const std::vector<Case> cases = {
-      {{"-runs", "50"}, [](const Settings& s) { EXPECT_EQ(s.nb_runs, 50); }},
-      {{"-time", "7"}, [](const Settings& s) { EXPECT_EQ(s.time_limit, 7); }},
+      {{"-runs", "50"}, [](const Settings& s) { EXPECT_EQ(s.budget.nb_runs, 50); }},
+      {{"-time", "7"}, [](const Settings& s) { EXPECT_EQ(s.budget.time_limit, 7); }},
       // Time limits in decimal seconds, to the microsecond; negative ones as before.
-      {{"-time", "0.5"}, [](const Settings& s) { EXPECT_EQ(s.time_limit, 0.5); }},
-      {{"-time", "2.25"}, [](const Settings& s) { EXPECT_EQ(s.time_limit, 2.25); }},
-      {{"-time", ".000001"}, [](const Settings& s) { EXPECT_EQ(s.time_limit, 1e-6); }},
-      {{"-time", "+3."}, [](const Settings& s) { EXPECT_EQ(s.time_limit, 3); }},
-      {{"-time", "-1"}, [](const Settings& s) { EXPECT_EQ(s.time_limit, -1); }},
-      {{"-time", "99999999999"}, [](const Settings& s) { EXPECT_EQ(s.time_limit, 99999999999.0); }},
+      {{"-time", "0.5"}, [](const Settings& s) { EXPECT_EQ(s.budget.time_limit, 0.5); }},
+      {{"-time", "2.25"}, [](const Settings& s) { EXPECT_EQ(s.budget.time_limit, 2.25); }},
+      {{"-time", ".000001"}, [](const Settings& s) { EXPECT_EQ(s.budget.time_limit, 1e-6); }},
+      {{"-time", "+3."}, [](const Settings& s) { EXPECT_EQ(s.budget.time_limit, 3); }},
+      {{"-time", "-1"}, [](const Settings& s) { EXPECT_EQ(s.budget.time_limit, -1); }},
+      {{"-time", "99999999999"}, [](const Settings& s) { EXPECT_EQ(s.budget.time_limit, 99999999999.0); }},
       {{"-wall", "1.5"},
        [](const Settings& s) {
-         EXPECT_EQ(s.wall_limit, 1.5);
-         EXPECT_EQ(s.time_limit, 30);
+         EXPECT_EQ(s.budget.wall_limit, 1.5);
+         EXPECT_EQ(s.budget.time_limit, 30);
        }},
-      {{"-wall", "2", "-wall", "0"}, [](const Settings& s) { EXPECT_EQ(s.wall_limit, 0); }},
+      {{"-wall", "2", "-wall", "0"}, [](const Settings& s) { EXPECT_EQ(s.budget.wall_limit, 0); }},
       {{"-auto"},
        [](const Settings& s) {
-         EXPECT_EQ(s.noSwapsInFirstRuns, 1);
-         EXPECT_EQ(s.nb_runs, 10000);
+         EXPECT_EQ(s.methods.noSwapsInFirstRuns, 1);
+         EXPECT_EQ(s.budget.nb_runs, 10000);
        }},
       {{"-auto", "-runs", "50"},
        [](const Settings& s) {
-         EXPECT_EQ(s.nb_runs, 50);
-         EXPECT_EQ(s.noSwapsInFirstRuns, 1);
+         EXPECT_EQ(s.budget.nb_runs, 50);
+         EXPECT_EQ(s.methods.noSwapsInFirstRuns, 1);
        }},
-      {{"-runs", "50", "-auto"}, [](const Settings& s) { EXPECT_EQ(s.nb_runs, 10000); }},
-      {{"-trace"}, [](const Settings& s) { EXPECT_EQ(s.trace, 1); }},
+      {{"-runs", "50", "-auto"}, [](const Settings& s) { EXPECT_EQ(s.budget.nb_runs, 10000); }},
       {{"-no_improve"},
        [](const Settings& s) {
-         EXPECT_EQ(s.searchEjectionsInCriticalBranch, 0);
-         EXPECT_EQ(s.pullUpIndependentSubtrees, 0);
+         EXPECT_EQ(s.improvement.searchEjectionsInCriticalBranch, 0);
+         EXPECT_EQ(s.improvement.pullUpIndependentSubtrees, 0);
        }},
       {{"-no_pullup"},
        [](const Settings& s) {
-         EXPECT_EQ(s.searchEjectionsInCriticalBranch, 1);
-         EXPECT_EQ(s.pullUpIndependentSubtrees, 0);
+         EXPECT_EQ(s.improvement.searchEjectionsInCriticalBranch, 1);
+         EXPECT_EQ(s.improvement.pullUpIndependentSubtrees, 0);
        }},
       {{"-no_swaps"},
        [](const Settings& s) {
-         EXPECT_EQ(s.searchEjectionsInCriticalBranch, 0);
-         EXPECT_EQ(s.pullUpIndependentSubtrees, 1);
+         EXPECT_EQ(s.improvement.searchEjectionsInCriticalBranch, 0);
+         EXPECT_EQ(s.improvement.pullUpIndependentSubtrees, 1);
        }},
-      {{"-sep_runs", "1"}, [](const Settings& s) { EXPECT_EQ(s.nbRunsSeparation, 1); }},
-      {{"-max_time_sep", "0"}, [](const Settings& s) { EXPECT_EQ(s.maxTimeSeparation, 0); }},
-      {{"-per_choice_AB", "40"}, [](const Settings& s) { EXPECT_EQ(s.perForceChoiceNotInC, 40); }},
-      {{"-per_choice_AB", "-1"}, [](const Settings& s) { EXPECT_EQ(s.perForceChoiceNotInC, -1); }},
-      {{"-per_chrand_C", "0"}, [](const Settings& s) { EXPECT_EQ(s.perChooseInCAtRandom, 0); }},
-      {{"-flushes", "1"}, [](const Settings& s) { EXPECT_EQ(s.nbFlushes, 1); }},
+      {{"-sep_runs", "1"}, [](const Settings& s) { EXPECT_EQ(s.separators.nbRunsSeparation, 1); }},
+      {{"-max_time_sep", "0"}, [](const Settings& s) { EXPECT_EQ(s.separators.maxTimeSeparation, 0); }},
+      {{"-per_choice_AB", "40"}, [](const Settings& s) { EXPECT_EQ(s.separators.perForceChoiceNotInC, 40); }},
+      {{"-per_choice_AB", "-1"}, [](const Settings& s) { EXPECT_EQ(s.separators.perForceChoiceNotInC, -1); }},
+      {{"-per_chrand_C", "0"}, [](const Settings& s) { EXPECT_EQ(s.separators.perChooseInCAtRandom, 0); }},
+      {{"-flushes", "1"}, [](const Settings& s) { EXPECT_EQ(s.separators.nbFlushes, 1); }},
       {{"-ratios", "10", "60"},
        [](const Settings& s) {
-         EXPECT_EQ(s.ratioMin, 10);
-         EXPECT_EQ(s.ratioMax, 60);
+         EXPECT_EQ(s.separators.ratioMin, 10);
+         EXPECT_EQ(s.separators.ratioMax, 60);
        }},
       {{"-ratios", "1", "99"},
        [](const Settings& s) {
-         EXPECT_EQ(s.ratioMin, 1);
-         EXPECT_EQ(s.ratioMax, 99);
+         EXPECT_EQ(s.separators.ratioMin, 1);
+         EXPECT_EQ(s.separators.ratioMax, 99);
        }},
       {{"-ratios", "99", "99"},
        [](const Settings& s) {
-         EXPECT_EQ(s.ratioMin, 99);
-         EXPECT_EQ(s.ratioMax, 99);
+         EXPECT_EQ(s.separators.ratioMin, 99);
+         EXPECT_EQ(s.separators.ratioMax, 99);
        }},
-      {{"-threshold", "0"}, [](const Settings& s) { EXPECT_EQ(s.depthThreshold, 0); }},
-      {{"-eval", "3"}, [](const Settings& s) { EXPECT_EQ(s.modeEvalSeparator, 3); }},
+      {{"-threshold", "0"}, [](const Settings& s) { EXPECT_EQ(s.separators.depthThreshold, 0); }},
+      {{"-eval", "3"}, [](const Settings& s) { EXPECT_EQ(s.separators.modeEvalSeparator, 3); }},
       {{"-tree_height_eval", "250"},
        [](const Settings& s) {
-         EXPECT_EQ(s.modeEvalSeparator, 1);
-         EXPECT_DOUBLE_EQ(s.coeffHeightNbEdges, 2.5);
+         EXPECT_EQ(s.separators.modeEvalSeparator, 1);
+         EXPECT_DOUBLE_EQ(s.separators.coeffHeightNbEdges, 2.5);
        }},
       {{"-tree_height_eval", "250", "-eval", "3"},
        [](const Settings& s) {
-         EXPECT_EQ(s.modeEvalSeparator, 3);
-         EXPECT_DOUBLE_EQ(s.coeffHeightNbEdges, 2.5);
+         EXPECT_EQ(s.separators.modeEvalSeparator, 3);
+         EXPECT_DOUBLE_EQ(s.separators.coeffHeightNbEdges, 2.5);
        }},
-      {{"-greedy"}, [](const Settings& s) { EXPECT_EQ(s.algo, 1); }},
-      {{"-greedy", "-separe"}, [](const Settings& s) { EXPECT_EQ(s.algo, 0); }},
-      {{"-separe", "-greedy"}, [](const Settings& s) { EXPECT_EQ(s.algo, 1); }},
-      {{"-greedy", "-hybrid"}, [](const Settings& s) { EXPECT_EQ(s.algo, 2); }},
-      {{"-hybrid", "-separe"}, [](const Settings& s) { EXPECT_EQ(s.algo, 0); }},
-      {{"-runs", "+12", "-runs", "-4"}, [](const Settings& s) { EXPECT_EQ(s.nb_runs, -4); }},
-      {{"-no_solution"}, [](const Settings& s) { EXPECT_EQ(s.printSolution, 0); }},
-      {{"-threads", "0"}, [](const Settings& s) { EXPECT_EQ(s.threads, 0); }},
-      {{"-threads", "8", "-threads", "1024"}, [](const Settings& s) { EXPECT_EQ(s.threads, 1024); }},
-      {{"-progress"}, [](const Settings& s) { EXPECT_EQ(s.progress, 1); }},
+      {{"-greedy"}, [](const Settings& s) { EXPECT_EQ(s.methods.algo, BuildMethod::greedy); }},
+      {{"-greedy", "-separe"}, [](const Settings& s) { EXPECT_EQ(s.methods.algo, BuildMethod::separators); }},
+      {{"-separe", "-greedy"}, [](const Settings& s) { EXPECT_EQ(s.methods.algo, BuildMethod::greedy); }},
+      {{"-greedy", "-hybrid"}, [](const Settings& s) { EXPECT_EQ(s.methods.algo, BuildMethod::hybrid); }},
+      {{"-hybrid", "-separe"}, [](const Settings& s) { EXPECT_EQ(s.methods.algo, BuildMethod::separators); }},
+      {{"-runs", "+12", "-runs", "-4"}, [](const Settings& s) { EXPECT_EQ(s.budget.nb_runs, -4); }},
+      {{"-threads", "0"}, [](const Settings& s) { EXPECT_EQ(s.budget.threads, 0); }},
+      {{"-threads", "8", "-threads", "1024"}, [](const Settings& s) { EXPECT_EQ(s.budget.threads, 1024); }},
       {{"-flow_min", "0"},
        [](const Settings& s) {
-         EXPECT_EQ(s.flowMin, 0);
-         EXPECT_EQ(s.useFlow, 1);
+         EXPECT_EQ(s.flow.flowMin, 0);
+         EXPECT_EQ(s.methods.useFlow, 1);
        }},
       {{"-no_flow", "-flow_min", "50"},
        [](const Settings& s) {
-         EXPECT_EQ(s.flowMin, 50);
-         EXPECT_EQ(s.useFlow, 0);
+         EXPECT_EQ(s.flow.flowMin, 50);
+         EXPECT_EQ(s.methods.useFlow, 0);
        }},
-      {{"-flow_eval", "0"}, [](const Settings& s) { EXPECT_EQ(s.flowEval, 0); }},
-      {{"-flow_small", "0", "-flow_small", "1"}, [](const Settings& s) { EXPECT_EQ(s.flowSmall, 1); }},
-      {{"-anneal", "0"}, [](const Settings& s) { EXPECT_EQ(s.annealShare, 0); }},
-      {{"-anneal", "90"}, [](const Settings& s) { EXPECT_EQ(s.annealShare, 90); }},
-      {{"-anneal_max", "1000"}, [](const Settings& s) { EXPECT_EQ(s.annealMaxVertices, 1000); }},
-      {{"-anneal_walk", "1000"}, [](const Settings& s) { EXPECT_EQ(s.annealWalkMax, 1000); }},
+      {{"-flow_eval", "0"}, [](const Settings& s) { EXPECT_EQ(s.flow.flowEval, FlowScore::ratio); }},
+      {{"-flow_small", "0", "-flow_small", "1"},
+       [](const Settings& s) { EXPECT_EQ(s.flow.flowSmall, FlowSmall::all); }},
+      {{"-anneal", "0"}, [](const Settings& s) { EXPECT_EQ(s.annealing.annealShare, 0); }},
+      {{"-anneal", "90"}, [](const Settings& s) { EXPECT_EQ(s.annealing.annealShare, 90); }},
+      {{"-anneal_max", "1000"}, [](const Settings& s) { EXPECT_EQ(s.annealing.annealMaxVertices, 1000); }},
+      {{"-anneal_walk", "1000"}, [](const Settings& s) { EXPECT_EQ(s.annealing.annealWalkMax, 1000); }},
       {{"-flow_full_cap", "-no_hurry", "-no_pendant", "-no_top_chain", "-exact_keep_share", "-anneal_full_walks",
         "-anneal_keep_share"},
        [](const Settings& s) {
-         EXPECT_EQ(s.flowEarlyGiveUp, 0);
-         EXPECT_EQ(s.hurryFirstTree, 0);
-         EXPECT_EQ(s.pendantTrees, 0);
-         EXPECT_EQ(s.topChainExact, 0);
-         EXPECT_EQ(s.bottomUpYields, 0);
-         EXPECT_EQ(s.annealShortWalks, 0);
-         EXPECT_EQ(s.annealLends, 0);
+         EXPECT_EQ(s.ablation.flowEarlyGiveUp, 0);
+         EXPECT_EQ(s.ablation.hurryFirstTree, 0);
+         EXPECT_EQ(s.ablation.pendantTrees, 0);
+         EXPECT_EQ(s.ablation.topChainExact, 0);
+         EXPECT_EQ(s.ablation.bottomUpYields, 0);
+         EXPECT_EQ(s.ablation.annealShortWalks, 0);
+         EXPECT_EQ(s.ablation.annealLends, 0);
        }},
   };
   for (const auto& c : cases) {
@@ -260,16 +258,42 @@ TEST(CommandLine, OptionsSetTheirSettingsLaterOnesWin) {
   }
 }
 
+// The output switches set the program's outputs, not the settings of the engines.
+TEST(CommandLine, OutputSwitchesSetTheProgramsOutputs) {
+  struct Case {
+    std::vector<std::string> words;
+    bool trace, printSolution, progress;
+  };
+  const std::vector<Case> cases = {
+      {{"-trace"}, true, false, false},
+      {{"-progress"}, false, false, true},
+      {{"-no_solution"}, false, false, false},
+      {{"-trace", "-progress", "-no_solution"}, true, false, true},
+  };
+  Parsed none;
+  parse(none, {});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(join(c.words));
+    Parsed p;
+    parse(p, c.words);
+    EXPECT_EQ(p.cl.exitStatus, -1);
+    EXPECT_EQ(p.cl.trace, c.trace);
+    EXPECT_EQ(p.cl.printSolution, c.printSolution);
+    EXPECT_EQ(p.cl.progress, c.progress);
+    EXPECT_TRUE(p.cl.settings == none.cl.settings);
+  }
+}
+
 TEST(CommandLine, SeedFollowsTheLastS) {
   Parsed a, b, c, d;
   parse(a, {"-s", "5", "-s", "9"});
   parse(b, {"-s", "9"});
   parse(c, {"-s", "5"});
   parse(d, {"-s", "0"});
-  EXPECT_EQ(a.cl.settings.seed, b.cl.settings.seed);
-  EXPECT_NE(a.cl.settings.seed, c.cl.settings.seed);
-  EXPECT_NE(b.cl.settings.seed, kDefaultSeed);
-  EXPECT_NE(d.cl.settings.seed, kDefaultSeed);
+  EXPECT_EQ(a.cl.settings.budget.seed, b.cl.settings.budget.seed);
+  EXPECT_NE(a.cl.settings.budget.seed, c.cl.settings.budget.seed);
+  EXPECT_NE(b.cl.settings.budget.seed, kDefaultSeed);
+  EXPECT_NE(d.cl.settings.budget.seed, kDefaultSeed);
 }
 
 TEST(CommandLine, BadWordsPrintTheUsageAndEndWithStatusTwo) {
@@ -376,7 +400,7 @@ TEST(CommandLine, MessagesNameTheFaultAndQuoteTheWordSafely) {
   Parsed p;
   parse(p, {"-runs", "2147483647", "-s", "-2147483648"});
   EXPECT_EQ(p.cl.exitStatus, -1);
-  EXPECT_EQ(p.cl.settings.nb_runs, 2147483647);
+  EXPECT_EQ(p.cl.settings.budget.nb_runs, 2147483647);
 }
 
 // --help and --help-all print their listing on out and end with status 0 before
@@ -528,7 +552,7 @@ TEST(CommandLine, ShownDefaultsAreTheDefaults) {
     parse(p, words);
     EXPECT_EQ(p.cl.exitStatus, -1);
     Settings got = p.cl.settings;
-    got.countWork = 0;  // a run budget given, even the default one, counts work
+    got.budget.countWork = false;  // a run budget given, even the default one, counts work
     EXPECT_TRUE(got == none.cl.settings) << join(words);
     checked++;
   }
@@ -577,7 +601,7 @@ TEST(CommandLine, SolutionToStandardOutput) {
     EXPECT_EQ(p.err, "");
     EXPECT_TRUE(p.cl.solutionToStdout);
     EXPECT_EQ(p.cl.fileSolution, stdout);
-    EXPECT_EQ(p.cl.settings.printSolution, 1);
+    EXPECT_TRUE(p.cl.printSolution);
   }
   // A later file replaces standard output without closing it.
   Parsed p;
@@ -596,7 +620,7 @@ TEST_F(CommandLineFiles, UnreadableInputFile) {
   EXPECT_EQ(p.cl.exitStatus, 1);
   EXPECT_EQ(p.out, "unable to open file " + name + "\n" + kUsage + "\n");
   EXPECT_EQ(p.cl.input, nullptr);
-  EXPECT_EQ(p.cl.settings.trace, 0);  // nothing after the fault is read
+  EXPECT_FALSE(p.cl.trace);  // nothing after the fault is read
 }
 
 TEST_F(CommandLineFiles, UnwritableSolutionFile) {
@@ -616,7 +640,7 @@ TEST_F(CommandLineFiles, SolutionFileIsOpenedAtOnceButNotEmptied) {
     Parsed p;
     parse(p, {"-save_solution", sol});
     EXPECT_EQ(p.cl.exitStatus, -1);
-    EXPECT_EQ(p.cl.settings.printSolution, 1);
+    EXPECT_TRUE(p.cl.printSolution);
     EXPECT_EQ(p.cl.solution_name, sol);
     ASSERT_NE(p.cl.fileSolution, nullptr);
   }
@@ -714,7 +738,7 @@ TEST_F(CommandLineFiles, OrderAndDrawingFilesAreOpenedAtOnce) {
       EXPECT_EQ(p.out, "Output abandoned :: unable to open file " + absent + "\n" + kUsage + "\n");
       EXPECT_EQ(p.err, "ranvik: cannot open '" + absent + "' for writing\n");
       EXPECT_EQ(o.file(p.cl), nullptr);
-      EXPECT_EQ(p.cl.settings.trace, 0);
+      EXPECT_FALSE(p.cl.trace);
     }
     {
       Parsed p;
@@ -832,7 +856,7 @@ TEST_F(CommandLineFiles, SolutionFileThatIsStandardOutputIsStandardOutput) {
     EXPECT_EQ(p.err, "");
     EXPECT_EQ(p.cl.solutionToStdout, c.toStdout);
     EXPECT_EQ(p.cl.fileSolution == stdout, c.toStdout);
-    EXPECT_EQ(p.cl.settings.printSolution, 1);
+    EXPECT_TRUE(p.cl.printSolution);
   }
 }
 

@@ -24,7 +24,7 @@ TEST(Hybrid, DropsGreedyRunsThatCannotSucceed) {
   // Without the exact search, which would stop at the first tree (see below).
   Graph g = makeGraph(781, cliqueEdges(781), false);
   Settings cfg = quick(2, 10);
-  cfg.useExact = 0;
+  cfg.methods.useExact = 0;
   RunResult r = run(g, cfg);
   EXPECT_NE(r.summary.find("runs=7/10 "), std::string::npos) << r.summary;
   EXPECT_EQ(r.height, 781);
@@ -39,9 +39,9 @@ TEST(Hybrid, GreedyRunBeforeAnyTreeEndsAtAQuarterOfTheLimit) {
   Graph g = makeGraph(100, gridEdges(10, 10));
   for (int hurry : {1, 0}) {
     Settings cfg = quick(2, 4);
-    cfg.time_limit = 100;
-    cfg.useExact = 0;
-    cfg.hurryFirstTree = hurry;
+    cfg.budget.time_limit = 100;
+    cfg.methods.useExact = 0;
+    cfg.ablation.hurryFirstTree = hurry;
     Search s(g, cfg);
     s.startTime = processorClock() - 40 * 1000000LL;
     runSearchQuietly(s);
@@ -59,8 +59,8 @@ TEST(Hybrid, TimeLimitZeroStartsNoRun) {
   for (int algo : {2, 0, 1}) {
     SCOPED_TRACE(algo);
     Settings cfg = quick(algo, 10);
-    cfg.maxDepthGreedy = 2;
-    cfg.time_limit = 0;
+    cfg.limits.maxDepthGreedy = 2;
+    cfg.budget.time_limit = 0;
     RunResult r = run(g, cfg);
     // A time limit of 0 starts nothing, whatever the method.
     EXPECT_NE(r.summary.find("runs=0/0 "), std::string::npos) << r.summary;
@@ -79,14 +79,14 @@ TEST(Driver, StopsWhenTheTreeMeetsTheLowerBound) {
   // A small graph solved exactly: the optimum, proven, within a budget of many runs.
   Graph grid = makeGraph(20, gridEdges(4, 5));
   Settings cfg = quick(0, 100000);
-  cfg.time_limit = 1000;
+  cfg.budget.time_limit = 1000;
   r = run(grid, cfg);
   EXPECT_EQ(r.height, 8);
   EXPECT_NE(r.summary.find("  lb=8\n"), std::string::npos) << r.summary;
   EXPECT_EQ(r.summary.find("/100000 "), std::string::npos) << r.summary;
   expectValidSolution(grid, r);
-  cfg.useExact = 0;
-  cfg.nb_runs = 3;
+  cfg.methods.useExact = 0;
+  cfg.budget.nb_runs = 3;
   r = run(grid, cfg);
   EXPECT_NE(r.summary.find("runs=3/3 "), std::string::npos) << r.summary;
 }
@@ -132,7 +132,7 @@ TEST(RandomGraphs, EverySolutionIsValid) {
       // The exact search has tests of its own and would take most of the time
       // here; it stays on for the smaller graphs, whose trees it may write.
       Settings cfg = quick(algo, 8);
-      if (n > 80) cfg.useExact = 0;
+      if (n > 80) cfg.methods.useExact = 0;
       RunResult r = run(g, cfg);
       expectValidSolution(g, r);
     }
@@ -144,9 +144,9 @@ TEST(Driver, NoRunWithoutTimeOrBudget) {
   for (bool byTime : {true, false}) {
     Settings cfg = quick(0, 100);
     if (byTime)
-      cfg.time_limit = 0;
+      cfg.budget.time_limit = 0;
     else
-      cfg.nb_runs = 0;
+      cfg.budget.nb_runs = 0;
     RunResult r = run(g, cfg);
     EXPECT_EQ(r.summary, "g.gr 6 6   runs=0/0   calls=0+0+0   h=7    0.00s + 0.00s   hdec=7  mode=-1  lb=3\n");
     ASSERT_EQ(r.solution.size(), 1u);
@@ -163,7 +163,7 @@ TEST(Driver, ForestWhenTheTimeRanOutBeforeAnyRun) {
   for (int algo : {2, 0, 1}) {
     SCOPED_TRACE(algo);
     Settings cfg = quick(algo, 10);
-    cfg.time_limit = 2;
+    cfg.budget.time_limit = 2;
     Search s(g, cfg);
     s.startTime = processorClock() - 5 * 1000000LL;
     runSearchQuietly(s);
@@ -204,9 +204,9 @@ TEST(Driver, BudgetGivesTheSameTreeUnderAnyTimeLimitNotReached) {
     for (int i = 0; i < 2; i++) {
       Graph g = makeGraph(c.n, c.edges);
       Settings cfg = quick(2, c.runs);
-      cfg.countWork = 1;
-      cfg.time_limit = i == 0 ? 1 : 1000;
-      cfg.maxTimeSeparation = 1000;
+      cfg.budget.countWork = 1;
+      cfg.budget.time_limit = i == 0 ? 1 : 1000;
+      cfg.separators.maxTimeSeparation = 1000;
       Search s(g, cfg);
       s.startTime = processorClock() + 100000 * 1000000LL;
       runSearchQuietly(s);
@@ -250,9 +250,9 @@ TEST(Driver, SameSeedSameOutput) {
   for (int algo : {0, 1, 2}) {
     SCOPED_TRACE(algo);
     Settings cfg = quick(algo, 10);
-    cfg.time_limit = 1000;
-    cfg.maxTimeSeparation = 1000;
-    cfg.countWork = 1;
+    cfg.budget.time_limit = 1000;
+    cfg.separators.maxTimeSeparation = 1000;
+    cfg.budget.countWork = 1;
     // A search reorders the neighbour arrays of its graph: each run gets its own copy.
     Graph g1 = makeGraph(60, randomEdges(60, 150, 3)), g2 = makeGraph(60, randomEdges(60, 150, 3));
     RunResult a = run(g1, cfg);
@@ -273,8 +273,8 @@ TEST(Hybrid, EndsWithATreeWhateverItsBudget) {
   for (int algo : {2, 1}) {
     SCOPED_TRACE(algo);
     Settings cfg = quick(algo, 1);
-    cfg.maxDepthGreedy = 2;
-    cfg.useExact = 0;
+    cfg.limits.maxDepthGreedy = 2;
+    cfg.methods.useExact = 0;
     RunResult r = run(g, cfg);
     if (algo == 2) {
       EXPECT_NE(r.summary.find("runs=1/2 "), std::string::npos) << r.summary;
@@ -294,9 +294,9 @@ TEST(Driver, WithoutImprovementTheBestTreeIsABuiltOne) {
   Graph trees = makeGraph(255, binary), random = makeGraph(90, randomEdges(90, 135, 5));
   for (const Graph* g : {&trees, &random}) {
     Settings cfg = quick(2, 20);
-    cfg.countWork = 1;
-    cfg.searchEjectionsInCriticalBranch = 0;
-    cfg.pullUpIndependentSubtrees = 0;
+    cfg.budget.countWork = 1;
+    cfg.improvement.searchEjectionsInCriticalBranch = 0;
+    cfg.improvement.pullUpIndependentSubtrees = 0;
     RunResult r = run(*g, cfg);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.summary, m, std::regex(" h=([0-9]+) .* hdec=([0-9]+) "))) << r.summary;
@@ -308,9 +308,9 @@ TEST(Driver, WithoutImprovementTheBestTreeIsABuiltOne) {
 TEST(Driver, TwoPhaseSearchImprovesOnlyAfterTheSwitch) {
   Graph g = makeGraph(40, randomEdges(40, 90, 5));
   Settings cfg = quick(0, 20);
-  cfg.noSwapsInFirstRuns = 1;
-  cfg.useExact = 0;      // its proof of optimality would end the runs early
-  cfg.time_limit = 100;  // the switch comes after 50 s: never within 20 runs
+  cfg.methods.noSwapsInFirstRuns = 1;
+  cfg.methods.useExact = 0;      // its proof of optimality would end the runs early
+  cfg.budget.time_limit = 100;  // the switch comes after 50 s: never within 20 runs
   RunResult r = run(g, cfg);
   // All 20 runs are made; how many succeed depends on the separator runs that
   // the measured run times allow, so only the runs made are checked.
@@ -320,8 +320,8 @@ TEST(Driver, TwoPhaseSearchImprovesOnlyAfterTheSwitch) {
   // With a one-second limit the first phase lasts 0 s: the switch comes at the
   // first successful run and raises the budget, so more runs than the budget of
   // 2 are made (a run here takes a few milliseconds, tens under the sanitizers).
-  cfg.time_limit = 1;
-  cfg.nb_runs = 2;
+  cfg.budget.time_limit = 1;
+  cfg.budget.nb_runs = 2;
   r = run(g, cfg);
   const size_t slash = r.summary.find('/', r.summary.find("runs="));
   ASSERT_NE(slash, std::string::npos) << r.summary;
@@ -332,8 +332,7 @@ TEST(Driver, TwoPhaseSearchImprovesOnlyAfterTheSwitch) {
 TEST(Driver, TraceLines) {
   Graph g = makeGraph(5, pathEdges(5));
   Settings cfg = quick(1, 1);
-  cfg.trace = 1;
-  RunResult r = run(g, cfg);
+  RunResult r = run(g, cfg, true);
   EXPECT_EQ(r.summary.rfind("[0] call 1  n=5  max=2 remove ", 0), 0u) << r.summary;
 }
 

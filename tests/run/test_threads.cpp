@@ -122,14 +122,14 @@ TEST(Threads, ZeroMeansEveryAvailableCoreAndTheBudgetBoundsTheCount) {
   ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
   EXPECT_EQ(availableCores(), CPU_COUNT(&set));
   Settings cfg;
-  cfg.threads = 0;
-  EXPECT_EQ(searchCount(cfg), std::min(availableCores(), cfg.nb_runs));
+  cfg.budget.threads = 0;
+  EXPECT_EQ(searchCount(cfg), std::min(availableCores(), cfg.budget.nb_runs));
   struct Case {
     int threads, runs, searches;
   };
   for (Case c : {Case{1, 100, 1}, Case{6, 100, 6}, Case{8, 3, 3}, Case{4, 0, 1}, Case{4, -5, 1}}) {
-    cfg.threads = c.threads;
-    cfg.nb_runs = c.runs;
+    cfg.budget.threads = c.threads;
+    cfg.budget.nb_runs = c.runs;
     EXPECT_EQ(searchCount(cfg), c.searches) << c.threads << " threads, " << c.runs << " runs";
   }
 }
@@ -181,11 +181,13 @@ struct Outcome {
 Outcome runOn(const Graph& g, const Settings& cfg, int64_t wallStart = wallClock()) {
   std::FILE* out = std::tmpfile();
   RunOutputs io;
-  io.out = out;
-  io.lastName = "g.gr";
   io.wallStart = wallStart;
   Outcome o;
   o.report = runSearches(g, cfg, io);
+  ResultOutputs results;
+  results.out = out;
+  results.lastName = "g.gr";
+  writeResults(g, o.report, results);
   std::rewind(out);
   char buf[512];
   while (std::fgets(buf, sizeof buf, out) != nullptr) o.summary += buf;
@@ -195,14 +197,14 @@ Outcome runOn(const Graph& g, const Settings& cfg, int64_t wallStart = wallClock
 
 Settings budgeted(int algo, int threads, int runs) {
   Settings cfg;
-  cfg.algo = algo;
-  cfg.threads = threads;
-  cfg.nb_runs = runs;
-  cfg.time_limit = 1000;
-  cfg.maxTimeSeparation = 1000;  // no search cut short by the clock
-  cfg.nbRunsSeparation = 3;      // quick runs: the sanitizer builds run these too
-  cfg.useExact = 0;              // the exact search works in slices of processor time
-  cfg.seed = 11;
+  cfg.methods.algo = static_cast<BuildMethod>(algo);
+  cfg.budget.threads = threads;
+  cfg.budget.nb_runs = runs;
+  cfg.budget.time_limit = 1000;
+  cfg.separators.maxTimeSeparation = 1000;  // no search cut short by the clock
+  cfg.separators.nbRunsSeparation = 3;      // quick runs: the sanitizer builds run these too
+  cfg.methods.useExact = 0;              // the exact search works in slices of processor time
+  cfg.budget.seed = 11;
   return cfg;
 }
 
@@ -234,8 +236,8 @@ TEST(Threads, SameSeedCountAndBudgetGiveTheSameResult) {
 // the same tree and counts on a loaded processor as on an idle one.
 TEST(Threads, EveryEngineOnSameSeedSameResultUnderLoad) {
   Settings cfg = budgeted(2, 3, 24);
-  cfg.useExact = 1;
-  cfg.countWork = 1;
+  cfg.methods.useExact = 1;
+  cfg.budget.countWork = 1;
   Graph g1 = makeGraph(70, randomEdges(70, 170, 4)), g2 = makeGraph(70, randomEdges(70, 170, 4));
   Outcome a = runOn(g1, cfg);
   Outcome b;
@@ -272,9 +274,9 @@ TEST(Threads, CountersAreSummedAndTheBestOfAllIsKept) {
   for (int i = 0; i < 4; i++) {
     Graph own = makeGraph(60, randomEdges(60, 140, 2));
     Settings one = cfg;
-    one.threads = 1;
-    one.seed = searchSeed(cfg.seed, i);
-    one.nb_runs = searchRunBudget(cfg.nb_runs, i, 4);
+    one.budget.threads = 1;
+    one.budget.seed = searchSeed(cfg.budget.seed, i);
+    one.budget.nb_runs = searchRunBudget(cfg.budget.nb_runs, i, 4);
     Search s(own, one);
     testDecompose(s);
     lowest = std::min(lowest, s.bestHeight);
@@ -306,7 +308,6 @@ long addressSpaceKb() {
   const rlimit lim{bytes, bytes};
   setrlimit(RLIMIT_AS, &lim);
   RunOutputs io;
-  io.out = std::tmpfile();
   io.err = nullptr;
   const RunReport r = runSearches(g, cfg, io);
   std::fprintf(stderr, "[%d %d]\n", r.outOfMemory ? 1 : 0, r.height);
@@ -342,13 +343,11 @@ TEST(Runner, TinyComponentsSetApartReportTheWholeGraph) {
     SCOPED_TRACE(runs);
     std::vector<std::pair<int, int>> announced;
     RunOutputs io;
-    io.out = std::tmpfile();
     io.err = nullptr;
     io.listener = [&](int height, int bound) { announced.push_back({height, bound}); };
     io.initialTree = &start;
     io.initialHeight = 4;
     const RunReport r = runSearches(g, quick(2, runs), io);
-    std::fclose(io.out);
     if (runs == 0) {
       EXPECT_EQ(r.height, 4);
       EXPECT_EQ(r.parent, start);
@@ -378,9 +377,9 @@ TEST(Threads, WallLimitEndsTheRunWithATree) {
     SCOPED_TRACE(threads);
     Graph g = makeGraph(3000, randomEdges(3000, 9000, 5));
     Settings cfg;
-    cfg.threads = threads;
-    cfg.time_limit = 1000;
-    cfg.wall_limit = 0.5;
+    cfg.budget.threads = threads;
+    cfg.budget.time_limit = 1000;
+    cfg.budget.wall_limit = 0.5;
     const int64_t t0 = wallClock();
     Outcome o = runOn(g, cfg, t0);
     EXPECT_LT(wallClock() - t0, 10000000);  // loose: the run would take 1000 s
@@ -393,8 +392,8 @@ TEST(Threads, WallLimitEndsTheRunWithATree) {
   }
   Graph g = makeGraph(300, randomEdges(300, 900, 6));
   Settings cfg;
-  cfg.time_limit = 1000;
-  cfg.wall_limit = 1;
+  cfg.budget.time_limit = 1000;
+  cfg.budget.wall_limit = 1;
   Outcome o = runOn(g, cfg, wallClock() - 2000000);  // the program started 2 s ago
   EXPECT_EQ(o.report.counts.runsMade, 0);
   ASSERT_LE(o.report.height, 300);
@@ -410,10 +409,10 @@ TEST(Threads, LimitsNotReachedLeaveABudgetedRunAsItIs) {
   Graph g1 = makeGraph(70, randomEdges(70, 170, 4)), g2 = makeGraph(70, randomEdges(70, 170, 4));
   Graph g3 = makeGraph(70, randomEdges(70, 170, 4));
   Settings cfg = budgeted(2, 3, 10);
-  cfg.countWork = 1;
+  cfg.budget.countWork = 1;
   Settings walled = cfg, fractional = cfg;
-  walled.wall_limit = 600;
-  fractional.time_limit = 999.5;
+  walled.budget.wall_limit = 600;
+  fractional.budget.time_limit = 999.5;
   Outcome a = runOn(g1, cfg), b = runOn(g2, walled), c = runOn(g3, fractional);
   for (const Outcome* o : {&b, &c}) {
     EXPECT_EQ(o->report.parent, a.report.parent);

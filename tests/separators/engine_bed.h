@@ -22,7 +22,7 @@ struct EngineBed {
 
   EngineBed(int n, const EdgeList& edges, const Settings& settings)
       : g(makeGraph(n, edges, false)), cfg(settings), bestHeight(n + 1), startTime(processorClock()) {
-    rng.seed(cfg.seed);
+    rng.seed(cfg.budget.seed);
     allocSeparatorTables(tables, g.n);
   }
   EngineBed(const EngineBed&) = delete;
@@ -30,8 +30,15 @@ struct EngineBed {
 
   SeparatorEnv env() {
     auto due = [](void* bed) { return static_cast<EngineBed*>(bed)->overdue; };
-    return SeparatorEnv{g, cfg, rng, clock,
-                        StopTest(stopFlag, startTime, cfg.time_limit, bestHeight, g.n, SetDeadline{due, this}),
-                        tables};
+    return SeparatorEnv{g,
+                        cfg.separators,
+                        cfg.flow,
+                        rng,
+                        clock,
+                        StopTest(stopFlag, startTime, cfg.budget.time_limit, bestHeight, g.n, SetDeadline{due, this}),
+                        tables,
+                        0,
+                        nullptr,
+                        cfg.ablation.flowEarlyGiveUp};
   }
 };

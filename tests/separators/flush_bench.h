@@ -13,9 +13,9 @@ using namespace ranvik::detail;
 
 inline Settings settings(int runs, int flushes) {
   Settings c;
-  c.seed = 1;
-  c.nbRunsSeparation = runs;
-  c.nbFlushes = flushes;
+  c.budget.seed = 1;
+  c.separators.nbRunsSeparation = runs;
+  c.separators.nbFlushes = flushes;
   return c;
 }
 
@@ -42,8 +42,8 @@ struct Bench : EngineBed {
     return initializeNbNeighbors(g, tables, list.data(), static_cast<int>(list.size()), marker.data());
   }
   int search(int depth = 0) {
-    return searchSeparator(s, list.data(), static_cast<int>(list.size()), ss.separator, cfg.nbRunsSeparation,
-                           cfg.nbFlushes, depth);
+    return searchSeparator(s, list.data(), static_cast<int>(list.size()), ss.separator, cfg.separators.nbRunsSeparation,
+                           cfg.separators.nbFlushes, depth);
   }
   std::vector<int> nbr(int v) const {
     std::vector<int> r;

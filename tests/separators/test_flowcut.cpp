@@ -34,7 +34,7 @@ struct Bench : EngineBed {
   }
   static Settings cfgFor(unsigned seed) {
     Settings c;
-    c.seed = seed;
+    c.budget.seed = seed;
     return c;
   }
 

@@ -49,10 +49,10 @@ TEST(Flushes, InvariantsHoldAfterEveryStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Settings cfg = settings(3, 9);
-    cfg.perForceChoiceNotInC = c.perForce;
-    cfg.perChooseInCAtRandom = c.perRandom;
-    cfg.modeEvalSeparator = c.mode;
-    cfg.separatorJustMemoSizeMin = c.memoMin;
+    cfg.separators.perForceChoiceNotInC = c.perForce;
+    cfg.separators.perChooseInCAtRandom = c.perRandom;
+    cfg.separators.modeEvalSeparator = c.mode;
+    cfg.separators.separatorJustMemoSizeMin = c.memoMin;
     Bench b(c.n, c.edges, cfg);
     if (c.outOfS > 0) {
       std::vector<int> S;
@@ -128,7 +128,7 @@ TEST(Flushes, HeapTopsAreTheBestAfterEveryStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Settings cfg = settings(2, 7);
-    cfg.perForceChoiceNotInC = c.perForce;
+    cfg.separators.perForceChoiceNotInC = c.perForce;
     Bench b(c.n, c.edges, cfg);
     TopChecker checker;
     checker.list = b.list;
@@ -177,7 +177,7 @@ TEST(Flushes, RebuiltRecordKeepsTheReceivingSideAndItsNeighbourhood) {
     // The same search stored by copying and by remembering the receiving side's size.
     Settings cfg = settings(2, c.flushes);
     Bench copied(c.n, c.edges, cfg);
-    cfg.separatorJustMemoSizeMin = 0;
+    cfg.separators.separatorJustMemoSizeMin = 0;
     Bench rebuilt(c.n, c.edges, cfg);
     ASSERT_EQ(copied.search(), 1);
     ASSERT_EQ(rebuilt.search(), 1);

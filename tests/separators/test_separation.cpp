@@ -100,7 +100,7 @@ TEST(EvalSep, ScoreTable) {
   Bench b(2, {}, settings(1, 1));
   b.ss.sizeMin = 5;
   b.tables.nbEdgesInS = 40;
-  b.cfg.coeffHeightNbEdges = 2.0;
+  b.cfg.separators.coeffHeightNbEdges = 2.0;
   for (const Case& c : cases) {
     double got = evalSep(b.s, c.a, c.b, c.c, c.eA, c.eB, c.mode, c.flag);
     std::string what = "mode " + std::to_string(c.mode) + " a " + std::to_string(c.a) + " b " + std::to_string(c.b) +

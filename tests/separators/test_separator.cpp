@@ -18,8 +18,8 @@ TEST(SearchSeparator, SideBoundsFollowTheRatios) {
   const Case cases[] = {{100, 5, 55, 5, 55}, {30, 5, 55, 1, 16}, {19, 5, 55, 1, 10}, {19, 5, 5, 1, 0}};
   for (const Case& c : cases) {
     Settings cfg = settings(1, 2);
-    cfg.ratioMin = c.ratioMin;
-    cfg.ratioMax = c.ratioMax;
+    cfg.separators.ratioMin = c.ratioMin;
+    cfg.separators.ratioMax = c.ratioMax;
     Bench b(c.count, cycleEdges(c.count), cfg);
     EXPECT_EQ(b.search(), 1) << c.count;
     EXPECT_EQ(b.ss.sizeMin, c.sizeMin) << c.count;

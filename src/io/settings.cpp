@@ -1,6 +1,7 @@
 // Command-line options: the option table, the parser and listings it drives.
 #include "io/settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -8,6 +9,10 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -120,29 +125,114 @@ bool isStandardOutput(std::FILE* output) {
 }
 
 }  // namespace
-
-// What an option's action sees: the parse so far and the arguments read for it.
+// What an option's action sees: the settings being filled, the program's parse
+// (null when the library sets an option) and the arguments read for it.
 struct OptionCall {
-  CommandLine& cl;
+  OptionCall(Settings& settings, CommandLine* cl, std::FILE* out, std::FILE* err)
+      : settings(settings), cl(cl), out(out), err(err) {}
+  Settings& settings;
+  CommandLine* cl;
   std::FILE* out;
   std::FILE* err;
+  const OptionSpec* option = nullptr;  // the option being read
   const char* word = nullptr;  // the argument of a word option
   int value[2] = {0, 0};       // the arguments of an integer option
   double seconds = 0;          // the argument of a decimal option
-  Settings& s() { return cl.settings; }
-  // Prints the usage text, and why on err, and ends the parse with status.
+  std::string fault;           // why the library's option was refused, or empty
+  Settings& s() { return settings; }
+  CommandLine& program() { return *cl; }
+  // Refuses the option: the program prints the usage text, and why on err, and
+  // ends the parse with status; the library keeps why as its message.
   void usage(int status, const std::string& why) {
+    if (cl == nullptr) {
+      fault = why.empty() ? std::string("refused") : why;
+      return;
+    }
     std::fprintf(out, "%s\n", usageText);
     std::fflush(out);
     if (!why.empty()) std::fprintf(err, "ranvik: %s\n", why.c_str());
-    cl.exitStatus = status;
+    cl->exitStatus = status;
   }
+  bool refused() const { return cl != nullptr ? cl->exitStatus >= 0 : !fault.empty(); }
 };
 
 namespace {
 
 using G = OptionGroup;
 using A = OptionArgument;
+using S = Settings;
+
+// A value of the settings as the listings print it: numbers in decimal, enums
+// by their number, seconds without trailing zeros ("30", "0.5").
+template <class T>
+std::string showValue(T v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(v));
+    std::string t = text;
+    t.erase(t.find_last_not_of('0') + 1);
+    if (t.back() == '.') t.pop_back();
+    return t == "-0" ? "0" : t;
+  } else if constexpr (std::is_enum_v<T>) {
+    return std::to_string(static_cast<long long>(v));
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return v ? "1" : "0";
+  } else {
+    return std::to_string(v);
+  }
+}
+
+// The field s.*Part.*Member of the settings.
+template <auto Part, auto Member>
+struct Field {
+  using T = std::remove_cvref_t<decltype(std::declval<Settings&>().*Part.*Member)>;
+  static T& of(Settings& s) { return s.*Part.*Member; }
+  static void copy(Settings& to, const Settings& from) { to.*Part.*Member = from.*Part.*Member; }
+  static std::string show(const Settings& s) { return showValue(s.*Part.*Member); }
+};
+
+// A field that takes the option's argument: an integer (an enum by its number),
+// or the seconds for a double.
+template <auto Part, auto Member>
+constexpr SettingsField field() {
+  using F = Field<Part, Member>;
+  SettingsField f{F::copy, F::show};
+  if constexpr (std::is_floating_point_v<typename F::T>)
+    f.fromSeconds = [](Settings& s, double v) { F::of(s) = v; };
+  else
+    f.fromInteger = [](Settings& s, int v) { F::of(s) = static_cast<typename F::T>(v); };
+  return f;
+}
+
+// A field that the option sets to Value.
+template <auto Part, auto Member, auto Value>
+constexpr SettingsField fixed() {
+  using F = Field<Part, Member>;
+  SettingsField f{F::copy, F::show};
+  f.fixed = [](Settings& s) { F::of(s) = Value; };
+  return f;
+}
+
+// The listings show the default of the fields, or words for one special value.
+constexpr ShownDefault fromFields(const char* special = nullptr, const char* words = nullptr) {
+  return {ShownDefault::From::fields, words, special};
+}
+// The listings show words: a default that the settings do not hold.
+constexpr ShownDefault fromText(const char* words) { return {ShownDefault::From::text, words, nullptr}; }
+
+// Writes the fields of the option being read: each takes the argument or its
+// fixed value.
+void setFields(OptionCall& c) {
+  for (int k = 0; k < 2; k++) {
+    const SettingsField& f = c.option->sets[k];
+    if (f.fixed != nullptr)
+      f.fixed(c.s());
+    else if (f.fromInteger != nullptr)
+      f.fromInteger(c.s(), c.value[k]);
+    else if (f.fromSeconds != nullptr)
+      f.fromSeconds(c.s(), c.seconds);
+  }
+}
 
 // The action of an output option: opens the file named (replacing the one an
 // earlier use of the option opened) with openOutputFile, or takes standard
@@ -241,23 +331,26 @@ bool refuseOverwrites(CommandLine& cl, std::FILE* err) {
 }
 
 void printListing(OptionCall& c, bool all) {
-  c.cl.exitStatus = 0;
+  c.program().exitStatus = 0;
   const std::string listing = helpListing(all);
   if (std::fputs(listing.c_str(), c.out) < 0 || std::fflush(c.out) != 0) {
     reportWriteError("standard output", c.err);
-    c.cl.exitStatus = 1;
+    c.program().exitStatus = 1;
   }
 }
 
 static_assert(kMaxThreads == 1024, "the message of -threads names its range");
 
 // Every option. Later options override earlier ones that set the same field;
-// an action that refuses its argument ends the parse through usage.
+// an action that refuses its argument ends the parse through usage. The rows of
+// the settings name the fields they write; the program's rows (input and output)
+// write the CommandLine beside them.
 constexpr OptionSpec kOptions[] = {
     // Input and output.
-    {{"-file"}, "<file name>", G::inputOutput, "standard input", "read the graph from this file", A::word, {},
+    {{"-file"}, "<file name>", G::inputOutput, fromText("standard input"), "read the graph from this file", A::word, {},
+     {},
      [](OptionCall& c) {
-       CommandLine& cl = c.cl;
+       CommandLine& cl = c.program();
        cl.file_name = c.word;
        if (cl.input != nullptr) std::fclose(cl.input);
        cl.input = openInput(cl.file_name.c_str());
@@ -266,199 +359,205 @@ constexpr OptionSpec kOptions[] = {
          c.usage(1, "cannot open '" + printable(cl.file_name) + "' for reading");
        }
      }},
-    {{"-format"}, "<name>", G::inputOutput, "auto",
-     "the input's format: auto (told by the content), gr, dimacs, metis, mtx or edges", A::word, {},
+    {{"-format"}, "<name>", G::inputOutput, fromText("auto"),
+     "the input's format: auto (told by the content), gr, dimacs, metis, mtx or edges", A::word, {}, {},
      [](OptionCall& c) {
-       if (!graphFormatFromName(c.word, c.cl.format))
+       if (!graphFormatFromName(c.word, c.program().format))
          c.usage(2, "option -format: " + quotedWord(c.word) +
                         " is not a format (auto, gr, dimacs, metis, mtx, edges)");
      }},
-    {{"-save_solution"}, "<file name>", G::inputOutput, nullptr,
+    {{"-save_solution"}, "<file name>", G::inputOutput, {},
      "write the best tree to this file at the end; - writes it to standard output (the summary line then goes to "
      "standard error)",
-     A::word, {},
+     A::word, {}, {},
      [](OptionCall& c) {
-       CommandLine& cl = c.cl;
-       if (openOutput(c, cl.solution_name, cl.fileSolution, cl.solutionToStdout)) c.cl.printSolution = true;
+       CommandLine& cl = c.program();
+       if (openOutput(c, cl.solution_name, cl.fileSolution, cl.solutionToStdout)) cl.printSolution = true;
      }},
-    {{"-no_solution"}, "", G::inputOutput, nullptr, "do not write the solution (cancels an earlier -save_solution)",
-     A::none, {}, [](OptionCall& c) { c.cl.printSolution = false; }},
-    {{"-save_order"}, "<file name>", G::inputOutput, nullptr,
+    {{"-no_solution"}, "", G::inputOutput, {}, "do not write the solution (cancels an earlier -save_solution)",
+     A::none, {}, {}, [](OptionCall& c) { c.program().printSolution = false; }},
+    {{"-save_order"}, "<file name>", G::inputOutput, {},
      "write an elimination ordering of the best tree, one vertex per line, first eliminated first (children "
      "before parents); - writes it to standard output",
-     A::word, {}, [](OptionCall& c) { openOutput(c, c.cl.order_name, c.cl.fileOrder, c.cl.orderToStdout); }},
-    {{"-save_dot"}, "<file name>", G::inputOutput, nullptr,
-     "write the best tree in Graphviz DOT; - writes it to standard output", A::word, {},
-     [](OptionCall& c) { openOutput(c, c.cl.dot_name, c.cl.fileDot, c.cl.dotToStdout); }},
-    {{"-init"}, "<file name>", G::inputOutput, nullptr,
-     "start from this tree (solution format, checked; never worsened)", A::word, {},
-     [](OptionCall& c) { c.cl.init_name = c.word; }},
-    {{"-trace"}, "", G::inputOutput, nullptr, "print trace lines on standard output", A::none, {},
-     [](OptionCall& c) { c.cl.trace = true; }},
-    {{"-progress"}, "", G::inputOutput, nullptr, "print a line on standard error for every lower tree found",
-     A::none, {}, [](OptionCall& c) { c.cl.progress = true; }},
-    {{"--help", "-help", "-h"}, "", G::inputOutput, nullptr,
-     "print this listing (every group but ablation) and exit; the words after it are not read", A::none, {},
-     [](OptionCall& c) { printListing(c, false); }},
-    {{"--help-all"}, "", G::inputOutput, nullptr, "print the listing of every option, ablation included, and exit",
-     A::none, {}, [](OptionCall& c) { printListing(c, true); }},
-    {{"--version"}, "", G::inputOutput, nullptr, "print the version and exit", A::none, {},
+     A::word, {}, {},
      [](OptionCall& c) {
-       c.cl.exitStatus = 0;
+       CommandLine& cl = c.program();
+       openOutput(c, cl.order_name, cl.fileOrder, cl.orderToStdout);
+     }},
+    {{"-save_dot"}, "<file name>", G::inputOutput, {},
+     "write the best tree in Graphviz DOT; - writes it to standard output", A::word, {}, {},
+     [](OptionCall& c) {
+       CommandLine& cl = c.program();
+       openOutput(c, cl.dot_name, cl.fileDot, cl.dotToStdout);
+     }},
+    {{"-init"}, "<file name>", G::inputOutput, {},
+     "start from this tree (solution format, checked; never worsened)", A::word, {}, {},
+     [](OptionCall& c) { c.program().init_name = c.word; }},
+    {{"-trace"}, "", G::inputOutput, {}, "print trace lines on standard output", A::none, {}, {},
+     [](OptionCall& c) { c.program().trace = true; }},
+    {{"-progress"}, "", G::inputOutput, {}, "print a line on standard error for every lower tree found",
+     A::none, {}, {}, [](OptionCall& c) { c.program().progress = true; }},
+    {{"--help", "-help", "-h"}, "", G::inputOutput, {},
+     "print this listing (every group but ablation) and exit; the words after it are not read", A::none, {}, {},
+     [](OptionCall& c) { printListing(c, false); }},
+    {{"--help-all"}, "", G::inputOutput, {}, "print the listing of every option, ablation included, and exit",
+     A::none, {}, {}, [](OptionCall& c) { printListing(c, true); }},
+    {{"--version"}, "", G::inputOutput, {}, "print the version and exit", A::none, {}, {},
+     [](OptionCall& c) {
+       c.program().exitStatus = 0;
        if (std::fprintf(c.out, "ranvik %s\n", RANVIK_VERSION) < 0 || std::fflush(c.out) != 0) {
          reportWriteError("standard output", c.err);
-         c.cl.exitStatus = 1;
+         c.program().exitStatus = 1;
        }
      }},
 
     // Time and runs.
-    {{"-time"}, "<seconds>", G::timeAndRuns, "30", "time limit in seconds of processor time", A::decimal, {},
-     [](OptionCall& c) { c.s().budget.time_limit = c.seconds; }},
-    {{"-wall"}, "<seconds>", G::timeAndRuns, "none",
+    {{"-time"}, "<seconds>", G::timeAndRuns, fromFields(), "time limit in seconds of processor time", A::decimal, {},
+     {field<&S::budget, &BudgetSettings::time_limit>()}, nullptr},
+    {{"-wall"}, "<seconds>", G::timeAndRuns, fromFields("0", "none"),
      "wall-clock limit of the whole run in seconds since the program started, whatever the processor time; 0 for "
      "none",
-     A::decimal, {}, [](OptionCall& c) { c.s().budget.wall_limit = c.seconds; }},
-    {{"-runs"}, "<nb runs>", G::timeAndRuns, "100000",
+     A::decimal, {}, {field<&S::budget, &BudgetSettings::wall_limit>()}, nullptr},
+    // A run budget given, the engines count their work (countWork).
+    {{"-runs"}, "<nb runs>", G::timeAndRuns, fromFields(),
      "run budget: the number of tree constructions made at most; given, the same seed gives the same tree",
      A::integer, {},
-     [](OptionCall& c) {
-       c.s().budget.nb_runs = c.value[0];
-       c.s().budget.countWork = true;
-     }},
-    {{"-s"}, "<number>", G::timeAndRuns, "the current time", "seed of the random generator", A::integer, {},
-     [](OptionCall& c) { c.s().budget.seed = static_cast<uint64_t>(static_cast<int64_t>(c.value[0])); }},
-    {{"-threads"}, "<n>", G::timeAndRuns, "1",
+     {field<&S::budget, &BudgetSettings::nb_runs>(), fixed<&S::budget, &BudgetSettings::countWork, true>()}, nullptr},
+    // The program's default seed is the calendar time (parseCommandLine's defaultSeed).
+    {{"-s"}, "<number>", G::timeAndRuns, fromText("the current time"), "seed of the random generator", A::integer, {},
+     {field<&S::budget, &BudgetSettings::seed>()}, nullptr},
+    {{"-threads"}, "<n>", G::timeAndRuns, fromFields(),
      "searches run at once, one thread each, 0 to 1024; 0: one per available core", A::integer,
      {{0, kMaxThreads, "the number of threads must be within 0..1024"}},
-     [](OptionCall& c) { c.s().budget.threads = c.value[0]; }},
+     {field<&S::budget, &BudgetSettings::threads>()}, nullptr},
 
     // Methods.
-    {{"-hybrid"}, "", G::methods, nullptr, "alternate greedy runs and separator runs (the default method)", A::none,
-     {}, [](OptionCall& c) { c.s().methods.algo = BuildMethod::hybrid; }},
-    {{"-separe"}, "", G::methods, nullptr, "build trees by recursive vertex separators only", A::none, {},
-     [](OptionCall& c) { c.s().methods.algo = BuildMethod::separators; }},
-    {{"-greedy"}, "", G::methods, nullptr,
-     "build trees greedily: remove a vertex with the most remaining connections", A::none, {},
-     [](OptionCall& c) { c.s().methods.algo = BuildMethod::greedy; }},
-    {{"-auto"}, "", G::methods, nullptr,
+    {{"-hybrid"}, "", G::methods, {},
+     "greedy, separator and, on graphs of at least -nested_min vertices, nested dissection runs in turn, nested "
+     "dissection taking more turns while its trees are the lowest (the default method)",
+     A::none, {}, {fixed<&S::methods, &MethodSettings::algo, BuildMethod::hybrid>()}, nullptr},
+    {{"-separe"}, "", G::methods, {}, "build trees by recursive vertex separators only", A::none, {},
+     {fixed<&S::methods, &MethodSettings::algo, BuildMethod::separators>()}, nullptr},
+    {{"-greedy"}, "", G::methods, {},
+     "build trees greedily: remove a vertex with the most remaining connections (a run deeper than 777 levels "
+     "fails)",
+     A::none, {}, {fixed<&S::methods, &MethodSettings::algo, BuildMethod::greedy>()}, nullptr},
+    {{"-auto"}, "", G::methods, {},
      "build trees only for the first half of the time limit (budget 10000 runs), then improve the best", A::none,
      {},
-     [](OptionCall& c) {
-       c.s().methods.noSwapsInFirstRuns = true;
-       c.s().budget.nb_runs = 10000;
-     }},
-    {{"-no_improve"}, "", G::methods, nullptr, "do not improve the trees at all", A::none, {},
-     [](OptionCall& c) {
-       c.s().improvement.searchEjectionsInCriticalBranch = false;
-       c.s().improvement.pullUpIndependentSubtrees = false;
-     }},
-    {{"-no_pullup"}, "", G::methods, nullptr, "do not pull up subtrees that hold no neighbour of the deepest branch",
-     A::none, {}, [](OptionCall& c) { c.s().improvement.pullUpIndependentSubtrees = false; }},
-    {{"-no_swaps"}, "", G::methods, nullptr, "do not eject nodes from the critical (longest) branch", A::none, {},
-     [](OptionCall& c) { c.s().improvement.searchEjectionsInCriticalBranch = false; }},
-    {{"-no_exact"}, "", G::methods, nullptr,
+     {fixed<&S::methods, &MethodSettings::noSwapsInFirstRuns, true>(),
+      fixed<&S::budget, &BudgetSettings::nb_runs, 10000>()},
+     nullptr},
+    {{"-no_improve"}, "", G::methods, {}, "do not improve the trees at all", A::none, {},
+     {fixed<&S::improvement, &ImproveSettings::searchEjectionsInCriticalBranch, false>(),
+      fixed<&S::improvement, &ImproveSettings::pullUpIndependentSubtrees, false>()},
+     nullptr},
+    {{"-no_pullup"}, "", G::methods, {}, "do not pull up subtrees that hold no neighbour of the deepest branch",
+     A::none, {}, {fixed<&S::improvement, &ImproveSettings::pullUpIndependentSubtrees, false>()}, nullptr},
+    {{"-no_swaps"}, "", G::methods, {}, "do not eject nodes from the critical (longest) branch", A::none, {},
+     {fixed<&S::improvement, &ImproveSettings::searchEjectionsInCriticalBranch, false>()}, nullptr},
+    {{"-no_exact"}, "", G::methods, {},
      "no exact search of small graphs and subtrees, no annealing, no stop at a proven optimum", A::none, {},
-     [](OptionCall& c) { c.s().methods.useExact = false; }},
-    {{"-no_flow"}, "", G::methods, nullptr, "separators from the flush search only", A::none, {},
-     [](OptionCall& c) { c.s().methods.useFlow = false; }},
-    {{"-no_nested"}, "", G::methods, nullptr, "no nested dissection runs (METIS's orderings) in the default method",
-     A::none, {}, [](OptionCall& c) { c.s().nested.useNested = false; }},
+     {fixed<&S::methods, &MethodSettings::useExact, false>()}, nullptr},
+    {{"-no_flow"}, "", G::methods, {}, "separators from the flush search only", A::none, {},
+     {fixed<&S::methods, &MethodSettings::useFlow, false>()}, nullptr},
+    {{"-no_nested"}, "", G::methods, {}, "no nested dissection runs (METIS's orderings) in the default method",
+     A::none, {}, {fixed<&S::nested, &NestedSettings::useNested, false>()}, nullptr},
 
     // Tuning.
-    {{"-sep_runs"}, "<nb runs>", G::tuning, "30", "runs of the separator search per separator, at least 1",
+    {{"-sep_runs"}, "<nb runs>", G::tuning, fromFields(), "runs of the separator search per separator, at least 1",
      A::integer, {{1, INT_MAX, "the number of runs must be at least 1"}},
-     [](OptionCall& c) { c.s().separators.nbRunsSeparation = c.value[0]; }},
-    {{"-max_time_sep"}, "<seconds>", G::tuning, "30", "time budget of one separator search", A::integer, {},
-     [](OptionCall& c) { c.s().separators.maxTimeSeparation = c.value[0]; }},
-    {{"-flushes"}, "<nb flushes>", G::tuning, "101", "flushes per separator-search run, at least 1", A::integer,
-     {{1, INT_MAX, "the number of flushes must be at least 1"}},
-     [](OptionCall& c) { c.s().separators.nbFlushes = c.value[0]; }},
-    {{"-per_choice_AB"}, "<per>", G::tuning, "0 up to 7600 vertices, 10 above",
+     {field<&S::separators, &SeparatorSettings::nbRunsSeparation>()}, nullptr},
+    {{"-max_time_sep"}, "<seconds>", G::tuning, fromFields(), "time budget of one separator search", A::integer, {},
+     {field<&S::separators, &SeparatorSettings::maxTimeSeparation>()}, nullptr},
+    {{"-flushes"}, "<nb flushes>", G::tuning, fromFields(), "flushes per separator-search run, at least 1",
+     A::integer, {{1, INT_MAX, "the number of flushes must be at least 1"}},
+     {field<&S::separators, &SeparatorSettings::nbFlushes>()}, nullptr},
+    {{"-per_choice_AB"}, "<per>", G::tuning, fromFields("-1", "0 up to 7600 vertices, 10 above"),
      "percent of flush steps that take a vertex of the sending side while the separator is not empty", A::integer, {},
-     [](OptionCall& c) { c.s().separators.perForceChoiceNotInC = c.value[0]; }},
-    {{"-per_chrand_C"}, "<per>", G::tuning, "1",
-     "percent of flush steps taking a random separator vertex", A::integer, {},
-     [](OptionCall& c) { c.s().separators.perChooseInCAtRandom = c.value[0]; }},
+     {field<&S::separators, &SeparatorSettings::perForceChoiceNotInC>()}, nullptr},
+    {{"-per_chrand_C"}, "<per>", G::tuning, fromFields(), "percent of flush steps taking a random separator vertex",
+     A::integer, {}, {field<&S::separators, &SeparatorSettings::perChooseInCAtRandom>()}, nullptr},
     // A side below 1 % or above 99 % of the set, or a smallest side above the
     // largest, admits no separation: the search would never end its first run.
-    {{"-ratios"}, "<min> <max>", G::tuning, "5 55",
+    {{"-ratios"}, "<min> <max>", G::tuning, fromFields(),
      "smallest and largest side of a separation, in percent, each 1 to 99", A::twoIntegers,
      {{1, 99, "the smallest side must be between 1 and 99 percent"},
       {1, 99, "the largest side must be between 1 and 99 percent"}},
+     {field<&S::separators, &SeparatorSettings::ratioMin>(), field<&S::separators, &SeparatorSettings::ratioMax>()},
      [](OptionCall& c) {
-       c.s().separators.ratioMin = c.value[0];
-       c.s().separators.ratioMax = c.value[1];
+       setFields(c);
        if (c.value[0] > c.value[1])
          c.usage(2, "option -ratios: the smallest side " + std::to_string(c.value[0]) + " is above the largest " +
                         std::to_string(c.value[1]));
      }},
-    {{"-threshold"}, "<per>", G::tuning, "1", "percent by which a run may pass the lowest height so far",
-     A::integer, {}, [](OptionCall& c) { c.s().separators.depthThreshold = c.value[0]; }},
-    {{"-eval"}, "<mode>", G::tuning, "2", "how the flush search scores a separator", A::integer, {},
-     [](OptionCall& c) { c.s().separators.modeEvalSeparator = c.value[0]; }},
-    {{"-tree_height_eval"}, "<x>", G::tuning, nullptr, "score separators by mode 1 with coefficient x / 100",
+    {{"-threshold"}, "<per>", G::tuning, fromFields(), "percent by which a run may pass the lowest height so far",
+     A::integer, {}, {field<&S::separators, &SeparatorSettings::depthThreshold>()}, nullptr},
+    {{"-eval"}, "<mode>", G::tuning, fromFields(), "how the flush search scores a separator", A::integer, {},
+     {field<&S::separators, &SeparatorSettings::modeEvalSeparator>()}, nullptr},
+    {{"-tree_height_eval"}, "<x>", G::tuning, {}, "score separators by mode 1 with coefficient x / 100",
      A::integer, {},
+     {fixed<&S::separators, &SeparatorSettings::modeEvalSeparator, 1>(),
+      field<&S::separators, &SeparatorSettings::coeffHeightNbEdges>()},
      [](OptionCall& c) {
        c.s().separators.modeEvalSeparator = 1;
        c.s().separators.coeffHeightNbEdges = c.value[0] / 100.0;
      }},
-    {{"-nested_min"}, "<n>", G::tuning, "1000", "nested dissection runs on graphs of n vertices or more",
+    {{"-nested_min"}, "<n>", G::tuning, fromFields(), "nested dissection runs on graphs of n vertices or more",
      A::integer, {{0, INT_MAX, "the threshold must not be negative"}},
-     [](OptionCall& c) { c.s().nested.nestedMin = c.value[0]; }},
-    {{"-pendant_weights"}, "", G::tuning, nullptr,
+     {field<&S::nested, &NestedSettings::nestedMin>()}, nullptr},
+    {{"-pendant_weights"}, "", G::tuning, {},
      "on the pendant-tree reduced graph, separations balance the vertices each core vertex holds with its forest",
-     A::none, {}, [](OptionCall& c) { c.s().nested.weighPendants = true; }},
-    {{"-flow_min"}, "<n>", G::tuning, "1000", "sets of at least n vertices get the flow engine",
+     A::none, {}, {fixed<&S::nested, &NestedSettings::weighPendants, true>()}, nullptr},
+    {{"-flow_min"}, "<n>", G::tuning, fromFields(), "sets of at least n vertices get the flow engine",
      A::integer, {{0, INT_MAX, "the threshold must not be negative"}},
-     [](OptionCall& c) { c.s().flow.flowMin = c.value[0]; }},
-    {{"-flow_small"}, "<mode>", G::tuning, "2",
+     {field<&S::flow, &FlowSettings::flowMin>()}, nullptr},
+    {{"-flow_small"}, "<mode>", G::tuning, fromFields(),
      "below -flow_min vertices, the separator runs that give every set to the flow engine: 0 none, 1 all, 2 every "
      "other one",
-     A::integer, {{0, 2, "the mode must be 0, 1 or 2"}},
-     [](OptionCall& c) { c.s().flow.flowSmall = static_cast<FlowSmall>(c.value[0]); }},
-    {{"-flow_eval"}, "<mode>", G::tuning, "1",
+     A::integer, {{0, 2, "the mode must be 0, 1 or 2"}}, {field<&S::flow, &FlowSettings::flowSmall>()}, nullptr},
+    {{"-flow_eval"}, "<mode>", G::tuning, fromFields(),
      "the flow engine's score: 1 a height estimate, 0 a ratio", A::integer,
-     {{0, 1, "the mode must be 0 or 1"}},
-     [](OptionCall& c) { c.s().flow.flowEval = static_cast<FlowScore>(c.value[0]); }},
-    {{"-anneal"}, "<percent>", G::tuning, "25",
+     {{0, 1, "the mode must be 0 or 1"}}, {field<&S::flow, &FlowSettings::flowEval>()}, nullptr},
+    {{"-anneal"}, "<percent>", G::tuning, fromFields(),
      "percent of the processor time for annealing elimination orders on graphs up to -anneal_max vertices, 0 to "
      "90; 0: off",
      A::integer, {{0, 90, "the share must be between 0 and 90"}},
-     [](OptionCall& c) { c.s().annealing.annealShare = c.value[0]; }},
-    {{"-anneal_max"}, "<n>", G::tuning, "8000", "the annealing runs on graphs of at most n vertices", A::integer,
-     {{0, INT_MAX, "the vertex count must not be negative"}},
-     [](OptionCall& c) { c.s().annealing.annealMaxVertices = c.value[0]; }},
-    {{"-anneal_walk"}, "<moves>", G::tuning, "10000",
+     {field<&S::annealing, &AnnealSettings::annealShare>()}, nullptr},
+    {{"-anneal_max"}, "<n>", G::tuning, fromFields(), "the annealing runs on graphs of at most n vertices",
+     A::integer, {{0, INT_MAX, "the vertex count must not be negative"}},
+     {field<&S::annealing, &AnnealSettings::annealMaxVertices>()}, nullptr},
+    {{"-anneal_walk"}, "<moves>", G::tuning, fromFields(),
      "the annealing's walks last at most this many moves per vertex, 1 to 1000000", A::integer,
      {{1, 1000000, "the walk length must be between 1 and 1000000"}},
-     [](OptionCall& c) { c.s().annealing.annealWalkMax = c.value[0]; }},
+     {field<&S::annealing, &AnnealSettings::annealWalkMax>()}, nullptr},
 
     // Ablation: each switch gives back the behaviour before one change.
-    {{"-flow_full_cap"}, "", G::ablation, nullptr,
+    {{"-flow_full_cap"}, "", G::ablation, {},
      "the flow engine gives up only past its whole cap, however unbalanced its cuts", A::none, {},
-     [](OptionCall& c) { c.s().ablation.flowEarlyGiveUp = false; }},
-    {{"-no_hurry"}, "", G::ablation, nullptr,
+     {fixed<&S::ablation, &AblationSettings::flowEarlyGiveUp, false>()}, nullptr},
+    {{"-no_hurry"}, "", G::ablation, {},
      "a late first tree is not hurried (full flushes, greedy runs to their end)", A::none, {},
-     [](OptionCall& c) { c.s().ablation.hurryFirstTree = false; }},
-    {{"-no_pendant"}, "", G::ablation, nullptr,
+     {fixed<&S::ablation, &AblationSettings::hurryFirstTree, false>()}, nullptr},
+    {{"-no_pendant"}, "", G::ablation, {},
      "search the whole graph, not its 2-core with its pendant trees' heights", A::none, {},
-     [](OptionCall& c) { c.s().ablation.pendantTrees = false; }},
-    {{"-fixed_rotation"}, "", G::ablation, nullptr,
+     {fixed<&S::ablation, &AblationSettings::pendantTrees, false>()}, nullptr},
+    {{"-fixed_rotation"}, "", G::ablation, {},
      "nested dissection keeps every third run even while its trees are the lowest", A::none, {},
-     [](OptionCall& c) { c.s().ablation.nestedFollowsBest = false; }},
-    {{"-no_top_chain"}, "", G::ablation, nullptr,
+     {fixed<&S::ablation, &AblationSettings::nestedFollowsBest, false>()}, nullptr},
+    {{"-no_top_chain"}, "", G::ablation, {},
      "the exact search of small graphs does not re-solve below the best tree's top chain", A::none, {},
-     [](OptionCall& c) { c.s().ablation.topChainExact = false; }},
-    {{"-exact_keep_share"}, "", G::ablation, nullptr,
+     {fixed<&S::ablation, &AblationSettings::topChainExact, false>()}, nullptr},
+    {{"-exact_keep_share"}, "", G::ablation, {},
      "the exact search of small graphs keeps its whole share even while it cannot end in time", A::none, {},
-     [](OptionCall& c) { c.s().ablation.bottomUpYields = false; }},
-    {{"-anneal_full_walks"}, "", G::ablation, nullptr,
+     {fixed<&S::ablation, &AblationSettings::bottomUpYields, false>()}, nullptr},
+    {{"-anneal_full_walks"}, "", G::ablation, {},
      "the annealing's walks keep 1000 moves per vertex; it stops when its share does not hold 4 of them", A::none,
-     {}, [](OptionCall& c) { c.s().ablation.annealShortWalks = false; }},
-    {{"-anneal_keep_share"}, "", G::ablation, nullptr,
+     {}, {fixed<&S::ablation, &AblationSettings::annealShortWalks, false>()}, nullptr},
+    {{"-anneal_keep_share"}, "", G::ablation, {},
      "the annealing keeps its share while the exact search of small graphs is predicted to settle the graph in "
      "time",
-     A::none, {}, [](OptionCall& c) { c.s().ablation.annealLends = false; }},
+     A::none, {}, {fixed<&S::ablation, &AblationSettings::annealLends, false>()}, nullptr},
 };
 
 // The listings: the names and argument in a column of this width, then two
@@ -488,7 +587,8 @@ void appendRow(std::string& listing, const OptionSpec& o) {
   }
   line.resize(indent, ' ');
   std::string text = o.help;
-  if (o.shownDefault != nullptr) text += std::string(" (default: ") + o.shownDefault + ")";
+  const std::string shown = shownDefault(o);
+  if (!shown.empty()) text += " (default: " + shown + ")";
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find(' ', at);
@@ -505,16 +605,131 @@ void appendRow(std::string& listing, const OptionSpec& o) {
   listing += line + "\n";
 }
 
-const OptionSpec* findOption(const char* word) {
+const OptionSpec* findOption(std::string_view word) {
   for (const OptionSpec& o : kOptions)
     for (int k = 0; k < 3 && o.names[k] != nullptr; k++)
-      if (std::strcmp(word, o.names[k]) == 0) return &o;
+      if (word == o.names[k]) return &o;
   return nullptr;
+}
+
+// Reads the arguments of option o, named name, from the count words at words
+// (the ones after its name) into the call and checks them; false after the
+// usage error. Sets used to the number of words read.
+bool readArguments(const OptionSpec& o, const char* name, const char* const* words, int count, OptionCall& call,
+                   int& used) {
+  // Reads words[k] as the integer argument k of the option, within its range.
+  auto number = [&](int k) -> bool {
+    const char* w = words[k];
+    const IntegerRange& range = o.range[k];
+    int& value = call.value[k];
+    const Number r = parseInt(w, value);
+    if (r == Number::notInteger) {
+      call.usage(2, std::string("option ") + name + ": " + quotedWord(w) + " is not a whole decimal number");
+      return false;
+    }
+    if (r == Number::outOfRange) {
+      call.usage(2, std::string("option ") + name + ": " + quotedWord(w) + " out of range " +
+                        std::to_string(range.lo) + ".." + std::to_string(range.hi));
+      return false;
+    }
+    if (range.outside != nullptr && (value < range.lo || value > range.hi)) {
+      call.usage(2, std::string("option ") + name + ": " + range.outside);
+      return false;
+    }
+    return true;
+  };
+  used = 0;
+  switch (o.argument) {
+    case A::none:
+      return true;
+    case A::word:
+    case A::integer:
+    case A::decimal:
+      if (count < 1) {
+        call.usage(2, std::string("option ") + name + " needs an argument");
+        return false;
+      }
+      used = 1;
+      if (o.argument == A::word) call.word = words[0];
+      if (o.argument == A::integer) return number(0);
+      if (o.argument == A::decimal && !parseSeconds(words[0], call.seconds)) {
+        call.usage(2, std::string("option ") + name + ": " + quotedWord(words[0]) + " is not a number");
+        return false;
+      }
+      return true;
+    case A::twoIntegers:
+      if (count < 2) {
+        call.usage(2, std::string("option ") + name + " needs two arguments");
+        return false;
+      }
+      used = 2;
+      return number(0) && number(1);
+  }
+  return true;
+}
+
+// Runs the action of option o on the call (the arguments read).
+void act(const OptionSpec& o, OptionCall& call) {
+  call.option = &o;
+  if (o.action != nullptr)
+    o.action(call);
+  else
+    setFields(call);
 }
 
 }  // namespace
 
 std::span<const OptionSpec> optionTable() { return kOptions; }
+
+const char* groupName(OptionGroup g) {
+  switch (g) {
+    case G::inputOutput: return "Input and output";
+    case G::timeAndRuns: return "Time and runs";
+    case G::methods: return "Methods";
+    case G::tuning: return "Tuning";
+    case G::ablation: return "Ablation";
+  }
+  return "";
+}
+
+bool programOnly(const OptionSpec& o) { return !o.sets[0].bound(); }
+
+std::string shownDefault(const OptionSpec& o) {
+  switch (o.shownDefault.from) {
+    case ShownDefault::From::nothing: return "";
+    case ShownDefault::From::text: return o.shownDefault.words;
+    case ShownDefault::From::fields: break;
+  }
+  // The fields that take the argument, as a default-made Settings holds them.
+  const Settings defaults;
+  std::string shown;
+  for (const SettingsField& f : o.sets)
+    if (f.bound() && f.fixed == nullptr) shown += (shown.empty() ? "" : " ") + f.show(defaults);
+  if (o.shownDefault.special != nullptr && shown == o.shownDefault.special) return o.shownDefault.words;
+  return shown;
+}
+
+std::string defaultWord(const OptionSpec& o) {
+  const std::string shown = shownDefault(o);
+  if (!shown.empty() || programOnly(o) || o.argument != A::none) return shown;
+  const Settings defaults;
+  Settings given;
+  OptionCall call(given, nullptr, nullptr, nullptr);
+  act(o, call);
+  return given == defaults ? "on" : "off";
+}
+
+std::string valuesText(const OptionSpec& o) {
+  auto range = [](const IntegerRange& r) { return std::to_string(r.lo) + ".." + std::to_string(r.hi); };
+  switch (o.argument) {
+    case A::none:
+    case A::word: return "";
+    case A::integer: return range(o.range[0]);
+    case A::twoIntegers: return range(o.range[0]) + " " + range(o.range[1]);
+    case A::decimal: return "decimal seconds";
+  }
+  return "";
+}
 
 std::string helpListing(bool all) {
   std::string listing = "Usage: ranvik [options]   (the graph is read from standard input without -file)\n";
@@ -530,77 +745,72 @@ std::string helpListing(bool all) {
 
 const std::string helpText = helpListing(false);
 
+std::string setOption(Settings& settings, std::string_view name, std::string_view value) {
+  // The option whose name is name after its dashes.
+  const OptionSpec* o = nullptr;
+  const char* dashed = nullptr;
+  for (const OptionSpec& spec : kOptions)
+    for (int k = 0; k < 3 && spec.names[k] != nullptr && o == nullptr; k++) {
+      std::string_view n = spec.names[k];
+      n.remove_prefix(std::min(n.find_first_not_of('-'), n.size()));
+      if (n == name) {
+        o = &spec;
+        dashed = spec.names[k];
+      }
+    }
+  if (o == nullptr) return "unknown option " + quotedWord(name);
+  if (programOnly(*o))
+    return std::string("option ") + dashed +
+           " belongs to the program ranvik (its files and printing); the library takes only the solver's options";
+
+  const std::string text(value);
+  std::vector<std::string> words;
+  switch (o->argument) {
+    case A::none:
+      if (text == "0" || text == "false") return "";
+      if (!text.empty() && text != "1" && text != "true")
+        return std::string("option ") + dashed + " is a switch: \"\", 1 or true gives it, 0 or false leaves it out, not " +
+               quotedWord(text);
+      break;
+    case A::twoIntegers:
+      for (size_t at = text.find_first_not_of(" \t"); at != std::string::npos; at = text.find_first_not_of(" \t", at)) {
+        const size_t end = std::min(text.find_first_of(" \t", at), text.size());
+        words.push_back(text.substr(at, end - at));
+        at = end;
+      }
+      if (words.size() > 2)
+        return std::string("option ") + dashed + " takes two arguments, not " + std::to_string(words.size());
+      break;
+    default:
+      if (!text.empty()) words.push_back(text);
+      break;
+  }
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  OptionCall call(settings, nullptr, nullptr, nullptr);
+  int used = 0;
+  if (!readArguments(*o, dashed, argv.data(), static_cast<int>(argv.size()), call, used)) return call.fault;
+  act(*o, call);
+  return call.fault;
+}
+
 CommandLine parseCommandLine(int argc, const char* const* argv, uint64_t defaultSeed, std::FILE* out,
                              std::FILE* err) {
   CommandLine cl;
   cl.settings.budget.seed = defaultSeed;
-  OptionCall call{cl, out, err};
+  OptionCall call(cl.settings, &cl, out, err);
 
-  int i = 1;
-  // Reads the next word as the integer argument of option opt, within range;
-  // false after a usage error.
-  auto number = [&](const char* opt, int& value, const IntegerRange& range) -> bool {
-    const char* w = argv[++i];
-    const Number r = parseInt(w, value);
-    if (r == Number::notInteger) {
-      call.usage(2, std::string("option ") + opt + ": " + quotedWord(w) + " is not a whole decimal number");
-      return false;
-    }
-    if (r == Number::outOfRange) {
-      call.usage(2, std::string("option ") + opt + ": " + quotedWord(w) + " out of range " +
-                        std::to_string(range.lo) + ".." + std::to_string(range.hi));
-      return false;
-    }
-    if (range.outside != nullptr && (value < range.lo || value > range.hi)) {
-      call.usage(2, std::string("option ") + opt + ": " + range.outside);
-      return false;
-    }
-    return true;
-  };
-
-  for (; i < argc; i++) {
+  for (int i = 1; i < argc; i++) {
     const char* w = argv[i];
     const OptionSpec* o = findOption(w);
     if (o == nullptr) {
       call.usage(2, "unknown option " + quotedWord(w));
       return cl;
     }
-    switch (o->argument) {
-      case A::none:
-        break;
-      case A::word:
-        if (i + 1 >= argc) {
-          call.usage(2, std::string("option ") + w + " needs an argument");
-          return cl;
-        }
-        call.word = argv[++i];
-        break;
-      case A::integer:
-        if (i + 1 >= argc) {
-          call.usage(2, std::string("option ") + w + " needs an argument");
-          return cl;
-        }
-        if (!number(w, call.value[0], o->range[0])) return cl;
-        break;
-      case A::decimal:
-        if (i + 1 >= argc) {
-          call.usage(2, std::string("option ") + w + " needs an argument");
-          return cl;
-        }
-        if (!parseSeconds(argv[++i], call.seconds)) {
-          call.usage(2, std::string("option ") + w + ": " + quotedWord(argv[i]) + " is not a number");
-          return cl;
-        }
-        break;
-      case A::twoIntegers:
-        if (i + 2 >= argc) {
-          call.usage(2, std::string("option ") + w + " needs two arguments");
-          return cl;
-        }
-        if (!number(w, call.value[0], o->range[0]) || !number(w, call.value[1], o->range[1])) return cl;
-        break;
-    }
-    o->action(call);
+    int used = 0;
+    if (!readArguments(*o, w, argv + i + 1, argc - i - 1, call, used)) return cl;
+    i += used;
+    act(*o, call);
     if (cl.exitStatus >= 0) return cl;
   }
 

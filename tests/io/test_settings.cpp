@@ -544,9 +544,10 @@ TEST(CommandLine, ShownDefaultsAreTheDefaults) {
       EXPECT_FALSE(p.cl.settings == none.cl.settings);
       continue;
     }
-    if (o.shownDefault == nullptr || !std::isdigit(static_cast<unsigned char>(o.shownDefault[0]))) continue;
+    const std::string shown = shownDefault(o);
+    if (shown.empty() || !std::isdigit(static_cast<unsigned char>(shown[0]))) continue;
     std::vector<std::string> words = {o.names[0]};
-    std::istringstream values(o.shownDefault);
+    std::istringstream values(shown);
     for (std::string v; values >> v;) words.push_back(v);
     if (words.size() != (o.argument == OptionArgument::twoIntegers ? 3u : 2u)) continue;  // a default in words
     parse(p, words);
@@ -576,8 +577,8 @@ TEST(CommandLine, DocumentedDefaultsAreTheShownOnes) {
       std::string shown = line.substr(cell + 3, cellEnd - cell - 3);
       std::erase(shown, '`');
       for (const OptionSpec& o : optionTable())
-        if (name == o.names[0] && o.shownDefault != nullptr) {
-          EXPECT_EQ(shown, o.shownDefault) << name;
+        if (name == o.names[0] && !shownDefault(o).empty()) {
+          EXPECT_EQ(shown, shownDefault(o)) << name;
           compared++;
         }
     }

@@ -67,46 +67,58 @@ class Graph {
   std::shared_ptr<const detail::Graph> g_;
 };
 
+// The construction methods: the program's -hybrid (the default), -separe and
+// -greedy, each described by its row of listOptions() (ranvik --help) and at
+// length in docs/design.md.
 enum class Method {
-  hybrid,      // greedy runs and separator runs in turn (the default)
-  separators,  // recursive vertex separators only
-  greedy,      // greedy runs only (may find no tree on graphs deeper than 777 levels)
+  hybrid,
+  separators,
+  greedy,
 };
 
 struct Result;
 
 // What solve() may spend and how it searches. validate() (called by solve)
 // throws Error naming the first bad field.
+//
+// The typed fields below reach the main options; set() reaches every option of
+// the solver by the program's name. Both write the same settings: solve() maps
+// the typed fields first, then applies what set() was given, in the order it was
+// given, so a value given to set() wins over a typed field whenever either was
+// written (set("flushes", "50") over flushes = 80; set("s", "7") over seed and
+// randomSeed, and Result::seed is then 7).
 struct Options {
+  // The typed fields, each the program's option named at its end (defaults
+  // as its listing gives them).
   // Seconds of processor time per search thread, 0 or more (to the microsecond:
-  // 0.5 is half a second).
+  // 0.5 is half a second): -time.
   double timeLimit = 30;
   // Wall seconds of the whole solve, whatever the processor time, the load and
   // the number of threads; 0 or less for none. At the limit the searches stop
   // as at Callbacks::cancel and solve() returns the best tree (at least a
   // depth-first-search forest). Under a run budget a wall limit that is reached
-  // makes the tree depend on the timing; one that is not reached changes nothing.
+  // makes the tree depend on the timing; one that is not reached changes nothing: -wall.
   double wallLimit = 0;
   // Tree constructions at most (split among the threads), -1 for no budget. With
   // a budget the engines count their work instead of reading the clock: the
-  // same graph, options and seed give the same tree.
+  // same graph, options and seed give the same tree: -runs.
   int64_t runs = -1;
   // Seed of the random generators. Result::seed reports the seed used, which
-  // with the same runs, threads and graph gives the same tree again.
+  // with the same runs, threads and graph gives the same tree again: -s.
   uint64_t seed = 0;
   // true: solve() draws the seed at random, within 0 .. 2147483647 so that the
   // program's -s can repeat it too, and seed is not read.
   bool randomSeed = false;
-  int threads = 1;  // searches at once, 0 to 1024; 0 is one per available core
-  Method method = Method::hybrid;
-  bool exact = true;    // exact search and annealing on small graphs, stop at a proven optimum
-  bool improve = true;  // improvement of every built tree
+  int threads = 1;  // searches at once, 0 to 1024; 0 is one per available core: -threads
+  Method method = Method::hybrid;  // -hybrid, -separe, -greedy
+  bool exact = true;    // exact search and annealing on small graphs, stop at a proven optimum; false: -no_exact
+  bool improve = true;  // improvement of every built tree; false: -no_improve
   // Tuning (see docs/options.md; the defaults are the measured best).
-  int separatorRuns = 30;  // separator-search runs per separator, at least 1
-  int flushes = 101;       // flushes per separator-search run, at least 1
-  int ratioMin = 5, ratioMax = 55;  // admitted sides of a separation, percent, 1 <= min <= max <= 99
-  int threshold = 1;       // percent a run may exceed the lowest height before it is abandoned
-  bool flow = true;        // the flow engine on large sets
+  int separatorRuns = 30;  // separator-search runs per separator, at least 1: -sep_runs
+  int flushes = 101;       // flushes per separator-search run, at least 1: -flushes
+  int ratioMin = 5, ratioMax = 55;  // admitted sides of a separation, percent, 1 <= min <= max <= 99: -ratios
+  int threshold = 1;       // percent a run may exceed the lowest height before it is abandoned: -threshold
+  bool flow = true;        // the flow engine on large sets; false: -no_flow
   // A tree to start from, empty for none: the parent of each vertex, -1 for a
   // root, as Result::parents holds it. solve() checks it (Error when it is not
   // an elimination forest of the graph), and the result is never higher.
@@ -116,7 +128,40 @@ struct Options {
   // when that solve found none): a warm start, or a solve resumed.
   void startFrom(const Result& earlier);
   void validate() const;
+
+  // Sets an option of the solver by the program's name without its dash
+  // ("flushes", "no_flow", "ratios", "time"; listOptions() gives them all) from
+  // its value as the program reads it: set("flushes", "50"), set("time", "0.5"),
+  // set("ratios", "10 40") (two numbers apart by spaces). A switch takes no
+  // value, "1" or "true" to be given; "0" or "false" leaves it out (nothing is
+  // recorded), as a switch left off the command line: set("no_flow"). Throws
+  // Error with the program's message for a bad value, as the program prints it
+  // after "ranvik: " ("option -flushes: the number of flushes must be at least
+  // 1"); for an unknown name ("unknown option 'x'"); and for an option of the
+  // program alone (its files and printing: file, format, save_solution, init,
+  // trace, progress, help, ...), which the library refuses by name.
+  void set(const std::string& name, const std::string& value = "");
+  // What set() was given, in order: (name, value) as it was passed.
+  std::vector<std::pair<std::string, std::string>> named;
 };
+
+// One option of the program ranvik, as its --help-all lists it: the table that
+// the program's parser, the listings, Options::set and the Python module share.
+struct OptionInfo {
+  std::string name;      // without the dashes, as Options::set takes it: "flushes", "help-all"
+  std::string argument;  // as the listings show it: "<nb flushes>", "<min> <max>"; "" for a switch
+  // What the value is: "switch", "integer", "integers" (two), "seconds" (a
+  // decimal number) or "word".
+  std::string kind;
+  std::string group;         // "Input and output", "Time and runs", "Methods", "Tuning" or "Ablation"
+  std::string defaultValue;  // as the listings show it; "on" or "off" for a switch; "" for none
+  std::string values;        // what the argument admits: "1..2147483647", "1..99 1..99", "decimal seconds"
+  std::string help;          // the listing's sentence
+  bool programOnly = false;  // the program's own (files, printing): Options::set refuses it
+};
+
+// Every option of the program, in the order of its --help-all.
+std::vector<OptionInfo> listOptions();
 
 // A lower tree found during a solve.
 struct Progress {

@@ -117,6 +117,45 @@ void Options::validate() const {
   need(flushes >= 1, "flushes must be at least 1");
   need(ratioMin >= 1 && ratioMax <= 99 && ratioMin <= ratioMax, "ratios must satisfy 1 <= ratioMin <= ratioMax <= 99");
   need(threshold >= 0, "threshold must be at least 0");
+  // What set() was given, again: the list may have been written directly.
+  Settings scratch;
+  for (const auto& [name, value] : named) {
+    const std::string fault = setOption(scratch, name, value);
+    if (!fault.empty()) throw Error(fault);
+  }
+}
+
+void Options::set(const std::string& name, const std::string& value) {
+  Settings scratch;
+  const std::string fault = setOption(scratch, name, value);
+  if (!fault.empty()) throw Error(fault);
+  // A switch left out records nothing: it changes nothing.
+  if (findOptionNamed(name)->argument == OptionArgument::none && (value == "0" || value == "false")) return;
+  named.emplace_back(name, value);
+}
+
+std::vector<OptionInfo> listOptions() {
+  std::vector<OptionInfo> list;
+  for (const OptionSpec& o : optionTable()) {
+    OptionInfo info;
+    std::string_view name = o.names[0];
+    info.name = name.substr(name.find_first_not_of('-'));
+    info.argument = o.shown;
+    switch (o.argument) {
+      case OptionArgument::none: info.kind = "switch"; break;
+      case OptionArgument::word: info.kind = "word"; break;
+      case OptionArgument::integer: info.kind = "integer"; break;
+      case OptionArgument::twoIntegers: info.kind = "integers"; break;
+      case OptionArgument::decimal: info.kind = "seconds"; break;
+    }
+    info.group = groupName(o.group);
+    info.defaultValue = defaultWord(o);
+    info.values = valuesText(o);
+    info.help = o.help;
+    info.programOnly = programOnly(o);
+    list.push_back(std::move(info));
+  }
+  return list;
 }
 
 void Options::startFrom(const Result& earlier) { initialTree = earlier.parents; }
@@ -170,6 +209,11 @@ Settings settingsOf(const Options& o, uint64_t seed) {
   cfg.separators.ratioMax = o.ratioMax;
   cfg.separators.depthThreshold = o.threshold;
   cfg.methods.useFlow = o.flow;
+  // The options set by name, after the typed fields (validate() has read them).
+  for (const auto& [name, value] : o.named) {
+    const std::string fault = setOption(cfg, name, value);
+    if (!fault.empty()) throw Error(fault);
+  }
   return cfg;
 }
 
@@ -273,8 +317,8 @@ Result solve(const Graph& g, const Options& options, const Callbacks& callbacks)
   bool cancelled = false;
   // Past the wall limit the lower trees not yet reported are dropped, so that
   // slow callbacks do not hold the solve beyond it (the best is in the result).
-  const bool wallBound = options.wallLimit > 0;
-  const int64_t wallEnd = io.wallStart + limitMicros(options.wallLimit);
+  const bool wallBound = cfg.budget.wall_limit > 0;
+  const int64_t wallEnd = io.wallStart + limitMicros(cfg.budget.wall_limit);
   auto deliver = [&] {
     std::vector<Progress> lower;
     {
@@ -318,7 +362,7 @@ Result solve(const Graph& g, const Options& options, const Callbacks& callbacks)
   r.runs = report.counts.runsMade;
   r.successfulRuns = report.counts.successfulRuns;
   r.seconds = secondsSince(t0);
-  r.seed = seed;
+  r.seed = cfg.budget.seed;
   if (report.height <= n) {
     r.parents.resize(static_cast<size_t>(n));
     for (int v = 0; v < n; v++) r.parents[static_cast<size_t>(v)] = report.parent[static_cast<size_t>(v)] - 1;

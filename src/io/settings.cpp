@@ -745,19 +745,21 @@ std::string helpListing(bool all) {
 
 const std::string helpText = helpListing(false);
 
-std::string setOption(Settings& settings, std::string_view name, std::string_view value) {
-  // The option whose name is name after its dashes.
-  const OptionSpec* o = nullptr;
-  const char* dashed = nullptr;
-  for (const OptionSpec& spec : kOptions)
-    for (int k = 0; k < 3 && spec.names[k] != nullptr && o == nullptr; k++) {
-      std::string_view n = spec.names[k];
+const OptionSpec* findOptionNamed(std::string_view name, const char** dashed) {
+  for (const OptionSpec& o : kOptions)
+    for (int k = 0; k < 3 && o.names[k] != nullptr; k++) {
+      std::string_view n = o.names[k];
       n.remove_prefix(std::min(n.find_first_not_of('-'), n.size()));
-      if (n == name) {
-        o = &spec;
-        dashed = spec.names[k];
-      }
+      if (n != name) continue;
+      if (dashed != nullptr) *dashed = o.names[k];
+      return &o;
     }
+  return nullptr;
+}
+
+std::string setOption(Settings& settings, std::string_view name, std::string_view value) {
+  const char* dashed = nullptr;
+  const OptionSpec* o = findOptionNamed(name, &dashed);
   if (o == nullptr) return "unknown option " + quotedWord(name);
   if (programOnly(*o))
     return std::string("option ") + dashed +

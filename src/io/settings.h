@@ -138,6 +138,10 @@ std::string valuesText(const OptionSpec& o);
 std::string helpListing(bool all);
 extern const std::string helpText;  // helpListing(false)
 
+// The option whose name without its dashes is name ("flushes", "h", "help-all"),
+// or null; dashed, when given, gets the name with its dashes.
+const OptionSpec* findOptionNamed(std::string_view name, const char** dashed = nullptr);
+
 // Sets the option of the given name without its dashes ("flushes", "no_flow",
 // "ratios") in settings, from its value as the program reads its argument ("50",
 // "0.5", "10 40": two numbers apart by spaces). A switch takes "", "1" or "true"

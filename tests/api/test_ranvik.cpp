@@ -11,12 +11,14 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <numeric>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "fixtures.h"
@@ -408,6 +410,221 @@ TEST(Api, InvalidOptionsAndGraphs) {
   const ranvik::Graph loops = ranvik::Graph::fromEdges(3, {{0, 1}, {1, 0}, {2, 2}, {1, 2}});
   EXPECT_EQ(loops.neighbours(1), (std::vector<int>{0, 2}));
   EXPECT_EQ(ranvik::solve(loops).height, 2);
+}
+
+namespace {
+
+// The line the program prints on standard error for its command line (the
+// options and their arguments as words), without "ranvik: ".
+std::string programMessage(const std::vector<std::string>& words) {
+  std::string cmd = std::string(RANVIK_BIN_DIR) + "/ranvik";
+  for (const std::string& w : words) cmd += " '" + w + "'";
+  std::FILE* p = popen((cmd + " </dev/null 2>&1 >/dev/null").c_str(), "r");
+  std::string line;
+  for (int c; (c = std::fgetc(p)) != EOF && c != '\n';) line.push_back(static_cast<char>(c));
+  pclose(p);
+  return line.rfind("ranvik: ", 0) == 0 ? line.substr(8) : "<not a message: " + line + ">";
+}
+
+// The bounds of one "lo..hi" of OptionInfo::values.
+std::pair<int64_t, int64_t> bounds(const std::string& range) {
+  const size_t dots = range.find("..");
+  return {std::stoll(range.substr(0, dots)), std::stoll(range.substr(dots + 2))};
+}
+
+// A value within the range, and one the program refuses as out of range (a
+// number past the range, or past int when the range is all of int).
+std::string within(const std::string& range) {
+  const auto [lo, hi] = bounds(range);
+  return std::to_string(std::clamp<int64_t>(1, lo, hi));
+}
+std::string outside(const std::string& range) {
+  const auto [lo, hi] = bounds(range);
+  if (hi < INT32_MAX) return std::to_string(hi + 1);
+  if (lo > INT32_MIN) return std::to_string(lo - 1);
+  return "2147483648";
+}
+
+}  // namespace
+
+// Every option of the solver is set by name with a value its range admits and
+// the solve takes it; a value out of range is refused with the program's own
+// message for it. The program's options are refused by name.
+TEST(Api, SetTakesEveryOptionOfTheSolver) {
+  const EdgeList edges = randomEdges(12, 20, 3);
+  int solverOptions = 0;
+  for (const ranvik::OptionInfo& info : ranvik::listOptions()) {
+    SCOPED_TRACE(info.name);
+    ranvik::Options o;
+    if (info.programOnly) {
+      try {
+        o.set(info.name, "x");
+        ADD_FAILURE() << "accepted";
+      } catch (const ranvik::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("belongs to the program ranvik"), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    solverOptions++;
+    std::string good, bad;
+    if (info.kind == "switch") {
+      good = "";
+      bad = "2";
+    } else if (info.kind == "integer") {
+      good = within(info.values);
+      bad = outside(info.values);
+    } else if (info.kind == "integers") {
+      const std::string first = info.values.substr(0, info.values.find(' '));
+      const std::string second = info.values.substr(info.values.find(' ') + 1);
+      good = within(first) + " " + within(second);
+      bad = outside(first) + " " + within(second);
+    } else {
+      ASSERT_EQ(info.kind, "seconds");
+      good = "0.5";
+      bad = "1e3";
+    }
+    o.timeLimit = 0.2;
+    o.set(info.name, good);
+    o.validate();
+    const ranvik::Result r = ranvik::solve(graphOf(12, edges), o);
+    int h = 0;
+    EXPECT_EQ(ranvik::check(graphOf(12, edges), r.parents, &h), "");
+    EXPECT_EQ(h, r.height);
+
+    try {
+      o.set(info.name, bad);
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const ranvik::Error& e) {
+      if (info.kind == "switch") {
+        EXPECT_EQ(std::string(e.what()), "option -" + info.name +
+                                             " is a switch: \"\", 1 or true gives it, 0 or false leaves it out, not '2'");
+      } else {
+        std::vector<std::string> words = {"-" + info.name};
+        std::istringstream values(bad);
+        for (std::string w; values >> w;) words.push_back(w);
+        EXPECT_EQ(std::string(e.what()), programMessage(words));
+      }
+    }
+  }
+  EXPECT_GT(solverOptions, 30);
+}
+
+// What set() gives a solve is what the program's options give a run: the same
+// graph, options and seed give the program's tree, and the seed of -s is the
+// result's.
+TEST(Api, SetWritesWhatTheProgramsOptionsWrite) {
+  const EdgeList edges = randomEdges(90, 240, 12);
+  const std::string path = testing::TempDir() + "api_set.gr";
+  std::ofstream(path) << graphText(90, edges);
+  const std::vector<std::vector<std::pair<std::string, std::string>>> cases = {
+      {{"separe", ""}, {"ratios", "10 40"}, {"flushes", "21"}, {"eval", "0"}, {"no_exact", "1"}},
+      {{"greedy", "true"}, {"no_swaps", ""}, {"threshold", "3"}, {"per_chrand_C", "5"}},
+      {{"no_flow", ""}, {"sep_runs", "4"}, {"anneal", "0"}, {"tree_height_eval", "150"}, {"no_pullup", ""}},
+  };
+  for (const auto& named : cases) {
+    std::string args = "-file " + path + " -runs 12 -s 5 -save_solution -";
+    ranvik::Options o;
+    o.set("runs", "12");
+    o.set("s", "5");
+    for (const auto& [name, value] : named) {
+      o.set(name, value);
+      args += " -" + name + (value == "" || value == "1" || value == "true" ? "" : " " + value);
+    }
+    SCOPED_TRACE(args);
+    std::istringstream is(runProgram(args));
+    int height = 0;
+    is >> height;
+    std::vector<int> program(90);
+    for (int& p : program) is >> p;
+    const ranvik::Result r = ranvik::solve(graphOf(90, edges), o);
+    EXPECT_EQ(r.seed, 5u);
+    EXPECT_EQ(r.height, height);
+    for (int v = 0; v < 90; v++) EXPECT_EQ(r.parents[v] + 1, program[v]) << v;
+  }
+}
+
+// The options set by name are applied after the typed fields, in the order
+// given, whichever was written first; a switch left out records nothing.
+TEST(Api, SetIsAppliedAfterTheTypedFields) {
+  const ranvik::Graph g = graphOf(40, randomEdges(40, 100, 5));
+  ranvik::Options o;
+  o.set("no_exact");  // no stop at a proven optimum: the budget is spent
+  o.set("runs", "7");
+  o.runs = 3;
+  o.seed = 9;
+  o.set("s", "11");
+  EXPECT_EQ(ranvik::solve(g, o).runs, 7);
+  EXPECT_EQ(ranvik::solve(g, o).seed, 11u);
+  o.set("runs", "4");  // a later one wins
+  o.randomSeed = true;
+  EXPECT_EQ(ranvik::solve(g, o).runs, 4);
+  EXPECT_EQ(ranvik::solve(g, o).seed, 11u);
+
+  ranvik::Options left;
+  left.set("no_flow", "0");
+  left.set("no_exact", "false");
+  EXPECT_TRUE(left.named.empty());
+}
+
+TEST(Api, SetRefusesBadNamesAndValues) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"bogus", "", "unknown option 'bogus'"},
+      {"-flushes", "5", "unknown option '-flushes'"},
+      {"flushes", "", "option -flushes needs an argument"},
+      {"flushes", "5 6", "option -flushes: '5 6' is not a whole decimal number"},
+      {"ratios", "5", "option -ratios needs two arguments"},
+      {"ratios", "5 6 7", "option -ratios takes two arguments, not 3"},
+      {"ratios", "60 50", "option -ratios: the smallest side 60 is above the largest 50"},
+      {"time", "0.1234567", "option -time: '0.1234567' is not a number"},
+      {"no_flow", "yes", "option -no_flow is a switch: \"\", 1 or true gives it, 0 or false leaves it out, not 'yes'"},
+      {"trace", "",
+       "option -trace belongs to the program ranvik (its files and printing); the library takes only the solver's "
+       "options"},
+      {"h", "", "option -h belongs to the program ranvik (its files and printing); the library takes only the solver's "
+                "options"},
+  };
+  for (const auto& [name, value, message] : cases) {
+    SCOPED_TRACE(name + " " + value);
+    ranvik::Options o;
+    try {
+      o.set(name, value);
+      ADD_FAILURE() << "accepted";
+    } catch (const ranvik::Error& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+    EXPECT_TRUE(o.named.empty());
+  }
+  // A list written directly is checked by validate(), and so by solve().
+  ranvik::Options o;
+  o.named.emplace_back("flushes", "0");
+  try {
+    ranvik::solve(graphOf(3, pathEdges(3)), o);
+    ADD_FAILURE() << "accepted";
+  } catch (const ranvik::Error& e) {
+    EXPECT_EQ(std::string(e.what()), "option -flushes: the number of flushes must be at least 1");
+  }
+}
+
+// The typed fields' defaults are the ones the option table lists.
+TEST(Api, TypedDefaultsAreTheTablesDefaults) {
+  std::map<std::string, std::string> defaults;
+  for (const ranvik::OptionInfo& info : ranvik::listOptions()) defaults[info.name] = info.defaultValue;
+  const ranvik::Options o;
+  EXPECT_EQ(defaults["time"], "30");
+  EXPECT_EQ(std::stod(defaults["time"]), o.timeLimit);
+  EXPECT_EQ(defaults["wall"], "none");
+  EXPECT_EQ(o.wallLimit, 0);
+  EXPECT_EQ(std::to_string(o.threads), defaults["threads"]);
+  EXPECT_EQ(std::to_string(o.separatorRuns), defaults["sep_runs"]);
+  EXPECT_EQ(std::to_string(o.flushes), defaults["flushes"]);
+  EXPECT_EQ(std::to_string(o.ratioMin) + " " + std::to_string(o.ratioMax), defaults["ratios"]);
+  EXPECT_EQ(std::to_string(o.threshold), defaults["threshold"]);
+  EXPECT_EQ(o.method == ranvik::Method::hybrid, defaults["hybrid"] == "on");
+  EXPECT_EQ(defaults["separe"], "off");
+  EXPECT_EQ(defaults["greedy"], "off");
+  EXPECT_EQ(o.exact, defaults["no_exact"] == "off");
+  EXPECT_EQ(o.improve, defaults["no_improve"] == "off");
+  EXPECT_EQ(o.flow, defaults["no_flow"] == "off");
 }
 
 // The ordering's elimination tree, computed here by elimination with fill, is

@@ -73,7 +73,7 @@ except ImportError as e:
 
 from ._ranvik import Error, Graph
 
-__all__ = ["solve", "read", "check", "fill", "draw", "Fill", "Result", "Graph", "Error"]
+__all__ = ["solve", "options", "read", "check", "fill", "draw", "Fill", "Result", "Option", "Graph", "Error"]
 __version__ = _ranvik.version()
 
 _ACCEPTED = "a networkx graph, a scipy sparse matrix, a square numpy array, (n, edges) or a ranvik.Graph"
@@ -382,6 +382,38 @@ class Result:
         return f"<ranvik.Result height={self.height} lower_bound={self.lower_bound} {state} runs={self.runs}>"
 
 
+Option = collections.namedtuple("Option", ["name", "argument", "kind", "group", "default", "values", "help", "program"])
+Option.__doc__ = """One option of the program ranvik, as its --help-all lists it.
+
+    name      its name without the dash, the keyword of solve(): "flushes"
+    argument  the argument as the listing shows it ("<nb flushes>"), "" for a switch
+    kind      "switch", "integer", "integers" (two), "seconds" or "word"
+    group     the listing's group: "Time and runs", "Methods", "Tuning", ...
+    default   as the listing shows it; "on" or "off" for a switch; "" for none
+    values    what the argument admits ("1..2147483647"), "" for a switch
+    help      the listing's sentence
+    program   the program's own (files, printing): solve() refuses it
+    """
+
+
+def options():
+    """Every option of the program ranvik, in the order of its --help-all, as
+    Option tuples (name, argument, kind, group, default, values, help,
+    program): the one table that the program, the C++ library and solve()
+    read. Each option whose program is False is a keyword of solve()."""
+    return [Option(**o) for o in _ranvik.options()]
+
+
+_OPTIONS = {o.name: o for o in options()}
+
+
+def _table_default(name):
+    """The default of an option of numbers as the table gives it: an int, a
+    float, or a tuple of ints for two."""
+    words = [int(w) if re.fullmatch(r"-?\d+", w) else float(w) for w in _OPTIONS[name].default.split()]
+    return words[0] if len(words) == 1 else tuple(words)
+
+
 def _seconds(name, value, none_allowed=False):
     """A number of seconds (int or float, finite, at least 0), as a float."""
     if none_allowed and value is None:
@@ -395,21 +427,56 @@ def _seconds(name, value, none_allowed=False):
     return value
 
 
-def _whole(name, value, low, high):
+def _integer(name, value):
+    """A whole number (an int, or a float without a fraction), as an int."""
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         if isinstance(value, numbers.Real) and float(value).is_integer():
-            value = int(value)
-        else:
-            raise TypeError(f"ranvik: {name} must be a whole number, not {value!r}")
-    value = int(value)
+            return int(value)
+        raise TypeError(f"ranvik: {name} must be a whole number, not {value!r}")
+    return int(value)
+
+
+def _whole(name, value, low, high):
+    value = _integer(name, value)
     if not low <= value <= high:
         raise ValueError(f"ranvik: {name} must be within {low}..{high}, not {value}")
     return value
 
 
-def solve(G, time_limit=30, seed=0, threads=1, runs=None, exact=True, progress=None, method="hybrid", init=None,
-          cancel=None, improve=True, separator_runs=30, flushes=101, ratios=(5, 55), threshold=1, flow=True,
-          wall_limit=None):
+def _option_value(name, value):
+    """The value of an option of the program as its command line reads it (the
+    text Options::set takes), or None for a switch left out. TypeError for an
+    unknown name or a value of the wrong type; the value's range is the
+    library's to check, with the program's message."""
+    option = _OPTIONS.get(name)
+    if option is None:
+        raise TypeError(f"ranvik: solve() got an unknown option {name!r} (ranvik.options() lists them)")
+    if option.program:
+        return ""  # refused by name by the library
+    if option.kind == "switch":
+        if not isinstance(value, (bool, np.bool_)):
+            raise TypeError(f"ranvik: {name} is a switch: True gives it, False leaves it out, not {value!r}")
+        return "1" if value else None
+    if option.kind == "integers":
+        try:
+            first, second = value
+        except (TypeError, ValueError):
+            raise TypeError(f"ranvik: {name} must be a pair {option.argument} of whole numbers, not {value!r}") from None
+        return f"{_integer(name, first)} {_integer(name, second)}"
+    if option.kind == "seconds":
+        if isinstance(value, bool) or not isinstance(value, numbers.Real):
+            raise TypeError(f"ranvik: {name} must be a number of seconds, not {value!r}")
+        if isinstance(value, numbers.Integral):
+            return str(int(value))
+        return np.format_float_positional(float(value), trim="-")
+    return str(_integer(name, value))
+
+
+def solve(G, time_limit=_table_default("time"), seed=0, threads=_table_default("threads"), runs=None, exact=True,
+          progress=None, method="hybrid", init=None, cancel=None, improve=True,
+          separator_runs=_table_default("sep_runs"), flushes=_table_default("flushes"),
+          ratios=_table_default("ratios"), threshold=_table_default("threshold"), flow=True, wall_limit=None,
+          **named):
     """Searches low elimination trees of G and returns the best as a Result.
 
     time_limit  seconds of processor time per search thread (int or float,
@@ -436,13 +503,24 @@ def solve(G, time_limit=30, seed=0, threads=1, runs=None, exact=True, progress=N
                 or waits makes the solve last longer than time_limit (one that
                 sleeps 1 s for each of 40 lower trees, 40 s for time_limit=1);
                 wall_limit bounds that too
-    method      "hybrid" (greedy and separator runs in turn), "separators" or "greedy"
+    method      "hybrid" (the default), "separators" or "greedy": the program's
+                -hybrid, -separe and -greedy, described in the list below
     init        a tree to start from: parents as Result.parents gives them, or a Result
     cancel      called without arguments every few milliseconds; a true answer
                 ends the solve, which returns its best tree (cancelled is True)
-    improve, separator_runs, flushes, ratios (min, max percent), threshold, flow:
-                the tuning values of the program's -no_improve, -sep_runs,
-                -flushes, -ratios, -threshold and -no_flow
+    improve, separator_runs, flow: the program's -no_improve (improve=False),
+                -sep_runs and -no_flow (flow=False)
+
+    Every option of the program's solver is a keyword too, by its name without
+    the dash (listed below; ranvik.options() gives each): threads, runs,
+    flushes, ratios (min, max) and threshold above among them. A switch is
+    True to be given (no_flow=True; False leaves it out), two numbers a pair,
+    seconds an int or a float. They write what the parameters above write,
+    after them and in the order given (time=5 wins over time_limit), but
+    threads, runs, flushes, ratios and threshold come last (runs=50 bounds
+    the first phase of auto=True, as -auto -runs 50 does). A value the
+    program refuses raises ranvik.Error (a ValueError) with the program's
+    message; the program's own options (files, printing) are refused.
 
     Ctrl-C (or an exception raised by progress or cancel) ends the solve: the
     exception is raised with the best tree attached as its attribute `result`.
@@ -462,24 +540,25 @@ def solve(G, time_limit=30, seed=0, threads=1, runs=None, exact=True, progress=N
         ratio_min, ratio_max = ratios
     except (TypeError, ValueError):
         raise TypeError("ranvik: ratios must be a pair (min, max) of percents") from None
+    # The program's options by name, as Options::set takes them: the keywords
+    # in their order, then the parameters of the same names.
+    given = [(name, _option_value(name, value)) for name, value in named.items()]
+    given += [("threads", str(_integer("threads", threads))), ("flushes", str(_integer("flushes", flushes))),
+              ("ratios", f"{_integer('ratios', ratio_min)} {_integer('ratios', ratio_max)}"),
+              ("threshold", str(_integer("threshold", threshold)))]
+    if runs is not None:
+        given.append(("runs", str(_integer("runs", runs))))
     int_max = 2**31 - 1
-    if _whole("ratios", ratio_min, 1, 99) > _whole("ratios", ratio_max, 1, 99):
-        raise ValueError(f"ranvik: ratios must be (min, max) with min <= max, not ({ratio_min}, {ratio_max})")
     args = dict(
         time_limit=_seconds("time_limit", time_limit),
         wall_limit=_seconds("wall_limit", wall_limit, none_allowed=True),
-        runs=-1 if runs is None else _whole("runs", runs, 0, int_max),
         seed=None if seed is None else _whole("seed", seed, 0, 2**64 - 1),
-        threads=_whole("threads", threads, 0, 1024),
         method=method,
         exact=bool(exact),
         improve=bool(improve),
         separator_runs=_whole("separator_runs", separator_runs, 1, int_max),
-        flushes=_whole("flushes", flushes, 1, int_max),
-        ratio_min=_whole("ratios", ratio_min, 1, 99),
-        ratio_max=_whole("ratios", ratio_max, 1, 99),
-        threshold=_whole("threshold", threshold, 0, int_max),
         flow=bool(flow),
+        named=[(name, value) for name, value in given if value is not None],
     )
     if init is not None:
         if isinstance(init, Result):
@@ -500,6 +579,29 @@ def solve(G, time_limit=30, seed=0, threads=1, runs=None, exact=True, progress=N
         raised.result = result
         raise raised
     return result
+
+
+def _options_listing():
+    """The options of the solver as solve()'s docstring lists them, by group."""
+    import textwrap
+
+    lines, group = [], None
+    for o in options():
+        if o.program:
+            continue
+        if o.group != group:
+            group = o.group
+            lines.append(f"\n    {group}:")
+        head = f"{o.name}=True" if o.kind == "switch" else f"{o.name}={o.argument}"
+        values = o.values if o.values != "-2147483648..2147483647" else ""  # any int: not worth a line
+        facts = "; ".join(f for f in (o.default and f"default {o.default}", values) if f)
+        text = o.help + (f" ({facts})" if facts else "")
+        lines.append(textwrap.fill(text, width=100, initial_indent=f"      {head:<26}", subsequent_indent=" " * 32))
+    return "\n".join(lines)
+
+
+if solve.__doc__:  # not under python -OO
+    solve.__doc__ += "\n    The options of the program's solver (ranvik --help-all):\n" + _options_listing() + "\n"
 
 
 def read(path, format="auto"):

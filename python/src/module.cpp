@@ -1,5 +1,5 @@
 // The compiled part of the Python package ranvik (imported as ranvik._ranvik):
-// the library's graphs, solve, check and fill over numpy arrays. The interpreter lock
+// the library's graphs, solve, check, fill and option table over numpy arrays. The interpreter lock
 // is released while the searches run; the callbacks take it back on the calling
 // thread, where the cancel test also runs the interpreter's signal handlers, so
 // that Ctrl-C ends a solve with its best tree.
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ranvik/ranvik.h"
@@ -77,26 +78,24 @@ ranvik::Method methodOf(const std::string& name) {
 // Runs the solve and returns (fields of the result, the exception a callback
 // or a signal handler raised, or None). The caller attaches the result to that
 // exception and raises it.
-py::tuple solve(const ranvik::Graph& g, double timeLimit, double wallLimit, int64_t runs, const py::object& seed, int threads,
-                const std::string& method, bool exact, bool improve, int separatorRuns, int flushes, int ratioMin,
-                int ratioMax, int threshold, bool flow, const py::object& init, const py::object& progress,
-                const py::object& cancel) {
+// The options named as the program names them (threads, runs, flushes, ratios,
+// threshold and every other) come in named, for Options::set.
+py::tuple solve(const ranvik::Graph& g, double timeLimit, double wallLimit, const py::object& seed,
+                const std::string& method, bool exact, bool improve, int separatorRuns, bool flow,
+                const std::vector<std::pair<std::string, std::string>>& named, const py::object& init,
+                const py::object& progress, const py::object& cancel) {
   ranvik::Options o;
   o.timeLimit = timeLimit;
   o.wallLimit = wallLimit;
-  o.runs = runs;
   o.randomSeed = seed.is_none();
   if (!o.randomSeed) o.seed = seed.cast<uint64_t>();
-  o.threads = threads;
   o.method = methodOf(method);
   o.exact = exact;
   o.improve = improve;
   o.separatorRuns = separatorRuns;
-  o.flushes = flushes;
-  o.ratioMin = ratioMin;
-  o.ratioMax = ratioMax;
-  o.threshold = threshold;
   o.flow = flow;
+  // The program's options by name, after the typed fields (ranvik.Error with the program's message).
+  for (const auto& [name, value] : named) o.set(name, value);
   if (!init.is_none() && !toParents(init.cast<Int64Array>(), o.initialTree))
     throw py::value_error("init: a parent out of range");
 
@@ -250,10 +249,25 @@ PYBIND11_MODULE(_ranvik, m) {
         return ranvik::Graph::read(path, format);
       },
       py::arg("path"), py::arg("format"));
-  m.def("solve", &solve, py::arg("graph"), py::arg("time_limit"), py::arg("wall_limit"), py::arg("runs"), py::arg("seed"), py::arg("threads"),
-        py::arg("method"), py::arg("exact"), py::arg("improve"), py::arg("separator_runs"), py::arg("flushes"),
-        py::arg("ratio_min"), py::arg("ratio_max"), py::arg("threshold"), py::arg("flow"), py::arg("init"),
-        py::arg("progress"), py::arg("cancel"));
+  m.def("solve", &solve, py::arg("graph"), py::arg("time_limit"), py::arg("wall_limit"), py::arg("seed"),
+        py::arg("method"), py::arg("exact"), py::arg("improve"), py::arg("separator_runs"), py::arg("flow"),
+        py::arg("named"), py::arg("init"), py::arg("progress"), py::arg("cancel"));
+  m.def("options", [] {
+    py::list list;
+    for (const ranvik::OptionInfo& o : ranvik::listOptions()) {
+      py::dict d;
+      d["name"] = o.name;
+      d["argument"] = o.argument;
+      d["kind"] = o.kind;
+      d["group"] = o.group;
+      d["default"] = o.defaultValue;
+      d["values"] = o.values;
+      d["help"] = o.help;
+      d["program"] = o.programOnly;
+      list.append(d);
+    }
+    return list;
+  });
   m.def("order", &order, py::arg("parents"));
   m.def("check", &check, py::arg("graph"), py::arg("parents"));
   m.def("fill", &fill, py::arg("graph"), py::arg("order"));

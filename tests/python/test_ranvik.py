@@ -3,6 +3,7 @@ and the same trees as the program ranvik. Run by ctest (test "python") with
 PYTHONPATH at the build's python folder and RANVIK_PROGRAM naming the program."""
 import gzip
 import importlib.metadata
+import inspect
 import os
 import re
 import shutil
@@ -298,7 +299,7 @@ def test_wrong_input_type_is_a_type_error(G, message):
         (lambda: ranvik.solve((3, []), wall_limit=float("inf")), ValueError, "wall_limit must be a finite number"),
         (lambda: ranvik.solve((3, []), wall_limit=True), TypeError, "wall_limit must be a number of seconds"),
         (lambda: ranvik.solve((3, []), runs="10"), TypeError, "runs must be a whole number"),
-        (lambda: ranvik.solve((3, []), ratios=(60, 50)), ValueError, "ratios must be \\(min, max\\) with min <= max"),
+        (lambda: ranvik.solve((3, []), ratios=(60, 50)), ValueError, "option -ratios: the smallest side 60 is above the largest 50"),
         (lambda: ranvik.solve((3, []), progress=5), TypeError, "progress must be callable"),
         # Vertices of unsigned arrays that int64 cannot hold are named as they are.
         (lambda: ranvik.solve((3, np.array([[0, 2**63]], dtype=np.uint64))), ranvik.Error,
@@ -314,6 +315,104 @@ def test_wrong_input_type_is_a_type_error(G, message):
 def test_bad_values(call, error, message):
     with pytest.raises(error, match=message):
         call()
+
+
+def _within(values):
+    low, high = (int(x) for x in values.split(".."))
+    return min(max(1, low), high)
+
+
+def _outside(values):
+    low, high = (int(x) for x in values.split(".."))
+    return high + 1 if high < 2**31 - 1 else low - 1 if low > -(2**31) else 2**31
+
+
+def _valid_and_refused(option):
+    """A value of the option that the program takes, and one it refuses, as
+    keywords of solve() and as the program's words."""
+    if option.kind == "switch":
+        return True, None
+    if option.kind == "seconds":
+        return 0.5, 1e-7
+    if option.kind == "integers":
+        first, second = option.values.split()
+        return (_within(first), _within(second)), (_outside(first), _within(second))
+    assert option.kind == "integer", option
+    return _within(option.values), _outside(option.values)
+
+
+def _words(name, value):
+    values = value if isinstance(value, tuple) else (value,)
+    return [f"-{name}"] + [np.format_float_positional(v, trim="-") if isinstance(v, float) else str(v) for v in values]
+
+
+SOLVER_OPTIONS = [o for o in ranvik.options() if not o.program]
+
+
+def test_options_are_the_program_s_listing():
+    listed = {o.name for o in ranvik.options()}
+    assert {"flushes", "no_flow", "ratios", "time", "s", "threads", "anneal_keep_share", "help-all", "file"} <= listed
+    assert len(SOLVER_OPTIONS) > 30
+    flushes = next(o for o in ranvik.options() if o.name == "flushes")
+    assert flushes == ranvik.Option("flushes", "<nb flushes>", "integer", "Tuning", "101", "1..2147483647",
+                                    "flushes per separator-search run, at least 1", False)
+    # The parameters of the same names take the table's defaults.
+    defaults = {o.name: o.default for o in ranvik.options()}
+    params = inspect.signature(ranvik.solve).parameters
+    assert params["flushes"].default == int(defaults["flushes"])
+    assert params["ratios"].default == tuple(int(x) for x in defaults["ratios"].split())
+    assert params["time_limit"].default == int(defaults["time"])
+    assert params["separator_runs"].default == int(defaults["sep_runs"])
+    # The docstring lists every option of the solver, with its help.
+    for o in SOLVER_OPTIONS:
+        assert f"      {o.name}=" in ranvik.solve.__doc__, o.name
+    assert next(o for o in ranvik.options() if o.name == "hybrid").help.split()[0] in ranvik.solve.__doc__
+
+
+# Every option of the solver is a keyword of solve(): a value the program takes
+# is accepted, and one it refuses raises ValueError with the program's message.
+@pytest.mark.parametrize("option", SOLVER_OPTIONS, ids=[o.name for o in SOLVER_OPTIONS])
+def test_every_option_of_the_program_is_a_keyword(option):
+    good, bad = _valid_and_refused(option)
+    G = (6, [(0, 1), (1, 2), (2, 3), (3, 4), (4, 5)])
+    r = ranvik.solve(G, time_limit=0.2, **{option.name: good})
+    assert ranvik.check(G, r.parents) == (True, r.height)
+    if bad is None:
+        with pytest.raises(TypeError, match=f"ranvik: {option.name} is a switch"):
+            ranvik.solve(G, **{option.name: 2})
+        return
+    with pytest.raises(ValueError) as refused:
+        ranvik.solve(G, **{option.name: bad})
+    assert isinstance(refused.value, ranvik.Error)
+    if PROGRAM and os.path.exists(PROGRAM):
+        said = subprocess.run([PROGRAM, *_words(option.name, bad)], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+        assert str(refused.value) == said.removeprefix("ranvik: ").rstrip("\n")
+    else:
+        assert str(refused.value).startswith(f"option -{option.name}")
+
+
+def test_options_by_name_beside_the_parameters():
+    G = (40, random_edges(40, 100, seed=5).tolist())
+    # Applied after the parameters: s over seed, time over time_limit.
+    r = ranvik.solve(G, runs=3, seed=9, s=11, no_exact=True)
+    assert (r.runs, r.seed) == (3, 11)
+    assert ranvik.solve(G, seed=None, s=11, runs=2, no_exact=True).seed == 11
+    # runs comes after the keywords: it bounds auto's first phase, as -auto -runs 4.
+    assert ranvik.solve(G, auto=True, runs=4, no_exact=True).runs == 4
+    # A switch False is left out.
+    assert ranvik.solve(G, runs=2, seed=1, no_flow=False).parents.tolist() == ranvik.solve(G, runs=2, seed=1).parents.tolist()
+    with pytest.raises(TypeError, match="unknown option 'bogus'"):
+        ranvik.solve(G, bogus=1)
+    with pytest.raises(TypeError, match="flushes must be a whole number"):
+        ranvik.solve(G, flushes="50")
+    with pytest.raises(TypeError, match="time must be a number of seconds"):
+        ranvik.solve(G, time="1")
+    with pytest.raises(TypeError, match="ratios must be a pair"):
+        ranvik.solve(G, ratios=5)
+    for name, value in [("trace", True), ("file", "g.gr"), ("save_solution", "g.sol"), ("format", "gr")]:
+        with pytest.raises(ranvik.Error, match=f"option -{name} belongs to the program ranvik"):
+            ranvik.solve(G, **{name: value})
 
 
 def test_progress_reports_every_lower_tree():

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -583,6 +584,117 @@ TEST(CommandLine, DocumentedDefaultsAreTheShownOnes) {
         }
     }
     EXPECT_GE(compared, least);
+  }
+}
+
+// Each row of the settings names the fields it writes: with those copied back
+// from a default-made Settings, what the row wrote is undone. The library's
+// setOption and the parser write the same for the same words, and the program's
+// own rows are refused by name.
+TEST(CommandLine, RowsWriteTheFieldsTheyNameAndTheLibraryWritesTheSame) {
+  const Settings defaults;
+  for (const OptionSpec& o : optionTable()) {
+    SCOPED_TRACE(o.names[0]);
+    const std::string name = std::string(o.names[0]).substr(std::string(o.names[0]).find_first_not_of('-'));
+    Settings set;
+    if (programOnly(o)) {
+      EXPECT_EQ(o.group, OptionGroup::inputOutput);
+      EXPECT_NE(setOption(set, name, "").find("belongs to the program ranvik"), std::string::npos);
+      EXPECT_TRUE(set == defaults);
+      continue;
+    }
+    EXPECT_NE(o.group, OptionGroup::inputOutput);
+    std::vector<std::string> args;
+    switch (o.argument) {
+      case OptionArgument::integer: args = {std::to_string(std::clamp(7, o.range[0].lo, o.range[0].hi))}; break;
+      case OptionArgument::twoIntegers:
+        args = {std::to_string(std::clamp(7, o.range[0].lo, o.range[0].hi)),
+                std::to_string(std::clamp(9, o.range[1].lo, o.range[1].hi))};
+        break;
+      case OptionArgument::decimal: args = {"1.25"}; break;
+      default: break;
+    }
+    std::string value;
+    for (const std::string& a : args) value += (value.empty() ? "" : " ") + a;
+    ASSERT_EQ(setOption(set, name, value), "");
+    std::vector<std::string> words = {o.names[0]};
+    words.insert(words.end(), args.begin(), args.end());
+    Parsed p;
+    parse(p, words);
+    p.cl.settings.budget.seed = defaults.budget.seed;  // the parse's default seed is its own
+    if (name == "s") p.cl.settings.budget.seed = set.budget.seed;
+    EXPECT_TRUE(p.cl.settings == set) << join(words);
+    for (const SettingsField& f : o.sets)
+      if (f.bound()) f.copy(set, defaults);
+    EXPECT_TRUE(set == defaults) << "a field written that the row does not name";
+  }
+}
+
+// The cells of the table rows of a document that begin with an option ("| `-x
+// ...` | a | b |"), the first row of each option by its name, with the section
+// ("## Title") it is in as the last cell.
+std::map<std::string, std::vector<std::string>> documentRows(const std::string& doc) {
+  std::ifstream in(std::string(RANVIK_SOURCE_DIR) + doc);
+  EXPECT_TRUE(in) << doc;
+  std::map<std::string, std::vector<std::string>> rows;
+  std::string section;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("## ", 0) == 0) section = line.substr(3);
+    if (line.rfind("| `-", 0) != 0 || line.size() < 4) continue;
+    std::vector<std::string> cells;
+    const std::string body = line.substr(2, line.size() - 4);  // without "| " and " |"
+    for (size_t at = 0;;) {
+      const size_t end = body.find(" | ", at);
+      cells.push_back(body.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      if (end == std::string::npos) break;
+      at = end + 3;
+    }
+    cells.push_back(section);
+    const std::string name = cells[0].substr(1, cells[0].find_first_of(" `", 1) - 1);
+    rows.emplace(name, cells);
+  }
+  return rows;
+}
+
+std::string withoutBackticks(std::string text) {
+  std::erase(text, '`');
+  return text;
+}
+
+// docs/options.md gives every option of --help-all, in its group's section, with
+// the table's default (a switch of the settings on or off as a default-made
+// Settings has it; an option of the program without one "none", "off" or "—")
+// and values ("—" for none); the ablation switches, off by default, have a table
+// of their own. The rows of the methods there and in the README begin with the
+// listing's description.
+TEST(CommandLine, OptionsDocumentAgreesWithTheTable) {
+  const auto rows = documentRows("/docs/options.md");
+  EXPECT_EQ(rows.size(), optionTable().size());
+  for (const OptionSpec& o : optionTable()) {
+    SCOPED_TRACE(o.names[0]);
+    const auto row = rows.find(o.names[0]);
+    ASSERT_NE(row, rows.end()) << "no row in docs/options.md";
+    const std::vector<std::string>& cells = row->second;
+    EXPECT_EQ(cells.back().rfind(groupName(o.group), 0), 0u) << "in the section " << cells.back();
+    if (o.group == OptionGroup::ablation) {
+      EXPECT_EQ(defaultWord(o), "off");
+      continue;
+    }
+    ASSERT_EQ(cells.size(), 5u);
+    const std::string shown = withoutBackticks(cells[1]);
+    if (programOnly(o) && shownDefault(o).empty())
+      EXPECT_TRUE(shown == "none" || shown == "off" || shown == "—") << shown;
+    else
+      EXPECT_EQ(shown, defaultWord(o).empty() ? "—" : defaultWord(o));
+    EXPECT_EQ(withoutBackticks(cells[2]), valuesText(o).empty() ? "—" : valuesText(o));
+  }
+  const auto readme = documentRows("/README.md");
+  for (const char* method : {"-hybrid", "-separe", "-greedy"}) {
+    SCOPED_TRACE(method);
+    std::string help = findOptionNamed(method + 1)->help;
+    EXPECT_EQ(withoutBackticks(readme.at(method)[2]).rfind(help, 0), 0u) << readme.at(method)[2];
+    help[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(help[0])));
+    EXPECT_EQ(withoutBackticks(rows.at(method)[3]).rfind(help, 0), 0u) << rows.at(method)[3];
   }
 }
 

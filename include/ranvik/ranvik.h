@@ -154,7 +154,10 @@ struct OptionInfo {
   // decimal number) or "word".
   std::string kind;
   std::string group;         // "Input and output", "Time and runs", "Methods", "Tuning" or "Ablation"
-  std::string defaultValue;  // as the listings show it; "on" or "off" for a switch; "" for none
+  // As the listings show it; "on" or "off" for a switch; "" for none. The
+  // program's seed is the calendar time ("s": "the current time"); a solve's is
+  // Options::seed.
+  std::string defaultValue;
   std::string values;        // what the argument admits: "1..2147483647", "1..99 1..99", "decimal seconds"
   std::string help;          // the listing's sentence
   bool programOnly = false;  // the program's own (files, printing): Options::set refuses it

@@ -520,7 +520,8 @@ def solve(G, time_limit=_table_default("time"), seed=0, threads=_table_default("
     threads, runs, flushes, ratios and threshold come last (runs=50 bounds
     the first phase of auto=True, as -auto -runs 50 does). A value the
     program refuses raises ranvik.Error (a ValueError) with the program's
-    message; the program's own options (files, printing) are refused.
+    message; the program's own options (files, printing) are refused. (The
+    program's seed is the current time; solve()'s is the seed parameter's.)
 
     Ctrl-C (or an exception raised by progress or cancel) ends the solve: the
     exception is raised with the best tree attached as its attribute `result`.

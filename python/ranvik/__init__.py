@@ -461,7 +461,8 @@ def _option_value(name, value):
         try:
             first, second = value
         except (TypeError, ValueError):
-            raise TypeError(f"ranvik: {name} must be a pair {option.argument} of whole numbers, not {value!r}") from None
+            what = f"a pair {option.argument} of whole numbers"
+            raise TypeError(f"ranvik: {name} must be {what}, not {value!r}") from None
         return f"{_integer(name, first)} {_integer(name, second)}"
     if option.kind == "seconds":
         if isinstance(value, bool) or not isinstance(value, numbers.Real):

@@ -125,6 +125,7 @@ bool isStandardOutput(std::FILE* output) {
 }
 
 }  // namespace
+
 // What an option's action sees: the settings being filled, the program's parse
 // (null when the library sets an option) and the arguments read for it.
 struct OptionCall {
@@ -145,7 +146,7 @@ struct OptionCall {
   // ends the parse with status; the library keeps why as its message.
   void usage(int status, const std::string& why) {
     if (cl == nullptr) {
-      fault = why.empty() ? std::string("refused") : why;
+      fault = why;
       return;
     }
     std::fprintf(out, "%s\n", usageText);
@@ -153,7 +154,6 @@ struct OptionCall {
     if (!why.empty()) std::fprintf(err, "ranvik: %s\n", why.c_str());
     cl->exitStatus = status;
   }
-  bool refused() const { return cl != nullptr ? cl->exitStatus >= 0 : !fault.empty(); }
 };
 
 namespace {
@@ -771,8 +771,8 @@ std::string setOption(Settings& settings, std::string_view name, std::string_vie
     case A::none:
       if (text == "0" || text == "false") return "";
       if (!text.empty() && text != "1" && text != "true")
-        return std::string("option ") + dashed + " is a switch: \"\", 1 or true gives it, 0 or false leaves it out, not " +
-               quotedWord(text);
+        return std::string("option ") + dashed +
+               " is a switch: \"\", 1 or true gives it, 0 or false leaves it out, not " + quotedWord(text);
       break;
     case A::twoIntegers:
       for (size_t at = text.find_first_not_of(" \t"); at != std::string::npos; at = text.find_first_not_of(" \t", at)) {

@@ -299,7 +299,8 @@ def test_wrong_input_type_is_a_type_error(G, message):
         (lambda: ranvik.solve((3, []), wall_limit=float("inf")), ValueError, "wall_limit must be a finite number"),
         (lambda: ranvik.solve((3, []), wall_limit=True), TypeError, "wall_limit must be a number of seconds"),
         (lambda: ranvik.solve((3, []), runs="10"), TypeError, "runs must be a whole number"),
-        (lambda: ranvik.solve((3, []), ratios=(60, 50)), ValueError, "option -ratios: the smallest side 60 is above the largest 50"),
+        (lambda: ranvik.solve((3, []), ratios=(60, 50)), ValueError,
+         "option -ratios: the smallest side 60 is above the largest 50"),
         (lambda: ranvik.solve((3, []), progress=5), TypeError, "progress must be callable"),
         # Vertices of unsigned arrays that int64 cannot hold are named as they are.
         (lambda: ranvik.solve((3, np.array([[0, 2**63]], dtype=np.uint64))), ranvik.Error,
@@ -401,7 +402,8 @@ def test_options_by_name_beside_the_parameters():
     # runs comes after the keywords: it bounds auto's first phase, as -auto -runs 4.
     assert ranvik.solve(G, auto=True, runs=4, no_exact=True).runs == 4
     # A switch False is left out.
-    assert ranvik.solve(G, runs=2, seed=1, no_flow=False).parents.tolist() == ranvik.solve(G, runs=2, seed=1).parents.tolist()
+    left_out = ranvik.solve(G, runs=2, seed=1, no_flow=False)
+    assert left_out.parents.tolist() == ranvik.solve(G, runs=2, seed=1).parents.tolist()
     with pytest.raises(TypeError, match="unknown option 'bogus'"):
         ranvik.solve(G, bogus=1)
     with pytest.raises(TypeError, match="flushes must be a whole number"):

@@ -4,9 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "construct/nested.h"
-#include "construct/workspace.h"
-
 namespace ranvik::detail {
 
 namespace {
@@ -19,7 +16,7 @@ constexpr double kOrderNanos = 12.0;
 
 bool dissectionAvailable() { return nestedAvailable(); }
 
-Node* dissectionRun(Search& s, int call, std::vector<int>& parent) {
+Node* dissectionRun(DissectionContext& s, int call, std::vector<int>& parent) {
   const Graph& g = s.g;
   const int n = g.n;
   NestedOptions opt;
@@ -44,8 +41,6 @@ Node* dissectionRun(Search& s, int call, std::vector<int>& parent) {
   }
   std::vector<int> order;
   const NestedResult r = nestedOrder(s.nested, g, hubs.empty() ? nullptr : &rest, opt, order);
-  // The child's processor time counts against the time limit as the thread's own.
-  s.startTime -= r.childMicros;
   s.childMicros += r.childMicros;
   const double work = (static_cast<double>(n) + 2.0 * static_cast<double>(g.m)) * std::log2(std::max(2, n));
   s.clock.charge(static_cast<int64_t>(kOrderNanos * work));
@@ -55,7 +50,7 @@ Node* dissectionRun(Search& s, int call, std::vector<int>& parent) {
   order.insert(order.end(), hubs.begin(), hubs.end());
   std::fill(parent.begin(), parent.end(), 0);
   eliminationTree(s.nested, g, order, parent);
-  return linkForest(s, parent);
+  return linkForest(s.work, parent);
 }
 
 }  // namespace ranvik::detail

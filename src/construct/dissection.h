@@ -1,22 +1,37 @@
 // The nested dissection construction method: trees from METIS's orderings.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
-#include "run/search.h"
+#include "construct/nested.h"
+#include "construct/workspace.h"
+#include "core/graph.h"
+#include "core/workclock.h"
 
 namespace ranvik::detail {
+
+// What a run of nested dissection reads and writes, built by its caller.
+struct DissectionContext {
+  const Graph& g;
+  BuildWorkspace& work;      // the forest is linked in its nodes
+  NestedWorkspace& nested;   // the orderings' tables
+  WorkClock& clock;          // charged with the ordering; its stop flag ends one under way
+  const int* vertexWeight;   // what each vertex stands for (see NestedOptions::weight), or null
+  // Processor time of the child processes that computed the orderings, which
+  // the thread's clock does not see: each run adds its own.
+  int64_t& childMicros;
+};
 
 // Whether the method can run (the library was built with METIS).
 bool dissectionAvailable();
 
-// The forest of the call-th ordering of the whole graph, linked in theNodes;
-// its first root, or null when the ordering could not be had (stopped, failed).
-// Call 0 is METIS's default ordering (seed 0), the first tree of a large graph;
-// later calls vary the seed, the separators per bisection and the imbalance, and
-// every other one puts the vertices of very high degree on top. parent is
-// scratch of n entries; the processor time of METIS's process is counted as the
-// search's own.
-Node* dissectionRun(Search& s, int call, std::vector<int>& parent);
+// The forest of the call-th ordering of the whole graph, linked in the
+// workspace's nodes; its first root, or null when the ordering could not be had
+// (stopped, failed). Call 0 is METIS's default ordering (seed 0), the first
+// tree of a large graph; later calls vary the seed, the separators per
+// bisection and the imbalance, and every other one puts the vertices of very
+// high degree on top. parent is scratch of n entries.
+Node* dissectionRun(DissectionContext& s, int call, std::vector<int>& parent);
 
 }  // namespace ranvik::detail

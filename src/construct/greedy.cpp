@@ -14,23 +14,22 @@ constexpr int64_t kGreedyNanosPerVertex = 5;
 
 }  // namespace
 
-Node* greedyDecompose(Search& s, int depth, int bound, int fresh) {
+Node* greedyDecompose(GreedyContext& s, int depth, int bound, int fresh) {
   ConnectionHeap& ch = s.con;
   Heap& heap = ch.conHeap;
-  s.nbCallsDecompose++;
-  if (depth > s.cfg.limits.maxDepthGreedy) return nullptr;
+  s.calls++;
+  if (depth > s.maxDepth) return nullptr;
   // A greedy run with an end (see testDecompose) fails there. On large sets a
   // level costs more than reading the clock, on small ones it is read one in 16 times.
-  if (s.greedyRunEnd != kNoEnd && (heap.n >= 1024 || s.nbCallsDecompose % 16 == 0) &&
-      s.clock.now() >= s.greedyRunEnd)
+  if (s.runEnd != kNoEnd && (heap.n >= 1024 || s.calls % 16 == 0) && s.clock.now() >= s.runEnd)
     return nullptr;
   s.clock.charge(heap.n * kGreedyNanosPerVertex);
   if (s.trace != nullptr)
-    std::fprintf(s.trace, "[%d] call %d  n=%d  max=%d ", depth, s.nbCallsDecompose, heap.n, ch.maxNbN4Con);
-  if (s.stopped() || bound == 0 || heap.n == 0) return nullptr;
+    std::fprintf(s.trace, "[%d] call %d  n=%d  max=%d ", depth, s.calls, heap.n, ch.maxNbN4Con);
+  if (s.stop.stopped() || bound == 0 || heap.n == 0) return nullptr;
 
   if (heap.n <= 3) {
-    Node* t = makeSmallTree(s, heap.val, heap.n);
+    Node* t = makeSmallTree(s.work, s.g, heap.val, heap.n);
     heapRemoveAll(heap);
     return t;
   }
@@ -45,13 +44,13 @@ Node* greedyDecompose(Search& s, int depth, int bound, int fresh) {
       int u = heap.val[p];
       RV_ASSERT(ch.nbN4Con[u] == 0, "makeListWithUnconnectedVertices", "src/construct/decompose", "nbN4Con[u] == 0");
       heap.ind[u] = -1;
-      Node* x = &s.theNodes[u];
+      Node* x = &s.work.theNodes[u];
       resetNode(x);
       x->next = made;
       made = x;
     }
     Node* first = made;
-    Node* lastOfChain = &s.theNodes[heap.val[sz - 1]];
+    Node* lastOfChain = &s.work.theNodes[heap.val[sz - 1]];
     heap.n = d;
     if (d == 0) return first;
     ch.nbUnconnectedVertices = 0;
@@ -62,10 +61,10 @@ Node* greedyDecompose(Search& s, int depth, int bound, int fresh) {
   }
 
   if (depth > 0 && fresh == 0 && s.lastRemovedVertex != -1 && ch.nbN4Con[s.lastRemovedVertex] != 1) {
-    int k = searchConnectedComponentsGreedy(s.comp, heap, s.g, s.lastRemovedVertex);
+    int k = searchConnectedComponentsGreedy(s.work.comp, heap, s.g, s.lastRemovedVertex);
     if (k >= 2) return greedyDecomposeComponents(s, k, depth, bound);
   }
-  if (s.stopped()) return nullptr;
+  if (s.stop.stopped()) return nullptr;
 
   int u = vertexWithManyConnections(ch, s.rng);
   if (s.trace != nullptr) std::fprintf(s.trace, "remove %d (nbN=%d)\n", u, ch.nbN4Con[u]);
@@ -77,7 +76,7 @@ Node* greedyDecompose(Search& s, int depth, int bound, int fresh) {
   updateHeapNbNAfterRemoval(ch, u, s.g);
   if (ch.nbMax4Con == 0) updateNbMaxConInHeap(ch);
 
-  Node* un = &s.theNodes[u];
+  Node* un = &s.work.theNodes[u];
   resetNode(un);
   s.lastRemovedVertex = u;
   Node* rest = greedyDecompose(s, depth + 1, bound, 0);
@@ -90,14 +89,14 @@ Node* greedyDecompose(Search& s, int depth, int bound, int fresh) {
   return un;
 }
 
-Node* greedyDecomposeComponents(Search& s, int k, int depth, int bound) {
+Node* greedyDecomposeComponents(GreedyContext& s, int k, int depth, int bound) {
   ConnectionHeap& ch = s.con;
   Heap& heap = ch.conHeap;
-  s.nbCallsDecomposeComponents++;
-  SizesFrame frame(s, k);
-  sortListByComponent(s.comp, heap.val, heap.n, k, frame.sizes());
+  s.componentCalls++;
+  SizesFrame frame(s.work, k);
+  sortListByComponent(s.work.comp, heap.val, heap.n, k, frame.sizes());
   if (s.trace != nullptr) {
-    std::fprintf(s.trace, " :: split call %d : %d components : ", s.nbCallsDecomposeComponents, k);
+    std::fprintf(s.trace, " :: split call %d : %d components : ", s.componentCalls, k);
     for (int i = 0; i < k; i++) std::fprintf(s.trace, "%d ", frame.sizes()[i]);
     std::fprintf(s.trace, "\n");
   }
@@ -105,7 +104,7 @@ Node* greedyDecomposeComponents(Search& s, int k, int depth, int bound) {
   int offset = 0;
   Node* forest = nullptr;
   for (int i = 0; i < k; i++) {
-    if (s.stopped()) {
+    if (s.stop.stopped()) {
       heap.val = start;
       heap.n = 0;
       return nullptr;
@@ -118,10 +117,10 @@ Node* greedyDecomposeComponents(Search& s, int k, int depth, int bound) {
     s.lastRemovedVertex = -1;
     Node* t;
     if (size <= 3) {
-      t = makeSmallTree(s, block, size);
+      t = makeSmallTree(s.work, s.g, block, size);
       heapRemoveAll(heap);
     } else if (rebuildConHeap(ch)) {
-      t = makeSingleBranch(s.theNodes.data(), block, size, nullptr, s.bottomNode);
+      t = makeSingleBranch(s.work.theNodes.data(), block, size, nullptr, s.work.bottomNode);
       heapRemoveAll(heap);
     } else {
       t = greedyDecompose(s, depth, bound, 1);
@@ -140,15 +139,15 @@ Node* greedyDecomposeComponents(Search& s, int k, int depth, int bound) {
 
 // The run's call of the greedy method: a disconnected graph is first split into
 // its components, since the removal-driven component check assumes a connected start.
-Node* greedyRun(Search& s, int bound, std::vector<int>& all) {
+Node* greedyRun(GreedyContext& s, int bound, std::vector<int>& all) {
   Heap& heap = s.con.conHeap;
   s.lastRemovedVertex = -1;
-  if (!s.graphConnected && heap.n > 3) {
-    s.nbCallsDecompose++;
+  if (!s.work.graphConnected && heap.n > 3) {
+    s.calls++;
     if (s.trace != nullptr)
-      std::fprintf(s.trace, "[%d] call %d  n=%d  max=%d ", 0, s.nbCallsDecompose, heap.n, s.con.maxNbN4Con);
-    if (s.stopped() || bound == 0) return nullptr;
-    int k = searchConnectedComponents(s.comp, nullptr, all.data(), s.g.n, s.g);
+      std::fprintf(s.trace, "[%d] call %d  n=%d  max=%d ", 0, s.calls, heap.n, s.con.maxNbN4Con);
+    if (s.stop.stopped() || bound == 0) return nullptr;
+    int k = searchConnectedComponents(s.work.comp, nullptr, all.data(), s.g.n, s.g);
     return greedyDecomposeComponents(s, k, 0, bound);
   }
   return greedyDecompose(s, 0, bound, 1);

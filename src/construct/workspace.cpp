@@ -8,40 +8,30 @@ namespace ranvik::detail {
 
 // ---------------------------------------------------------------- workspace
 
-void allocAndInitializeDecomposition(Search& s) {
-  const int n = s.g.n;
-  allocSeparatorTables(s.sepTables, n);
-  newResultSeparator(s.ss.bestSep, n, s.ss);
-  allocSeparation(s.ss, s.sepTables);
-  s.theNodes.assign(static_cast<size_t>(n), Node{});
-  for (int v = 0; v < n; v++) newNode(s.theNodes[v], v);
-  // The membership sets of the recursion levels are made as the levels are
-  // first reached (ensureSetOfDepth).
-  for (Set set : s.theSets) freeSet(set);
-  s.theSets.clear();
-  s.nbAllocatedSets = 0;
-  allocSearchConnectedComponents(s.comp, s.g);
-  s.bestTree.assign(static_cast<size_t>(n), 0);
-  s.bestHeight = n + 1;
-  s.bestEvalMode = -1;
+BuildWorkspace::~BuildWorkspace() {
+  for (Set set : theSets) freeSet(set);
+}
 
-  // Whether the graph is one component: a disconnected graph is split into its
-  // components before anything else, by both methods.
+void allocWorkspace(BuildWorkspace& w, const Graph& g) {
+  const int n = g.n;
+  w.theNodes.assign(static_cast<size_t>(n), Node{});
+  for (int v = 0; v < n; v++) newNode(w.theNodes[v], v);
+  for (Set set : w.theSets) freeSet(set);
+  w.theSets.clear();
+  w.nbAllocatedSets = 0;
+  w.bottomNode = nullptr;
+  allocSearchConnectedComponents(w.comp, g);
+  w.splitSizes.assign(64, 0);
+  w.splitSizesTop = 0;
   std::vector<int> all(static_cast<size_t>(n));
   for (int v = 0; v < n; v++) all[v] = v;
-  s.graphConnected = n <= 1 || searchConnectedComponents(s.comp, nullptr, all.data(), n, s.g) == 1;
+  w.graphConnected = n <= 1 || searchConnectedComponents(w.comp, nullptr, all.data(), n, g) == 1;
 }
 
-void initializePriorities(Search& s) {
-  const int n = s.g.n;
-  const int range = n > INT_MAX / 10 ? INT_MAX : 10 * n;
-  for (int v = 0; v < n; v++) flushRecord(s.ss.records, v)[kPriority] = s.rnd(range);
-}
-
-void ensureSetOfDepth(Search& s, int depth) {
-  while (depth >= s.nbAllocatedSets) {
-    s.theSets.push_back(allocSet(s.g.n));
-    s.nbAllocatedSets++;
+void ensureSetOfDepth(BuildWorkspace& w, int n, int depth) {
+  while (depth >= w.nbAllocatedSets) {
+    w.theSets.push_back(allocSet(n));
+    w.nbAllocatedSets++;
   }
 }
 
@@ -55,16 +45,16 @@ int forestHeight(const Node* root) {
 
 // ---------------------------------------------------------------- small parts
 
-Node* makeSmallTree(Search& s, const int* list, int count) {
+Node* makeSmallTree(BuildWorkspace& w, const Graph& g, const int* list, int count) {
   if (count <= 0) return nullptr;
-  Node* nodes = s.theNodes.data();
+  Node* nodes = w.theNodes.data();
   Node* a = &nodes[list[0]];
   resetNode(a);
   if (count == 1) return a;
   Node* b = &nodes[list[1]];
   resetNode(b);
   if (count == 2) {
-    if (areNeighbours(a->vertex, b->vertex, s.g)) {
+    if (areNeighbours(a->vertex, b->vertex, g)) {
       addChild(b, a);
       return a;
     }
@@ -74,9 +64,9 @@ Node* makeSmallTree(Search& s, const int* list, int count) {
   Node* c = &nodes[list[2]];
   resetNode(c);
   int code = 0;
-  if (areNeighbours(a->vertex, b->vertex, s.g)) code += 1;
-  if (areNeighbours(a->vertex, c->vertex, s.g)) code += 2;
-  if (areNeighbours(b->vertex, c->vertex, s.g)) code += 4;
+  if (areNeighbours(a->vertex, b->vertex, g)) code += 1;
+  if (areNeighbours(a->vertex, c->vertex, g)) code += 2;
+  if (areNeighbours(b->vertex, c->vertex, g)) code += 4;
   auto chain = [](Node* x, Node* y) {
     x->next = y;
   };
@@ -124,9 +114,9 @@ void putInFront(Node*& forest, Node* t) {
   forest = t;
 }
 
-Node* linkForest(Search& s, const std::vector<int>& parent) {
-  const int n = s.g.n;
-  Node* nodes = s.theNodes.data();
+Node* linkForest(BuildWorkspace& w, const std::vector<int>& parent) {
+  const int n = static_cast<int>(w.theNodes.size());
+  Node* nodes = w.theNodes.data();
   for (int v = 0; v < n; v++) nodes[v].father = nodes[v].fbs = nodes[v].next = nullptr;
   Node* roots = nullptr;
   for (int v = 0; v < n; v++) {

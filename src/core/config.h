@@ -24,7 +24,7 @@ struct BudgetSettings {
   bool operator==(const BudgetSettings&) const = default;
 };
 
-// The construction methods; the numbers are the run loop's numbers of them.
+// The construction methods as the user chose them (-separe, -greedy, -hybrid).
 enum class BuildMethod { separators = 0, greedy = 1, hybrid = 2 };
 
 // Which methods and engines a search uses.

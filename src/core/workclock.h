@@ -9,6 +9,9 @@
 
 namespace ranvik::detail {
 
+// A deadline on the clock that never comes.
+constexpr int64_t kNoEnd = INT64_MAX;
+
 // By default now() reads the calling thread's processor clock in microseconds.
 // While counting, now() is the work the engines have charged, in nominal
 // microseconds (each engine converts its own operations at a rate measured on

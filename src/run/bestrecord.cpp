@@ -48,7 +48,7 @@ void updateBestDecomposition(Search& s, Node* root) {
 void nodeParents(const Search& s, std::vector<int>& parent) {
   const int n = s.g.n;
   for (int v = 0; v < n; v++) {
-    const Node* f = s.theNodes[v].father;
+    const Node* f = s.work.theNodes[v].father;
     parent[v] = f != nullptr ? f->vertex + 1 : 0;
   }
 }

@@ -2,15 +2,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "core/config.h"
 
 namespace ranvik::detail {
 
-// The methods of the run loop by number: BuildMethod's separators (0) and
-// greedy (1), and nested dissection.
-enum RunMethod : int { kSeparatorMethod = 0, kGreedyMethod = 1, kNestedMethod = 2 };
+// The construction methods of the run loop's runs: the separator method, the
+// greedy method and nested dissection (its own runs only under the hybrid method).
+enum class RunMethod { separators = 0, greedy = 1, nested = 2 };
 constexpr int kRunMethods = 3;
 
-const char* runMethodName(int method);
+// Its index in tables of one entry per method.
+constexpr int methodIndex(RunMethod method) { return static_cast<int>(method); }
+const char* runMethodName(RunMethod method);
+// The method of every run under a single-method setting (separators or greedy).
+RunMethod runMethodOf(BuildMethod algo);
 
 // The rotation of the hybrid method (-hybrid, the default). Without nested
 // dissection, greedy and separator runs in turn. With it, the first run is
@@ -26,12 +33,12 @@ struct MethodRotation {
   bool nestedOn = false;      // nested dissection takes part
   bool followBest = true;     // its runs take the turns of the others while they hold the best tree
   int64_t time[kRunMethods] = {0, 0, 0};  // each method's time so far (its runs and their improvement)
-  int bestMethod = -1;        // the method whose run last lowered the best tree, -1 for none
+  std::optional<RunMethod> bestMethod;    // the method whose run last lowered the best tree, if any
 
   // The method of run number runsMade (0 for the first).
-  int next(int runsMade, bool greedyUseful, bool pastLimit, bool pastBudget) const;
+  RunMethod next(int runsMade, bool greedyUseful, bool pastLimit, bool pastBudget) const;
   // A run of method took this long and lowered the best tree or not.
-  void record(int method, int64_t spent, bool lowered);
+  void record(RunMethod method, int64_t spent, bool lowered);
 };
 
 }  // namespace ranvik::detail

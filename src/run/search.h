@@ -13,7 +13,11 @@
 #include "exact/exact.h"
 #include "separators/flowcut.h"
 #include "construct/connections.h"
+#include "construct/decompose.h"
+#include "construct/dissection.h"
+#include "construct/greedy.h"
 #include "construct/nested.h"
+#include "construct/workspace.h"
 #include "core/config.h"
 #include "core/graph.h"
 #include "core/stoptest.h"
@@ -27,9 +31,6 @@
 namespace ranvik::detail {
 
 class BestRecord;
-
-// A processor-clock deadline that never comes.
-constexpr int64_t kNoEnd = INT64_MAX;
 
 // What one call of testDecompose did, for the summary line.
 struct RunCounts {
@@ -55,28 +56,19 @@ struct Search {
   // processor clock, or under a run budget the work charged (WorkClock).
   WorkClock clock;
 
-  // Decomposition workspace.
-  std::vector<Node> theNodes;
-  std::vector<Set> theSets;
-  int nbAllocatedSets = 0;
-  Node* bottomNode = nullptr;
-  int lastRemovedVertex = -1;
-  bool graphConnected = true;  // whether the whole graph is one component (n <= 1 counts as connected)
+  // The construction methods' shared workspace (nodes, level sets, components).
+  BuildWorkspace work;
 
   // The tables the two separator engines share (this search hands them to
   // both), the flush search's workspace and the flow engine's own tables,
-  // sized on its first use. The flow engine also gets comp's queue for the
-  // length of each call (see FlowContext).
+  // sized on its first use. The flow engine also gets work.comp's queue for
+  // the length of each call (see FlowContext).
   SeparatorTables sepTables;
   SeparatorSearch ss;
   FlowCut flow;
-  // The flow engine gave up on a set on the current recursion path: the sets
-  // below it go to the flush search only (set and restored by decompose).
-  bool flowSkipped = false;
-  ConnectionHeap con;
+  ConnectionHeap con;      // the greedy method's connection counts
   NestedWorkspace nested;  // the nested dissection method's tables
   int64_t childMicros = 0;  // processor time of the nested dissection method's child processes
-  Components comp;
   ImproveState imp;
   // Exact solvers: one for the whole graph (its memo kept from call to call), one
   // for the subtrees re-solved by the improvement step; memory taken at first load.
@@ -109,51 +101,8 @@ struct Search {
   // being improved; 0 for a single tree.
   int forestRestHeight = 0;
 
-  // Component sizes of the splits on the current recursion path, used as a stack.
-  std::vector<int> splitSizes;
-  size_t splitSizesTop = 0;
-
-  // Separator-search runs per set of a full run of the separator method: -sep_runs
-  // at the start, one more after each failed run (up to 50), and 1 once a flush
-  // search near the top of a very large graph has run (see decompose).
-  int separationRuns = 1;
-  // Separator-search runs per set in the current run of the separator method:
-  // separationRuns, or fewer when a full run could not end within the time left.
-  int runsPerSeparatorSearch = 1;
-  // The run builds the separator method's quick first tree: the flow engine for
-  // sets of every size (on large sparse graphs the flush search of the many
-  // small sets costs more than all the rest of a first tree).
-  bool quickTree = false;
-  int quickFlowSets = 0;  // sets below -flow_min that the current quick tree gave to the flow engine
-  bool flowAllSets = false;  // the current run gives sets of every size to the flow engine (-flow_small)
-  // Until the separator method's first tree exists, the flush searches of its
-  // sets below a share of the graph make fewer flushes (see flushesForSet in
-  // src/decompose.cpp). flushNanosSpared: the processor time in nanoseconds
-  // that those searches would have taken more with nbFlushes each (a search's
-  // time grows as its flushes), which turns the first tree's time into that of
-  // a full run.
-  bool firstSeparatorTree = false;
-  int64_t flushNanosSpared = 0;
-  // Sizes of separators of the current run of the separator method: the
-  // largest so far, and that of the set whose part is being decomposed (0 at
-  // the top), which weigh the first tree's flushes (see flushesForSet).
-  int runLargestSeparator = 0;
-  int parentSeparator = 0;
-  // The search reached half the time limit before its first tree: the
-  // first tree's sets of at least 1024 vertices searched from then on get
-  // weighed flushes and their share of the time left (set by decompose and
-  // overdue, see flushesForSet in src/construct/decompose.cpp).
-  bool hurriedFirstTree = false;
-  // The first tree's set of at least 1024 vertices being searched (its size, 0
-  // for none) and the processor clock at the start of its search: once the
-  // first tree is hurried, the set's flow engine and flush search end when it
-  // has taken its share of the time (see overdue).
-  int hurrySetSize = 0;
-  int64_t hurrySetStart = 0;
-  // Processor clock at which the greedy run under way fails, kNoEnd for never
-  // (see testDecompose). A clock value, which may be negative: a search on a
-  // thread of its own starts its clock below 0 by the time the graph took to read.
-  int64_t greedyRunEnd = kNoEnd;
+  // The separator method's state from run to run and within a run.
+  SeparatorMethodState separatorState;
   // Under a run budget: the clock's reading at which the runs left are predicted
   // to end, at the mean work of the runs made so far (set by the run loop before
   // the engines' turns and the subtree re-solve; see horizonEnd).
@@ -200,23 +149,24 @@ struct Search {
   // or under a run budget the default time limit's 30 s of counted work (no run
   // has told the budget's length yet).
   int64_t firstTreeTicks() const;
-  // Whether the search has taken the share of firstTreeTicks after which a first
-  // tree still under way is hurried.
-  bool hurryDue(int64_t now) const;
-  // Whether the set being searched has used up its share of a hurried first
-  // tree's time (and marks the first tree hurried once that is due). Reads the
-  // processor clock only while such a set is being searched.
-  bool overdue() { return hurrySetSize != 0 && setOverdue(); }
   // Raises the stop flag when the time limit is reached.
   void timeTest() {
     if (pastTimeLimit()) stopSearch = 1;
   }
   // The stop tests of an engine working for this search: on its stop flag, its
-  // time limit, its best tree and the deadline of its set under way (overdue).
-  StopTest stopTest();
+  // time limit and its best tree; deadline: that of the engine's set under way.
+  StopTest stopTest(SetDeadline deadline = SetDeadline());
 
- private:
-  bool setOverdue();
+  // The contexts of the construction methods, for one run: the greedy method's
+  // (failing at the clock's reading end), the separator method's and nested
+  // dissection's. Each draws on this search's state and counters.
+  GreedyContext greedyContext(int64_t end);
+  DecomposeContext separatorContext();
+  DissectionContext dissectionContext();
 };
+
+// Sizes the search's workspace and tables to its graph and clears its best
+// record (no tree yet); tells whether the graph is connected.
+void allocAndInitializeDecomposition(Search& s);
 
 }  // namespace ranvik::detail

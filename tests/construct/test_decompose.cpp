@@ -156,7 +156,7 @@ TEST(Separator, FlowEngineSkipsTheSubtreeOfASetItGaveUpOn) {
     cfg.improvement.pullUpIndependentSubtrees = 0;
     Search s(g, cfg);
     runSearchQuietly(s);
-    EXPECT_FALSE(s.flowSkipped) << c.name << ": the flag is restored";
+    EXPECT_FALSE(s.separatorState.flowSkipped) << c.name << ": the flag is restored";
     EXPECT_LE(s.bestHeight, c.n) << c.name << ": a tree was recorded";
     if (c.rootGivesUp) {
       EXPECT_EQ(s.flow.gaveUps, 1) << c.name;
@@ -197,11 +197,12 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
     Settings cfg;
     cfg.separators.nbFlushes = c.nbFlushes;
     Search s(g, cfg);
-    s.firstSeparatorTree = c.first;
-    s.hurriedFirstTree = c.hurried;
-    s.parentSeparator = c.parent;
-    s.runLargestSeparator = c.largest;
-    EXPECT_EQ(flushesForSet(s, c.k), c.expected) << c.nbFlushes << " " << c.k << " " << c.first << " "
+    SeparatorMethodState& st = s.separatorState;
+    st.firstSeparatorTree = c.first;
+    st.hurry.hurried = c.hurried;
+    st.parentSeparator = c.parent;
+    st.runLargestSeparator = c.largest;
+    EXPECT_EQ(flushesForSet(s.separatorContext(), c.k), c.expected) << c.nbFlushes << " " << c.k << " " << c.first << " "
                                                  << c.hurried << " " << c.parent << "/" << c.largest;
   }
   // Only the first tree's searches on sets of at least 1024 vertices end after
@@ -214,15 +215,15 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
                 {25600, false, true, 0}, {25600, true, false, 12}, {0, true, true, 0}};
   for (const auto& c : stalls) {
     Search s(g, Settings{});
-    s.firstSeparatorTree = c.first;
-    s.hurriedFirstTree = c.hurried;
-    EXPECT_EQ(flushStallPairs(s, c.k), c.expected) << c.k << " " << c.first << " " << c.hurried;
+    s.separatorState.firstSeparatorTree = c.first;
+    s.separatorState.hurry.hurried = c.hurried;
+    EXPECT_EQ(flushStallPairs(s.separatorContext(), c.k), c.expected) << c.k << " " << c.first << " " << c.hurried;
   }
   Settings noHurry;
   noHurry.ablation.hurryFirstTree = 0;
   Search calm(g, noHurry);
-  calm.firstSeparatorTree = true;
-  EXPECT_EQ(flushStallPairs(calm, 25600), 0);
+  calm.separatorState.firstSeparatorTree = true;
+  EXPECT_EQ(flushStallPairs(calm.separatorContext(), 25600), 0);
   // The run driver: the first run of the separator method is the first tree's,
   // the second is not (its sizing counts the flushes the first one spared).
   Graph grid = makeGraph(400, gridEdges(20, 20));
@@ -232,13 +233,13 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
   cfg.separators.nbFlushes = 31;
   Search one(grid, cfg);
   runSearchQuietly(one);
-  EXPECT_TRUE(one.firstSeparatorTree);
-  EXPECT_GT(one.flushNanosSpared, 0);
+  EXPECT_TRUE(one.separatorState.firstSeparatorTree);
+  EXPECT_GT(one.separatorState.flushNanosSpared, 0);
   cfg.budget.nb_runs = 2;
   Search two(grid, cfg);
   runSearchQuietly(two);
-  EXPECT_FALSE(two.firstSeparatorTree);
-  EXPECT_EQ(two.flushNanosSpared, 0);
+  EXPECT_FALSE(two.separatorState.firstSeparatorTree);
+  EXPECT_EQ(two.separatorState.flushNanosSpared, 0);
   // On a graph with sets of at least 1024 vertices the parent's separator is
   // given back once the recursion is over.
   Graph large = makeGraph(1600, gridEdges(40, 40));
@@ -246,9 +247,9 @@ TEST(Separator, FirstTreeSpendsItsFlushesOnTheLargeSets) {
   Search three(large, cfg);
   runSearchQuietly(three);
   EXPECT_LE(three.bestHeight, 1600);
-  EXPECT_GT(three.flushNanosSpared, 0);
-  EXPECT_GT(three.runLargestSeparator, 0);
-  EXPECT_EQ(three.parentSeparator, 0);
+  EXPECT_GT(three.separatorState.flushNanosSpared, 0);
+  EXPECT_GT(three.separatorState.runLargestSeparator, 0);
+  EXPECT_EQ(three.separatorState.parentSeparator, 0);
 }
 
 TEST(Separator, RunsPerSetAreLoweredOnceOnVeryLargeGraphs) {
@@ -270,8 +271,51 @@ TEST(Separator, RunsPerSetAreLoweredOnceOnVeryLargeGraphs) {
     allocAndInitializeDecomposition(s);
     std::vector<int> list = {10, 11, 12, 13, 14, 15, 16, 17}, marks(static_cast<size_t>(c.n), -1);
     for (int v : list) marks[v] = v;
-    EXPECT_NE(decompose(s, list.data(), 8, marks.data(), c.depth, 100), nullptr);
-    EXPECT_EQ(s.separationRuns, c.runsAfter) << c.n << " at depth " << c.depth;
+    DecomposeContext sep = s.separatorContext();
+    EXPECT_NE(decompose(sep, list.data(), 8, marks.data(), c.depth, 100), nullptr);
+    EXPECT_EQ(s.separatorState.separationRuns, c.runsAfter) << c.n << " at depth " << c.depth;
     EXPECT_EQ(s.cfg.separators.nbRunsSeparation, 30);
+  }
+}
+
+TEST(FirstTree, HurriedSetEndsOnItsShareOfTheTime) {
+  // Once the search has taken half the time limit, a first-tree set of k of n
+  // vertices has the other half over five times k / n from the start of its
+  // search: here 30 s limit, n = 1600, so 3 s for the whole graph. Clocks are
+  // set seconds back so that the test's own time cannot change an answer.
+  struct Case {
+    int searchAgo, setSize, setAgo;
+    bool overdue, hurried;
+  };
+  const Case cases[] = {
+      {20, 1600, 4, true, true},  {20, 1600, 2, false, true}, {20, 800, 2, true, true},
+      {10, 1600, 10, false, false}, {20, 0, 10, false, false},
+  };
+  Graph g = makeGraph(1600, gridEdges(40, 40));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.searchAgo) + " " + std::to_string(c.setSize) + " " + std::to_string(c.setAgo));
+    Search s(g, Settings{});
+    const int64_t now = processorClock();
+    s.startTime = now - c.searchAgo * 1000000LL;
+    DecomposeContext sep = s.separatorContext();
+    FirstTreeHurry& hurry = s.separatorState.hurry;
+    hurry.setSize = c.setSize;
+    hurry.setStart = now - c.setAgo * 1000000LL;
+    EXPECT_EQ(hurry.overdue(), c.overdue);
+    EXPECT_EQ(hurry.hurried, c.hurried);
+    EXPECT_EQ(sep.stop.overdue(), c.overdue) << "the engines' stop test reads the same deadline";
+    EXPECT_FALSE(s.stopTest().overdue()) << "the other engines have no set deadline";
+  }
+  // Under a run budget the hurry counts 30 s of counted work from 0, whatever
+  // the processor time and the time limit.
+  Settings budgeted;
+  budgeted.budget.countWork = 1;
+  budgeted.budget.time_limit = 1000;
+  for (int64_t seconds : {14, 15}) {
+    Search s(g, budgeted);
+    s.startTime = processorClock() - 500 * 1000000LL;
+    s.clock.charge(seconds * 1000000000LL);
+    const DecomposeContext sep = s.separatorContext();
+    EXPECT_EQ(sep.state.hurry.due(s.clock.now()), seconds == 15) << seconds;
   }
 }

@@ -16,9 +16,10 @@ namespace {
 
 std::vector<int> parentsOfRun(Search& s, int call, int& height) {
   std::vector<int> scratch(static_cast<size_t>(s.g.n));
-  Node* root = dissectionRun(s, call, scratch);
+  DissectionContext c = s.dissectionContext();
+  Node* root = dissectionRun(c, call, scratch);
   EXPECT_NE(root, nullptr) << call;
-  std::vector<int> parent = parentsOf(s.theNodes);
+  std::vector<int> parent = parentsOf(s.work.theNodes);
   EXPECT_EQ(validateParents(s.g, parent, height), "") << call;
   return parent;
 }

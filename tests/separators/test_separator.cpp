@@ -142,29 +142,8 @@ TEST(SearchSeparator, StallPairsEndTheFlushesOnlyAfterQuietPairs) {
 }  // namespace
 
 TEST(SearchSeparator, HurriedFirstTreeSetEndsOnItsShareOfTheTime) {
-  // Once the search has taken half the time limit, a first-tree set of k of n
-  // vertices has the other half over five times k / n from the start of its
-  // search: here 30 s limit, n = 1600, so 3 s for the whole graph. Clocks are
-  // set seconds back so that the test's own time cannot change an answer.
-  struct Case {
-    int searchAgo, setSize, setAgo;
-    bool overdue, hurried;
-  };
-  const Case cases[] = {
-      {20, 1600, 4, true, true},  {20, 1600, 2, false, true}, {20, 800, 2, true, true},
-      {10, 1600, 10, false, false}, {20, 0, 10, false, false},
-  };
-  Graph g = makeGraph(1600, gridEdges(40, 40));
-  for (const Case& c : cases) {
-    Search s(g, settings(1, 101));
-    const int64_t now = processorClock();
-    s.startTime = now - c.searchAgo * 1000000LL;
-    s.hurrySetSize = c.setSize;
-    s.hurrySetStart = now - c.setAgo * 1000000LL;
-    EXPECT_EQ(s.overdue(), c.overdue) << c.searchAgo << " " << c.setSize << " " << c.setAgo;
-    EXPECT_EQ(s.hurriedFirstTree, c.hurried) << c.searchAgo << " " << c.setSize << " " << c.setAgo;
-    EXPECT_EQ(s.stopTest().overdue(), c.overdue) << "the engines' stop test reads the same deadline";
-  }
+  // The set's deadline itself: see FirstTree.HurriedSetEndsOnItsShareOfTheTime
+  // in tests/construct/test_decompose.cpp.
   // An overdue set's search ends after its first flush, of every run, with a
   // valid separation.
   for (int runs : {1, 3}) {

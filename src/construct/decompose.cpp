@@ -46,7 +46,7 @@ class ParentSeparatorFrame {
 
 // What the separator engines read from the method, for one call.
 SeparatorEnv separatorEnv(DecomposeContext& s) {
-  return SeparatorEnv{s.g,     s.cfg,  s.flowCfg, s.rng, s.clock, s.stop, s.tables, s.forceChoicePercent,
+  return SeparatorEnv{s.g, s.cfg, s.flowCfg, s.rng, s.clock, s.stop, s.tables, s.forceChoicePercent,
                       s.vertexWeight, s.flowEarlyGiveUp};
 }
 

@@ -11,6 +11,8 @@ namespace {
 // The work of an ordering per vertex and edge times log2 n, charged to the
 // search's clock (rate measured on the shared graphs of at least 30,000 vertices).
 constexpr double kOrderNanos = 12.0;
+// The seeds of the orderings after the first: 2 .. kSeedRange + 1.
+constexpr int kSeedRange = 1 << 30;
 
 }  // namespace
 
@@ -25,8 +27,8 @@ Node* dissectionRun(DissectionContext& s, int call, std::vector<int>& parent) {
   opt.weight = s.vertexWeight;
   std::vector<int> hubs, rest;
   if (call > 0) {
-    // Seeds 0 and 1 give the same ordering: the others start at 2.
-    opt.seed = call + 1;
+    // Seeds 0 and 1 give the same ordering: the later calls draw theirs from 2 up.
+    opt.seed = 2 + s.rng.draw() % kSeedRange;
     opt.nseps = 1 + call % 3;
     static constexpr int kUfactors[3] = {200, 150, 100};
     opt.ufactor = kUfactors[(call / 3) % 3];

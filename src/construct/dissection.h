@@ -7,6 +7,7 @@
 #include "construct/nested.h"
 #include "construct/workspace.h"
 #include "core/graph.h"
+#include "core/utils.h"
 #include "core/workclock.h"
 
 namespace ranvik::detail {
@@ -16,6 +17,7 @@ struct DissectionContext {
   const Graph& g;
   BuildWorkspace& work;      // the forest is linked in its nodes
   NestedWorkspace& nested;   // the orderings' tables
+  Rng& rng;                  // the method's own random stream: the seeds of the orderings after the first
   WorkClock& clock;          // charged with the ordering; its stop flag ends one under way
   const int* vertexWeight;   // what each vertex stands for (see NestedOptions::weight), or null
   // Processor time of the child processes that computed the orderings, which
@@ -29,9 +31,9 @@ bool dissectionAvailable();
 // The forest of the call-th ordering of the whole graph, linked in the
 // workspace's nodes; its first root, or null when the ordering could not be had
 // (stopped, failed). Call 0 is METIS's default ordering (seed 0), the first
-// tree of a large graph; later calls vary the seed, the separators per
-// bisection and the imbalance, and every other one puts the vertices of very
-// high degree on top. parent is scratch of n entries.
+// tree of a large graph; later calls draw their seed from rng and vary the
+// separators per bisection and the imbalance, and every other one puts the
+// vertices of very high degree on top. parent is scratch of n entries.
 Node* dissectionRun(DissectionContext& s, int call, std::vector<int>& parent);
 
 }  // namespace ranvik::detail

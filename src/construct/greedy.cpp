@@ -137,9 +137,11 @@ Node* greedyDecomposeComponents(GreedyContext& s, int k, int depth, int bound) {
   return forest;
 }
 
-// The run's call of the greedy method: a disconnected graph is first split into
-// its components, since the removal-driven component check assumes a connected start.
+// The run's call of the greedy method, on connection counts set up afresh: a
+// disconnected graph is first split into its components, since the
+// removal-driven component check assumes a connected start.
 Node* greedyRun(GreedyContext& s, int bound, std::vector<int>& all) {
+  initConHeap(s.con, s.g, s.rng);
   Heap& heap = s.con.conHeap;
   s.lastRemovedVertex = -1;
   if (!s.work.graphConnected && heap.n > 3) {

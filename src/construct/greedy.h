@@ -37,7 +37,8 @@ struct GreedyContext {
 // levels; null once it passes the depth limit or bound, or at the run's end.
 Node* greedyDecompose(GreedyContext& s, int depth, int bound, int fresh);
 Node* greedyDecomposeComponents(GreedyContext& s, int k, int depth, int bound);
-// A run of the greedy method on the whole graph (all: its vertices in order).
+// A run of the greedy method on the whole graph (all: its vertices in order),
+// its connection counts set up afresh (their ties shuffled from rng).
 Node* greedyRun(GreedyContext& s, int bound, std::vector<int>& all);
 
 }  // namespace ranvik::detail

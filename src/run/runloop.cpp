@@ -280,7 +280,7 @@ void RunLoop::prepareSeparatorRun(int64_t now) {
   s.separatorState.startRun(separatorRunsForThisRun(s, now, firstTreeTicks_), firstTreeTicks_ == 0,
                             quickTreePending_, flowAllSets);
   separatorRuns_++;
-  initializePriorities(s.ss, n_, s.rng);
+  initializePriorities(s.ss, n_, s.streams.separators);
   for (int v = 0; v < n_; v++) list_[v] = marks_[v] = v;
 }
 
@@ -301,7 +301,6 @@ int64_t RunLoop::greedyEnd(const RunStart& run) const {
 Node* RunLoop::build(const RunStart& run) {
   Search& s = s_;
   if (run.method == RunMethod::separators) prepareSeparatorRun(run.c0);
-  initConHeap(s.con, s.g, s.rng);
   s.forestRestHeight = 0;
   switch (run.method) {
     case RunMethod::separators: {

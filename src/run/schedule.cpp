@@ -323,7 +323,7 @@ struct Annealing {
     const bool firstSlice = ticks == 0;
     const int64_t sliceEnd = firstSlice ? std::min(end, now + kWholeExactSlice) : sliceEndOf(now, credit, end);
     if (firstSlice) s.anneal.load(s.g);
-    const int h = s.anneal.run(s.bestTree, sliceEnd, s.rng);
+    const int h = s.anneal.run(s.bestTree, sliceEnd, s.streams.anneal);
     if (h < s.bestHeight) {
       s.bestTree = s.anneal.parents();
       recordOwnBest(s, h, s.cfg.separators.modeEvalSeparator);

@@ -3,8 +3,17 @@
 
 namespace ranvik::detail {
 
+void RandomStreams::seed(uint64_t seed) {
+  // Each stream's seed is the search's mixed with a constant of its own, so
+  // that the streams are unrelated (seeds one apart would give one stream
+  // shifted by a draw).
+  Rng* const all[] = {&greedy, &separators, &nested, &anneal};
+  uint64_t tag = 0;
+  for (Rng* r : all) r->seed(splitmix64(seed ^ splitmix64(0x6a09e667f3bcc908ULL + ++tag)));
+}
+
 Search::Search(const Graph& graph, const Settings& settings) : cfg(settings), g(graph) {
-  rng.seed(settings.budget.seed);
+  streams.seed(settings.budget.seed);
   separatorState.separationRuns = settings.separators.nbRunsSeparation;
   startTime = processorClock();
   clock.setCounting(settings.budget.countWork);
@@ -33,8 +42,8 @@ StopTest Search::stopTest(SetDeadline deadline) {
 }
 
 GreedyContext Search::greedyContext(int64_t end) {
-  return GreedyContext{g,    cfg.limits.maxDepthGreedy, work, con, rng, clock, stopTest(), nbCallsDecompose,
-                       nbCallsDecomposeComponents, trace, end};
+  return GreedyContext{g, cfg.limits.maxDepthGreedy, work, con, streams.greedy, clock, stopTest(),
+                       nbCallsDecompose, nbCallsDecomposeComponents, trace, end};
 }
 
 DecomposeContext Search::separatorContext() {
@@ -52,7 +61,7 @@ DecomposeContext Search::separatorContext() {
                           cfg.ablation.flowEarlyGiveUp,
                           forceChoicePercent,
                           vertexWeight,
-                          rng,
+                          streams.separators,
                           clock,
                           stopTest(hurry.deadline()),
                           work,
@@ -66,7 +75,7 @@ DecomposeContext Search::separatorContext() {
 }
 
 DissectionContext Search::dissectionContext() {
-  return DissectionContext{g, work, nested, clock, vertexWeight, childMicros};
+  return DissectionContext{g, work, nested, streams.nested, clock, vertexWeight, childMicros};
 }
 
 void allocAndInitializeDecomposition(Search& s) {

@@ -42,11 +42,24 @@ struct RunCounts {
   int lowerBound = 0;  // the greatest lower bound of the tree depth proven
 };
 
+// The random streams of a search's engines, each derived from the search's
+// seed: an engine that draws more numbers leaves the others' draws as they
+// were. The flush search and the flow engine draw from the separator method's;
+// the exact engines and the improvement draw none.
+struct RandomStreams {
+  Rng greedy;
+  Rng separators;
+  Rng nested;  // the seeds of nested dissection's later orderings
+  Rng anneal;
+
+  void seed(uint64_t seed);
+};
+
 struct Search {
   const Settings cfg;  // as the user gave them; what a run changes is in the fields below
   int forceChoicePercent = 0;  // -per_choice_AB, or its default by the graph's size
   const Graph& g;  // the separator search reorders the entries of its neighbour arrays
-  Rng rng;
+  RandomStreams streams;
   std::FILE* trace = nullptr;  // trace lines, or null for none
   // Processor clock of the search's thread at its start, less the time spent
   // before it (reading the graph), which counts against the time limit too.
@@ -123,7 +136,6 @@ struct Search {
     if (clock.stopRequested()) stopSearch = 1;
     return stopSearch != 0;
   }
-  int rnd(int k) { return rng.draw() % k; }
   // Whole seconds of processor time since startTime.
   int64_t elapsedSeconds() const { return (processorClock() - startTime) / 1000000; }
   // Whether the processor time since startTime has reached the time limit (for a

@@ -1,5 +1,5 @@
 // The nested dissection method: its trees are valid elimination trees, its first
-// tree is METIS's default ordering's, and its calls vary.
+// tree is METIS's default ordering's, and its calls vary with the seed.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -45,7 +45,23 @@ TEST(Dissection, TreesOfEveryCallAreValidAndVary) {
     EXPECT_LT(h, 200) << call;  // far below n: a dissection, not a path
   }
   EXPECT_GE(trees.size(), 4u);
-  // The same call gives the same tree.
-  int h1 = 0, h2 = 0;
-  EXPECT_EQ(parentsOfRun(s, 3, h1), parentsOfRun(s, 3, h2));
+  // The later calls draw their seeds from the search's stream: the same seed
+  // gives the same trees, another seed others; call 0 is METIS's default
+  // ordering whatever the seed.
+  auto treesOf = [&](uint64_t seed) {
+    Settings own;
+    own.budget.seed = seed;
+    Search t(g, own);
+    allocAndInitializeDecomposition(t);
+    std::vector<std::vector<int>> out;
+    for (int call = 0; call < 3; call++) {
+      int h = 0;
+      out.push_back(parentsOfRun(t, call, h));
+    }
+    return out;
+  };
+  const auto a = treesOf(1), b = treesOf(1), c = treesOf(2);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a[0], c[0]);
+  EXPECT_TRUE(a[1] != c[1] || a[2] != c[2]);
 }

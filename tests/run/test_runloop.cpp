@@ -265,6 +265,39 @@ TEST(Driver, SameSeedSameOutput) {
   }
 }
 
+// Each engine draws from a stream of its own: the greedy runs take out the same
+// vertices whether the annealing between them draws its numbers or is off
+// (the greedy runs are bounded by their own trees; no improvement here, and a
+// graph above the whole-graph exact search's size).
+TEST(Driver, EachEngineDrawsFromItsOwnStream) {
+  auto greedyRemovals = [](int annealShare, int64_t& annealMoves) {
+    Settings cfg = quick(1, 5);
+    cfg.budget.countWork = 1;
+    cfg.improvement.searchEjectionsInCriticalBranch = 0;
+    cfg.improvement.pullUpIndependentSubtrees = 0;
+    cfg.annealing.annealShare = annealShare;
+    Graph g = makeGraph(1200, randomEdges(1200, 2000, 11));
+    Search s(g, cfg);
+    std::FILE* trace = std::tmpfile();
+    s.trace = trace;
+    testDecompose(s);
+    annealMoves = s.anneal.moves();
+    const std::string text = readAll(trace);
+    std::fclose(trace);
+    std::vector<std::string> removed;
+    const std::regex remove("remove [0-9]+");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), remove); it != std::sregex_iterator(); ++it)
+      removed.push_back(it->str());
+    return removed;
+  };
+  int64_t moves = 0, none = 0;
+  const std::vector<std::string> withAnnealing = greedyRemovals(25, moves);
+  EXPECT_GT(moves, 0) << "the annealing drew";
+  EXPECT_GT(withAnnealing.size(), 1000u) << "five greedy runs";
+  EXPECT_EQ(greedyRemovals(0, none), withAnnealing);
+  EXPECT_EQ(none, 0);
+}
+
 // The hybrid method ends with a tree whatever its budget: a greedy run that
 // fails while no tree exists is followed by a separator run. The greedy method
 // alone finds none here (depth limit 2 on a 12-vertex grid).

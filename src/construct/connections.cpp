@@ -114,7 +114,7 @@ int updateHeapNbNAfterRemoval(ConnectionHeap& ch, int u, const Graph& g) {
 int vertexWithManyConnections(ConnectionHeap& ch, Rng& rng) {
   Heap& h = ch.conHeap;
   if (h.n == 1) return h.val[0];
-  RV_ASSERT(h.n != 0, "vertexWithManyConnections", "src/construct/connections", "heap->n != 0");
+  RV_ASSERT_FIXED(h.n != 0, connectedVertex);
   int k = ch.nbMax4Con > 0 ? ch.nbMax4Con : 1;
   return h.val[rng.draw() % k];
 }

@@ -359,8 +359,8 @@ Node* decomposeSeparation(DecomposeContext& s, int* list, int* marks, int depth,
   if (!decomposeSides(s, list, nA, nB, marks, depth, budget - nC, ra, rb)) return nullptr;
   if (nC > 0) return hangBelow(top, bottom, ra, rb);
   Node* root = joinForests(ra, rb);
-  RV_ASSERT(root == nullptr || root->next == nullptr || depth > 0 || !s.work.graphConnected, "decompose",
-            "src/construct/decompose", "(root->next == NULL) || (depth > 0)");
+  RV_ASSERT_FIXED(root == nullptr || root->next == nullptr || depth > 0 || !s.work.graphConnected,
+                  decomposeSingleRoot);
   return root;
 }
 
@@ -370,7 +370,7 @@ Node* decompose(DecomposeContext& s, int* list, int k, int* marks, int depth, in
   const Graph& g = s.g;
   s.calls++;
   if (s.trace != nullptr) std::fprintf(s.trace, "[%d] call %d  n=%d   \n", depth, s.calls, k);
-  RV_ASSERT(depth <= g.n, "decompose", "src/construct/decompose", "depth <= g->n");
+  RV_ASSERT_FIXED(depth <= g.n, decomposeDepth);
   if (budget <= 0 || k == 0 || s.stop.stopped()) return nullptr;
 
   if (k <= 3) {

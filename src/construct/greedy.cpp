@@ -42,7 +42,7 @@ Node* greedyDecompose(GreedyContext& s, int depth, int bound, int fresh) {
     Node* made = nullptr;
     for (int p = sz - 1; p >= d; p--) {
       int u = heap.val[p];
-      RV_ASSERT(ch.nbN4Con[u] == 0, "makeListWithUnconnectedVertices", "src/construct/decompose", "nbN4Con[u] == 0");
+      RV_ASSERT_FIXED(ch.nbN4Con[u] == 0, unconnectedVertex);
       heap.ind[u] = -1;
       Node* x = &s.work.theNodes[u];
       resetNode(x);

@@ -21,19 +21,19 @@ void emptyWithOrder(Heap& heap, int size, HeapCompare compare, const void* ctx) 
 }  // namespace
 
 void allocHeap(Heap& heap, int size, HeapCompare compare, const void* ctx) {
-  RV_ASSERT(size >= 0, "allocHeap", "src/core/heap", "size >= 0");
+  RV_ASSERT(size >= 0);
   size_t cap = static_cast<size_t>(size > 0 ? size : 1);
   heap.valStore.assign(cap, 0);
   heap.indStore.assign(cap, -1);
   heap.val = heap.valStore.data();
   heap.ind = heap.indStore.data();
-  RV_ASSERT(heap.val != nullptr, "allocHeap", "src/core/heap", "F->val != NULL");
-  RV_ASSERT(heap.ind != nullptr, "allocHeap", "src/core/heap", "F->ind != NULL");
+  RV_ASSERT_FIXED(heap.val != nullptr, heapValues);
+  RV_ASSERT_FIXED(heap.ind != nullptr, heapPositions);
   emptyWithOrder(heap, size, compare, ctx);
 }
 
 void allocHeapValues(Heap& heap, int size, HeapCompare compare, const void* ctx, int* positions) {
-  RV_ASSERT(size >= 0, "allocHeapValues", "src/core/heap", "size >= 0");
+  RV_ASSERT(size >= 0);
   heap.valStore.assign(static_cast<size_t>(size > 0 ? size : 1), 0);
   std::vector<int>().swap(heap.indStore);
   heap.val = heap.valStore.data();
@@ -42,7 +42,7 @@ void allocHeapValues(Heap& heap, int size, HeapCompare compare, const void* ctx,
 }
 
 void allocHeapOn(Heap& heap, int size, HeapCompare compare, const void* ctx, int* values, int* positions) {
-  RV_ASSERT(size >= 0, "allocHeapOn", "src/core/heap", "size >= 0");
+  RV_ASSERT(size >= 0);
   std::vector<int>().swap(heap.valStore);
   std::vector<int>().swap(heap.indStore);
   heap.val = values;

@@ -37,7 +37,7 @@ void addChild(Node* child, Node* father) {
 void justRemoveChild(Node* child) {
   Node** link = &child->father->fbs;
   while (*link != child) {
-    RV_ASSERT(*link != nullptr, "justRemoveChild", "src/core/tree", "child in its father's list");
+    RV_ASSERT(*link != nullptr);
     link = &(*link)->next;
   }
   *link = child->next;

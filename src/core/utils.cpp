@@ -1,15 +1,52 @@
-// Vertex lists, shuffling, sorting and the assertion report.
+// Vertex lists, shuffling, sorting and the assertion reports.
 #include "core/utils.h"
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace ranvik::detail {
 
-void assertionFailure(const char* function, const char* source, const char* condition) {
+namespace {
+
+constexpr const char* kAssertionFormat = "ranvik: assertion failed in %s (%.*s): %s\n";
+
+// The fixed messages, in the order of FixedAssertion. Those of newLNode,
+// lireGraphe, allocSet and allocHeap's record stand at no check: the first
+// three allocations report std::bad_alloc, and a heap's record is its caller's.
+constexpr AssertionSite kFixedAssertions[] = {
+    {"newLNode", "src/lists", "sommet != NULL"},
+    {"lireGraphe", "src/lire", "adj != NULL"},
+    {"vertexWithManyConnections", "src/graph", "heap->n != 0"},
+    {"makeListWithUnconnectedVertices", "src/decompose", "nbN4Con[u] == 0"},
+    {"allocHeap", "src/heap", "F != NULL"},
+    {"allocHeap", "src/heap", "F->val != NULL"},
+    {"allocHeap", "src/heap", "F->ind != NULL"},
+    {"allocSet", "src/sets", "s != NULL"},
+    {"decompose", "src/decompose", "depth <= g->n"},
+    {"decompose", "src/decompose", "(root->next == NULL) || (depth > 0)"},
+};
+static_assert(std::size(kFixedAssertions) == static_cast<size_t>(kFixedAssertionCount));
+
+int sourceLength(const AssertionSite& site) { return static_cast<int>(site.source.size()); }
+
+}  // namespace
+
+const AssertionSite& fixedAssertion(FixedAssertion which) { return kFixedAssertions[static_cast<int>(which)]; }
+
+std::string assertionReport(const AssertionSite& site) {
+  const int length =
+      std::snprintf(nullptr, 0, kAssertionFormat, site.function, sourceLength(site), site.source.data(), site.condition);
+  std::string line(static_cast<size_t>(length), '\0');
+  std::snprintf(line.data(), line.size() + 1, kAssertionFormat, site.function, sourceLength(site), site.source.data(),
+                site.condition);
+  return line;
+}
+
+void assertionFailure(const AssertionSite& site) {
   std::fflush(stdout);
-  std::fprintf(stderr, "ranvik: assertion failed in %s (%s): %s\n", function, source, condition);
+  std::fprintf(stderr, kAssertionFormat, site.function, sourceLength(site), site.source.data(), site.condition);
   std::fflush(stderr);
   std::abort();
 }

@@ -1,20 +1,84 @@
-// Vertex lists, shuffling, sorting, the random generator and the assertion macro.
+// Vertex lists, shuffling, sorting, the random generator and the assertion macros.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace ranvik::detail {
 
-// Broken invariants and allocation failures end the program, in every build type.
-// The report names the function, the source module and the condition.
-[[noreturn]] void assertionFailure(const char* function, const char* source, const char* condition);
+// Broken invariants and allocation failures end the program, in every build type,
+// with one line on standard error: "ranvik: assertion failed in <function>
+// (<source>): <condition>".
+//
+// RV_ASSERT(cond) names the function it stands in, its source module (the file's
+// path from src/ on, without the extension) and the condition as written.
+// RV_ASSERT_FIXED(cond, which) reports the text of FixedAssertion::which instead:
+// messages users may match, whose function, source and condition stay the same
+// whatever the code around them becomes. Their texts are in one table
+// (fixedAssertion, utils.cpp).
+enum class FixedAssertion {
+  listCell,
+  readAdjacency,
+  connectedVertex,
+  unconnectedVertex,
+  heapRecord,
+  heapValues,
+  heapPositions,
+  setWords,
+  decomposeDepth,
+  decomposeSingleRoot,
+};
+constexpr int kFixedAssertionCount = static_cast<int>(FixedAssertion::decomposeSingleRoot) + 1;
 
-#define RV_ASSERT(cond, function, source, text)                                   \
+// The function, source and condition a failed assertion reports.
+struct AssertionSite {
+  const char* function;
+  std::string_view source;
+  const char* condition;
+};
+
+// The fixed text of which.
+const AssertionSite& fixedAssertion(FixedAssertion which);
+
+// The source module of a file path: from its last "src/" on (the whole path when
+// it has none), without the extension. "/a/src/core/heap.cpp" gives "src/core/heap".
+constexpr std::string_view sourceModule(std::string_view path) {
+  for (size_t at = path.size(); at-- > 0;)
+    if (path.compare(at, 4, "src/") == 0 && (at == 0 || path[at - 1] == '/')) {
+      path.remove_prefix(at);
+      break;
+    }
+  const size_t end = path.find_last_of("./");
+  if (end != std::string_view::npos && path[end] == '.') path.remove_suffix(path.size() - end);
+  return path;
+}
+
+// The line a failure at site prints, its newline included.
+std::string assertionReport(const AssertionSite& site);
+
+[[noreturn]] void assertionFailure(const AssertionSite& site);
+
+#define RV_ASSERT_SITE(text) \
+  ::ranvik::detail::AssertionSite { __func__, ::ranvik::detail::sourceModule(__FILE__), (text) }
+
+#define RV_ASSERT(cond)                                                           \
   do {                                                                            \
-    if (!(cond)) ::ranvik::detail::assertionFailure((function), (source), (text)); \
+    if (!(cond)) ::ranvik::detail::assertionFailure(RV_ASSERT_SITE(#cond));       \
   } while (0)
+
+#define RV_ASSERT_FIXED(cond, which)                                                                      \
+  do {                                                                                                    \
+    if (!(cond))                                                                                          \
+      ::ranvik::detail::assertionFailure(                                                                 \
+          ::ranvik::detail::fixedAssertion(::ranvik::detail::FixedAssertion::which));                     \
+  } while (0)
+
+// A broken invariant found by a check that says what is wrong (a text built at
+// run time, reported in place of the condition).
+#define RV_FAIL(what) ::ranvik::detail::assertionFailure(RV_ASSERT_SITE(what))
 
 // Heavy checks (full recounts) run only in builds without NDEBUG.
 #ifdef NDEBUG

@@ -296,7 +296,7 @@ Node* ejectNode(ImproveContext& s, Node* root, Node* v, Node* cc) {
   } else {
     // v is the root: its first child takes over, with the other remaining
     // children appended after its own, and its place in the chain of roots.
-    RV_ASSERT(first != nullptr, "ejectNode", "src/improve/improve", "root has a child");
+    RV_ASSERT(first != nullptr);
     Node* others = first->next;
     if (others != nullptr) {
       for (Node* c = others; c != nullptr; c = c->next) c->father = first;

@@ -344,8 +344,8 @@ int flowCutSeparator(FlowContext& s, const int* list, int count, Separator& resu
   // record store gives 8n entries: the per-state tables and the two numberings;
   // the value store gives the cut lists.
   SeparatorTables& t = s.tables;
-  RV_ASSERT(t.n == s.g.n && s.offsets.size() > static_cast<size_t>(s.g.n), "flowCutSeparator",
-            "src/separators/flowcut", "tables made for the graph");
+  // The tables are made for this graph.
+  RV_ASSERT(t.n == s.g.n && s.offsets.size() > static_cast<size_t>(s.g.n));
   ensureValueStore(t);
   const size_t vertices = static_cast<size_t>(s.g.n);
   const size_t states = 2 * vertices;

@@ -38,7 +38,7 @@ int leastDegreeSeed(FlushContext& s, const Heap& D, int key) {
 
 [[maybe_unused]] void verifyAfterFlush(const FlushContext& s, const Separator& sep, const int* list, int count) {
   const std::string why = checkSeparation(s, sep, list, count);
-  if (!why.empty()) assertionFailure("separe", "src/separators/separator", why.c_str());
+  if (!why.empty()) RV_FAIL(why.c_str());
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ void allocSeparatorTables(SeparatorTables& t, int n) {
 void ensureValueStore(SeparatorTables& t) {
   const size_t size = static_cast<size_t>(t.n);
   if (!t.valueStore.empty()) return;
-  RV_ASSERT(size <= static_cast<size_t>(INT_MAX / 3), "ensureValueStore", "src/separators/tables",
-            "the places of the working record fit in an int");
+  // The places of the working record (three per vertex) fit in an int.
+  RV_ASSERT(size <= static_cast<size_t>(INT_MAX / 3));
   t.valueStore.assign(3 * size + 1, 0);
 }
 

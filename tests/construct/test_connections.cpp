@@ -267,4 +267,14 @@ TEST(ConnectionHeap, GreedyRemovalKeepsEveryTotal) {
   }
 }
 
+// Drawing from an empty heap: the message users may match, whatever the module.
+TEST(ConnectionHeapDeathTest, DrawFromAnEmptyHeap) {
+  Graph g = makeGraph(3, {{0, 1}});
+  ConnectionHeap ch;
+  allocConnectionsHeap(ch, g);
+  Rng rng;
+  EXPECT_DEATH(vertexWithManyConnections(ch, rng),
+               "ranvik: assertion failed in vertexWithManyConnections \\(src/graph\\): heap->n != 0\n");
+}
+
 }  // namespace

@@ -204,4 +204,12 @@ TEST(Heap, NewCompareThenMakeHeapReorders) {
   expectHeap(h, range(6));
 }
 
+// A heap of negative capacity is a caller's fault: the report names the function,
+// the module and the condition.
+TEST(HeapDeathTest, NegativeCapacityReported) {
+  Keys keys;
+  Heap h;
+  EXPECT_DEATH(allocHeap(h, -1, smallerFirst, &keys), "ranvik: assertion failed in allocHeap \\(src/core/heap\\): size >= 0\n");
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
-// Vertex lists: copy, shuffle with a position index, and the two sorts.
+// Vertex lists: copy, shuffle with a position index, and the two sorts; the assertion reports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/utils.h"
@@ -155,6 +157,57 @@ TEST(QSort1, SortedAndReversedKeys) {
       expectSortedByKey(l, list, *key, 0, n - 1);
     }
   }
+}
+
+// ---- assertion reports ----
+
+// The messages users may match, each exactly as printed.
+TEST(FixedAssertion, EveryMessageAsDocumented) {
+  const std::pair<FixedAssertion, const char*> cases[] = {
+      {FixedAssertion::listCell, "ranvik: assertion failed in newLNode (src/lists): sommet != NULL\n"},
+      {FixedAssertion::readAdjacency, "ranvik: assertion failed in lireGraphe (src/lire): adj != NULL\n"},
+      {FixedAssertion::connectedVertex,
+       "ranvik: assertion failed in vertexWithManyConnections (src/graph): heap->n != 0\n"},
+      {FixedAssertion::unconnectedVertex,
+       "ranvik: assertion failed in makeListWithUnconnectedVertices (src/decompose): nbN4Con[u] == 0\n"},
+      {FixedAssertion::heapRecord, "ranvik: assertion failed in allocHeap (src/heap): F != NULL\n"},
+      {FixedAssertion::heapValues, "ranvik: assertion failed in allocHeap (src/heap): F->val != NULL\n"},
+      {FixedAssertion::heapPositions, "ranvik: assertion failed in allocHeap (src/heap): F->ind != NULL\n"},
+      {FixedAssertion::setWords, "ranvik: assertion failed in allocSet (src/sets): s != NULL\n"},
+      {FixedAssertion::decomposeDepth, "ranvik: assertion failed in decompose (src/decompose): depth <= g->n\n"},
+      {FixedAssertion::decomposeSingleRoot,
+       "ranvik: assertion failed in decompose (src/decompose): (root->next == NULL) || (depth > 0)\n"},
+  };
+  EXPECT_EQ(std::size(cases), static_cast<size_t>(kFixedAssertionCount));
+  for (const auto& [which, line] : cases) EXPECT_EQ(assertionReport(fixedAssertion(which)), line);
+}
+
+TEST(SourceModule, FromTheLastSrcFolderWithoutTheExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/work/ranvik/src/core/heap.cpp", "src/core/heap"},
+      {"src/io/textscan.h", "src/io/textscan"},
+      {"/home/src/ranvik/src/construct/greedy.cpp", "src/construct/greedy"},
+      {"/a/mysrc/b/c.cpp", "/a/mysrc/b/c"},
+      {"../tests/core/test_utils.cpp", "../tests/core/test_utils"},
+      {"/a.b/src/run/runloop", "src/run/runloop"},
+  };
+  for (const auto& [path, module] : cases) EXPECT_EQ(sourceModule(path), module) << path;
+}
+
+int checkedHalf(int v) {
+  RV_ASSERT(v % 2 == 0 && v >= 0);
+  return v / 2;
+}
+
+TEST(AssertionDeathTest, NamesItsFunctionModuleAndCondition) {
+  EXPECT_EQ(checkedHalf(8), 4);
+  EXPECT_DEATH(checkedHalf(7),
+               "ranvik: assertion failed in checkedHalf \\(.*tests/core/test_utils\\): v % 2 == 0 && v >= 0\n");
+}
+
+TEST(AssertionDeathTest, FailureWithATextBuiltAtRunTime) {
+  const std::string why = "vertex " + std::to_string(3) + " twice";
+  EXPECT_DEATH(RV_FAIL(why.c_str()), "ranvik: assertion failed in TestBody \\(.*tests/core/test_utils\\): vertex 3 twice\n");
 }
 
 }  // namespace

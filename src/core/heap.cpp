@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/heapmoves.h"
 #include "core/utils.h"
 
 namespace ranvik::detail {
@@ -17,6 +18,18 @@ void emptyWithOrder(Heap& heap, int size, HeapCompare compare, const void* ctx) 
   heap.compare = compare;
   heap.ctx = ctx;
 }
+
+// The heap's entries for the moves of core/heapmoves: vertices, their positions
+// in ind, in the order of compare.
+struct HeapSlots {
+  Heap& heap;
+  int get(int i) const { return heap.val[i]; }
+  void put(int i, int v) const {
+    heap.val[i] = v;
+    heap.ind[v] = i;
+  }
+  bool less(int a, int b) const { return heap.compare(heap.ctx, a, b) != 0; }
+};
 
 }  // namespace
 
@@ -59,28 +72,9 @@ void heapSwap(int i, int j, Heap& heap) {
   heap.ind[a] = j;
 }
 
-void heapBubbleDown(Heap& heap, int i) {
-  int* val = heap.val;
-  const int n = heap.n;
-  for (;;) {
-    int l = 2 * i + 1;
-    if (l >= n) return;
-    int best = heap.compare(heap.ctx, val[l], val[i]) ? l : i;
-    if (l + 1 < n && heap.compare(heap.ctx, val[l + 1], val[best])) best = l + 1;
-    if (best == i) return;
-    heapSwap(i, best, heap);
-    i = best;
-  }
-}
+void heapBubbleDown(Heap& heap, int i) { siftDown(HeapSlots{heap}, heap.n, i); }
 
-void heapBubbleUp(int i, Heap& heap) {
-  while (i > 0) {
-    int p = (i - 1) / 2;
-    if (!heap.compare(heap.ctx, heap.val[i], heap.val[p])) return;
-    heapSwap(i, p, heap);
-    i = p;
-  }
-}
+void heapBubbleUp(int i, Heap& heap) { siftUp(HeapSlots{heap}, i); }
 
 void makeHeap(Heap& heap) {
   if (heap.n <= 1) return;

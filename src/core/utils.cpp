@@ -6,6 +6,8 @@
 #include <iterator>
 #include <utility>
 
+#include "core/heapmoves.h"
+
 namespace ranvik::detail {
 
 namespace {
@@ -79,30 +81,25 @@ void insertionSort(int* arr, int begin, int end) {
   }
 }
 
-void siftDown(int* arr, int k, int size) {
-  for (;;) {
-    int l = 2 * k + 1;
-    if (l >= size) return;
-    int best = k;
-    if (arr[l] < arr[best]) best = l;
-    if (l + 1 < size && arr[l + 1] < arr[best]) best = l + 1;
-    if (best == k) return;
-    std::swap(arr[k], arr[best]);
-    k = best;
-  }
-}
+// A range of plain values for the moves of core/heapmoves, smaller first.
+struct ValueSlots {
+  int* a;
+  int get(int i) const { return a[i]; }
+  void put(int i, int v) const { a[i] = v; }
+  static bool less(int x, int y) { return x < y; }
+};
 
 // Heap sort of arr[begin .. end]: a min-heap emptied from the back gives a
 // descending range, reversed at the end.
 void heapSortRange(int* arr, int begin, int end) {
-  int* a = arr + begin;
+  const ValueSlots a{arr + begin};
   int N = end - begin + 1;
-  for (int k = (N + 1) / 2; k >= 0; k--) siftDown(a, k, N);
+  for (int k = (N + 1) / 2; k >= 0; k--) siftDown(a, N, k);
   for (int s = N; s >= 2; s--) {
-    std::swap(a[0], a[s - 1]);
-    siftDown(a, 0, s - 1);
+    std::swap(a.a[0], a.a[s - 1]);
+    siftDown(a, s - 1, 0);
   }
-  for (int k = 0; k < N / 2; k++) std::swap(a[k], a[N - 1 - k]);
+  for (int k = 0; k < N / 2; k++) std::swap(a.a[k], a.a[N - 1 - k]);
 }
 
 int medianOfThree(const int* arr, int begin, int mid, int end) {

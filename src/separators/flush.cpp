@@ -29,6 +29,8 @@
 #include <initializer_list>
 #include <limits>
 
+#include "core/heapmoves.h"
+
 namespace ranvik::detail {
 
 namespace {
@@ -85,41 +87,41 @@ inline void append(Heap& h, Places at, int v) {
   h.n++;
 }
 
-// Heap moves with the order inlined; same moves as heapBubbleUp, heapBubbleDown
-// and heapRemove, the moving vertex held aside instead of swapped.
+// A heap of the working record for the moves of core/heapmoves: vertices and
+// their places at, in the order less (a function object, so that the moves of
+// the flush inline it).
 template <class Less>
-void siftUp(Heap& h, Places at, int i, Less less) {
-  int* val = h.val;
-  const int v = val[i];
-  while (i > 0) {
-    const int p = (i - 1) / 2, w = val[p];
-    if (!less(v, w)) break;
-    val[i] = w;
-    at.set(w, i);
-    i = p;
+struct PlacedSlots {
+  int* val;
+  Places at;
+  Less order;
+  int get(int i) const { return val[i]; }
+  void put(int i, int v) const {
+    val[i] = v;
+    at.set(v, i);
   }
-  val[i] = v;
-  at.set(v, i);
-}
+  bool less(int a, int b) const { return order(a, b); }
+};
 
-template <class Less>
-void siftDown(Heap& h, Places at, int i, Less less) {
-  int* val = h.val;
-  const int n = h.n, v = val[i];
-  for (;;) {
-    const int l = 2 * i + 1;
-    if (l >= n) break;
-    int b = less(val[l], v) ? l : -1;
-    if (l + 1 < n && less(val[l + 1], b == -1 ? v : val[l])) b = l + 1;
-    if (b == -1) break;
-    val[i] = val[b];
-    at.set(val[i], i);
-    i = b;
+// C's heap: the key of the vertex at position i is key[i].
+struct KeyedSlots {
+  struct Entry {
+    int vertex;
+    SeparatorKey key;
+  };
+  int* val;
+  SeparatorKey* key;
+  Places at;
+  Entry get(int i) const { return {val[i], key[i]}; }
+  void put(int i, const Entry& e) const {
+    val[i] = e.vertex;
+    key[i] = e.key;
+    at.set(e.vertex, i);
   }
-  val[i] = v;
-  at.set(v, i);
-}
+  static bool less(const Entry& a, const Entry& b) { return a.key < b.key; }
+};
 
+// The same removal as heapRemove: the last entry fills the gap and moves.
 template <class Less>
 void removeFrom(Heap& h, Places at, int v, Less less) {
   const int p = at.of(v);
@@ -129,52 +131,17 @@ void removeFrom(Heap& h, Places at, int v, Less less) {
   const int w = h.val[h.n];
   h.val[p] = w;
   at.set(w, p);
+  const PlacedSlots<Less> slots{h.val, at, less};
   if (less(v, w))
-    siftDown(h, at, p, less);
+    siftDown(slots, h.n, p);
   else
-    siftUp(h, at, p, less);
+    siftUp(slots, p);
 }
 
 template <class Less>
 void heapify(Heap& h, Places at, Less less) {
-  for (int i = h.n / 2 - 1; i >= 0; i--) siftDown(h, at, i, less);
-}
-
-// C's heap moves: key[i] is the key of the vertex at position i.
-void keyedSiftUp(Heap& h, Places at, SeparatorKey* key, int i) {
-  int* val = h.val;
-  const int v = val[i];
-  const SeparatorKey k = key[i];
-  while (i > 0) {
-    const int p = (i - 1) / 2;
-    if (!(k < key[p])) break;
-    val[i] = val[p];
-    key[i] = key[p];
-    at.set(val[i], i);
-    i = p;
-  }
-  val[i] = v;
-  key[i] = k;
-  at.set(v, i);
-}
-
-void keyedSiftDown(Heap& h, Places at, SeparatorKey* key, int i) {
-  int* val = h.val;
-  const int n = h.n, v = val[i];
-  const SeparatorKey k = key[i];
-  for (;;) {
-    const int l = 2 * i + 1;
-    if (l >= n) break;
-    const int b = l + 1 < n && key[l + 1] < key[l] ? l + 1 : l;
-    if (!(key[b] < k)) break;
-    val[i] = val[b];
-    key[i] = key[b];
-    at.set(val[i], i);
-    i = b;
-  }
-  val[i] = v;
-  key[i] = k;
-  at.set(v, i);
+  const PlacedSlots<Less> slots{h.val, at, less};
+  for (int i = h.n / 2 - 1; i >= 0; i--) siftDown(slots, h.n, i);
 }
 
 // The moves of one flush direction: R is the receiving side, D the sending side.
@@ -207,17 +174,19 @@ struct Flow {
 
 inline SeparatorKey keyOf(const Flow& f, const int* rec) { return separatorKey(rec, f.d, f.r); }
 
+inline KeyedSlots separatorSlots(const Flow& f) { return {f.C.val, f.ck, f.atC}; }
+
 // A count of v (record rec) in C has changed in the direction that can only raise it.
 inline void raiseInC(Flow& f, const int* rec) {
   const int i = rec[kPlace] - f.atC.base;
   f.ck[i] = keyOf(f, rec);
-  keyedSiftUp(f.C, f.atC, f.ck, i);
+  siftUp(separatorSlots(f), i);
 }
 
 void insertIntoC(Flow& f, int v) {
   append(f.C, f.atC, v);
   f.ck[f.C.n - 1] = keyOf(f, f.at(v));
-  keyedSiftUp(f.C, f.atC, f.ck, f.C.n - 1);
+  siftUp(separatorSlots(f), f.C.n - 1);
 }
 
 void removeFromC(Flow& f, int v) {
@@ -232,9 +201,9 @@ void removeFromC(Flow& f, int v) {
   f.atC.set(w, p);
   f.ck[p] = f.ck[C.n];
   if (gone < f.ck[p])
-    keyedSiftDown(C, f.atC, f.ck, p);
+    siftDown(separatorSlots(f), C.n, p);
   else
-    keyedSiftUp(C, f.atC, f.ck, p);
+    siftUp(separatorSlots(f), p);
 }
 
 // D's bucket of a vertex with record rec: fewer neighbours in D first, then more in S.
@@ -317,7 +286,7 @@ void loseNeighborInD(Flow& f, int u) {
         bucketRemove(*f.dq, w);
         bucketPush(*f.dq, w, sendingBucket(f, rw));
       } else {
-        siftUp(f.D, f.atD, f.atD.of(w), f.dLess);
+        siftUp(PlacedSlots<SendingOrder>{f.D.val, f.atD, f.dLess}, f.atD.of(w));
       }
     } else if (f.inC(rw)) {
       raiseInC(f, rw);
@@ -459,7 +428,7 @@ void startFlush(Flow& f) {
   }
   Heap& C = f.C;
   for (int i = 0; i < C.n; i++) f.ck[i] = keyOf(f, f.at(C.val[i]));
-  for (int i = C.n / 2 - 1; i >= 0; i--) keyedSiftDown(C, f.atC, f.ck, i);
+  for (int i = C.n / 2 - 1; i >= 0; i--) siftDown(separatorSlots(f), C.n, i);
 }
 
 }  // namespace

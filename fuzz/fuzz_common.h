@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/graph.h"
+#include "core/text.h"
 
 namespace fuzzing {
 
@@ -37,14 +38,10 @@ inline long long declaredVertexCount(std::string_view text) {
     while (p < text.size() && !blank(text[p])) p++;
     if (k < 2) continue;
     long long v = 0;
-    size_t i = b;
-    if (i < p && (text[i] == '+' || text[i] == '-')) i++;
-    if (i == p) return -1;
-    for (; i < p; i++) {
-      if (text[i] < '0' || text[i] > '9') return -1;
-      if (v < 1000000000000LL) v = v * 10 + (text[i] - '0');
-    }
-    return text[b] == '-' ? -v : v;
+    using ranvik::detail::Number;
+    if (ranvik::detail::parseDecimal(text.data() + b, text.data() + p, 1000000000000LL - 1, v) == Number::notInteger)
+      return -1;
+    return v;
   }
   return -1;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "fixtures.h"
 #include "cli/summary.h"
 #include "run/runner.h"
@@ -22,9 +23,7 @@ struct RunResult {
 inline std::string readAll(std::FILE* f) {
   std::string text;
   std::rewind(f);
-  char buf[4096];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
+  appendStream(f, text);
   return text;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/text.h"
 #include "io/messages.h"
 
 namespace ranvik::detail {
@@ -29,16 +30,9 @@ std::string_view trim(std::string_view s) {
 // A decimal integer with an optional sign. Values too large for any vertex
 // number or height are clamped, which keeps them out of range.
 bool parseInteger(std::string_view s, int64_t& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  if (i == s.size()) return false;
-  int64_t v = 0;
-  for (; i < s.size(); i++) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    if (v < (int64_t(1) << 40)) v = v * 10 + (s[i] - '0');
-  }
-  value = negative ? -v : v;
+  long long v = 0;
+  if (parseDecimal(s.data(), s.data() + s.size(), (int64_t(1) << 40) - 1, v) == Number::notInteger) return false;
+  value = v;
   return true;
 }
 
@@ -204,10 +198,7 @@ CheckResult checkSolutionText(const Graph& g, std::string_view text) {
 bool readSolutionFile(const std::string& path, std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
-  char buf[1 << 16];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
-  const bool ok = std::ferror(f) == 0;
+  const bool ok = appendStream(f, text);
   std::fclose(f);
   return ok;
 }

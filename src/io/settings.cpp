@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/text.h"
 #include "io/messages.h"
 
 namespace ranvik::detail {
@@ -32,20 +33,14 @@ const char* const usageText =
 
 namespace {
 
-enum class Number { ok, notInteger, outOfRange };
-
 // A whole decimal integer with an optional sign, within the range of int.
 Number parseInt(const char* word, int& value) {
-  if (word == nullptr || *word == '\0') return Number::notInteger;
-  const char* p = word;
-  if (*p == '+' || *p == '-') p++;
-  if (*p == '\0') return Number::notInteger;
-  for (const char* q = p; *q; q++)
-    if (*q < '0' || *q > '9') return Number::notInteger;
-  errno = 0;
-  char* end = nullptr;
-  long v = std::strtol(word, &end, 10);
-  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return Number::outOfRange;
+  if (word == nullptr) return Number::notInteger;
+  long long v = 0;
+  // The magnitude of INT_MIN is one more than INT_MAX.
+  const Number r = parseDecimal(word, word + std::strlen(word), -static_cast<long long>(INT_MIN), v);
+  if (r != Number::ok) return r;
+  if (v > INT_MAX) return Number::outOfRange;
   value = static_cast<int>(v);
   return Number::ok;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.h"
 #include "io/messages.h"
 
 namespace ranvik::detail {
@@ -52,7 +53,7 @@ inline constexpr struct BlankTable {
 
 inline bool isBlank(char c) { return kBlanks.blank[static_cast<unsigned char>(c)]; }
 
-enum class Number { ok, notInteger, outOfRange };
+using detail::Number;
 
 // What TextScanner::lead() gives for a line of blanks only.
 constexpr int kBlankLine = -1;
@@ -60,23 +61,10 @@ constexpr int kBlankLine = -1;
 // A decimal integer with an optional sign. Every field of the formats holds an
 // int, so a value beyond INT_MAX in magnitude is out of range whatever its field.
 inline Number toInt(const char* b, const char* e, long long& out) {
-  const char* p = b;
-  bool neg = false;
-  if (p < e && (*p == '+' || *p == '-')) {
-    neg = *p == '-';
-    p++;
-  }
-  if (p >= e) return Number::notInteger;
-  long long v = 0;
-  bool tooLarge = false;
-  for (; p < e; p++) {
-    if (*p < '0' || *p > '9') return Number::notInteger;
-    if (!tooLarge) v = v * 10 + (*p - '0');
-    if (v > INT_MAX) tooLarge = true;
-  }
-  if (tooLarge) return Number::outOfRange;
-  out = neg ? -v : v;
-  return Number::ok;
+  long long value = 0;
+  const Number r = parseDecimal(b, e, INT_MAX, value);
+  if (r == Number::ok) out = value;
+  return r;
 }
 
 // An optional sign and at least one digit, of any length.

@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/text.h"
 #include "fixtures.h"
 
 namespace {
@@ -96,9 +97,7 @@ std::string runProgram(const std::string& args) {
   const std::string cmd = std::string(RANVIK_BIN_DIR) + "/ranvik " + args + " 2>/dev/null";
   std::FILE* p = popen(cmd.c_str(), "r");
   std::string out;
-  char buf[4096];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, got);
+  ranvik::detail::appendStream(p, out);
   pclose(p);
   return out;
 }

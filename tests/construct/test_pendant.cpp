@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "io/check.h"
 #include "construct/decompose.h"
 #include "construct/greedy.h"
@@ -207,9 +208,7 @@ TEST(PendantTrees, RunOnTheReducedGraphWritesATreeOfTheGraph) {
     ASSERT_TRUE(writeSolution(sol, g.n, rep.height, rep.parent));
     std::rewind(sol);
     std::string text;
-    char buf[4096];
-    size_t k;
-    while ((k = std::fread(buf, 1, sizeof buf, sol)) > 0) text.append(buf, k);
+    appendStream(sol, text);
     std::fclose(sol);
     const CheckResult c = checkSolutionText(g, text);
     EXPECT_TRUE(c.valid) << c.violation;

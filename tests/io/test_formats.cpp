@@ -12,6 +12,7 @@
 #include "fixtures.h"
 #include "io/formats.h"
 #include "core/graph.h"
+#include "core/text.h"
 #include "io/lire.h"
 #include "io/settings.h"
 
@@ -538,7 +539,7 @@ std::string drain(std::FILE* f) {
   std::fflush(f);
   std::rewind(f);
   std::string s;
-  for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
+  appendStream(f, s);
   std::fclose(f);
   return s;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "io/settings.h"
 
 using namespace ranvik::detail;
@@ -30,8 +31,7 @@ std::string drain(std::FILE* f) {
   std::fflush(f);
   std::rewind(f);
   std::string s;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
+  appendStream(f, s);
   std::fclose(f);
   return s;
 }

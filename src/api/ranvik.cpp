@@ -432,13 +432,9 @@ StepTree eliminationTree(const detail::Graph& g, const std::vector<int>& order, 
   }
   // Children lists in increasing order, then the postorder by an explicit
   // stack (the tree can be a path of n nodes).
-  std::vector<int> child(static_cast<size_t>(n), -1), sibling(static_cast<size_t>(n), -1);
-  for (int k = n - 1; k >= 0; k--) {
-    const int p = t.parent[static_cast<size_t>(k)];
-    if (p < 0) continue;
-    sibling[static_cast<size_t>(k)] = child[static_cast<size_t>(p)];
-    child[static_cast<size_t>(p)] = k;
-  }
+  std::vector<int> start, child;
+  forestChildren(t.parent, 0, start, child);
+  std::vector<int> next(start.begin(), start.end() - 1);  // the next child of each node to visit
   t.post.reserve(static_cast<size_t>(n));
   std::vector<int>& stack = climb;  // reused: the nodes whose subtree is being walked
   size_t top = 0;
@@ -447,10 +443,8 @@ StepTree eliminationTree(const detail::Graph& g, const std::vector<int>& order, 
     stack[top++] = root;
     while (top > 0) {
       const int k = stack[top - 1];
-      const int c = child[static_cast<size_t>(k)];
-      if (c != -1) {
-        child[static_cast<size_t>(k)] = sibling[static_cast<size_t>(c)];  // the next child on the next visit
-        stack[top++] = c;
+      if (next[static_cast<size_t>(k)] < start[static_cast<size_t>(k) + 1]) {
+        stack[top++] = child[static_cast<size_t>(next[static_cast<size_t>(k)]++)];
       } else {
         t.post.push_back(k);
         top--;

@@ -174,4 +174,17 @@ int forestDepths(const std::vector<int>& parent, int offset, std::vector<int>& d
   return height;
 }
 
+void forestChildren(const std::vector<int>& parent, int offset, std::vector<int>& start, std::vector<int>& list) {
+  const int n = static_cast<int>(parent.size());
+  // start[p] counts p's children, then (summed) ends p's row; filled from the
+  // back, each row comes out ascending and start[p] ends at the row's beginning.
+  start.assign(static_cast<size_t>(n) + 1, 0);
+  for (int v = 0; v < n; v++)
+    if (parent[v] - offset >= 0) start[parent[v] - offset]++;
+  for (int v = 1; v <= n; v++) start[v] += start[v - 1];
+  list.resize(static_cast<size_t>(start[n]));
+  for (int v = n - 1; v >= 0; v--)
+    if (parent[v] - offset >= 0) list[--start[parent[v] - offset]] = v;
+}
+
 }  // namespace ranvik::detail

@@ -47,4 +47,9 @@ void freeSubtreeSets(Set* sets, int count);
 // height (0 for no vertex).
 int forestDepths(const std::vector<int>& parent, int offset, std::vector<int>& depth, std::vector<int>& stack);
 
+// The children of each vertex of the forest given by parent (offset as for
+// forestDepths), in compressed rows: the children of v, ascending, are
+// list[start[v] .. start[v + 1]). start gets n + 1 entries, list one per child.
+void forestChildren(const std::vector<int>& parent, int offset, std::vector<int>& start, std::vector<int>& list);
+
 }  // namespace ranvik::detail

@@ -33,14 +33,8 @@ namespace {
 // Children lists, a top-down order, depths (1 for a root), heights and subtree
 // sizes of the forest; returns its height.
 int analyse(const std::vector<int>& parent, int n, ResolveState& st) {
-  st.childStart.assign(static_cast<size_t>(n) + 1, 0);
-  for (int v = 0; v < n; v++)
-    if (parent[v] > 0) st.childStart[parent[v]]++;  // counts of parent p - 1 land at index p
-  for (int v = 0; v < n; v++) st.childStart[v + 1] += st.childStart[v];
-  st.childList.resize(static_cast<size_t>(n));
-  st.stack.assign(st.childStart.begin(), st.childStart.end() - 1);
-  for (int v = 0; v < n; v++)
-    if (parent[v] > 0) st.childList[st.stack[parent[v] - 1]++] = v;
+  forestChildren(parent, 1, st.childStart, st.childList);
+  st.stack.reserve(static_cast<size_t>(n));  // the walks below hold at most n vertices
   st.order.clear();
   st.depth.resize(static_cast<size_t>(n));
   for (int v = 0; v < n; v++)

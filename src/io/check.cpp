@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/text.h"
+#include "core/tree.h"
 #include "io/messages.h"
 
 namespace ranvik::detail {
@@ -79,16 +80,8 @@ CheckResult checkForest(const Graph& g, const std::vector<int>& parent, int base
                      std::to_string(int64_t(n) - 1 + base));
 
   // Children in compressed rows: the children of v are kids[first[v] .. first[v+1]).
-  std::vector<int> first(static_cast<size_t>(n) + 1, 0);
-  for (int v = 0; v < n; v++)
-    if (parent[v] >= 0) first[parent[v] + 1]++;
-  for (int v = 0; v < n; v++) first[v + 1] += first[v];
-  std::vector<int> kids(static_cast<size_t>(first[n]));
-  {
-    std::vector<int> fill(first.begin(), first.end() - 1);
-    for (int v = 0; v < n; v++)
-      if (parent[v] >= 0) kids[fill[parent[v]]++] = v;
-  }
+  std::vector<int> first, kids;
+  forestChildren(parent, 0, first, kids);
 
   // Iterative depth-first walk from every root. enter[v] is the preorder number
   // of v and leave[v] the largest preorder number in its subtree, so a is an

@@ -1,31 +1,24 @@
 // Elimination orderings and DOT drawings of a tree.
 #include "io/treeout.h"
 
+#include "core/tree.h"
+
 namespace ranvik::detail {
 
 std::vector<int> eliminationOrder(const std::vector<int>& parent) {
   const int n = static_cast<int>(parent.size());
   // Children lists in vertex order, then a postorder on an explicit stack.
-  std::vector<int> firstChild(static_cast<size_t>(n), -1), next(static_cast<size_t>(n), -1), roots, out;
+  std::vector<int> start, kids, out, stack;
+  forestChildren(parent, 1, start, kids);
   out.reserve(static_cast<size_t>(n));
-  for (int v = n - 1; v >= 0; v--) {
-    const int p = parent[static_cast<size_t>(v)] - 1;
-    if (p < 0) {
-      roots.push_back(v);
-    } else {
-      next[static_cast<size_t>(v)] = firstChild[static_cast<size_t>(p)];
-      firstChild[static_cast<size_t>(p)] = v;
-    }
-  }
-  std::vector<int> at(static_cast<size_t>(n), -2), stack;  // at[v]: the child of v being visited, -2 before any
-  for (auto r = roots.rbegin(); r != roots.rend(); ++r) {
-    stack.push_back(*r);
+  std::vector<int> at(start.begin(), start.end() - 1);  // at[v]: the next child of v to visit
+  for (int root = 0; root < n; root++) {
+    if (parent[static_cast<size_t>(root)] > 0) continue;
+    stack.push_back(root);
     while (!stack.empty()) {
       const int v = stack.back();
-      int& c = at[static_cast<size_t>(v)];
-      c = c == -2 ? firstChild[static_cast<size_t>(v)] : next[static_cast<size_t>(c)];
-      if (c >= 0) {
-        stack.push_back(c);
+      if (at[static_cast<size_t>(v)] < start[static_cast<size_t>(v) + 1]) {
+        stack.push_back(kids[static_cast<size_t>(at[static_cast<size_t>(v)]++)]);
       } else {
         out.push_back(v);
         stack.pop_back();

@@ -3,6 +3,7 @@
 
 #include <numeric>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "core/tree.h"
@@ -302,6 +303,36 @@ TEST(Tree, FreeSubtreeSets) {
   sets[3] = allocSet(4);
   freeSubtreeSets(sets.data(), 4);
   for (Set x : sets) EXPECT_EQ(x, nullptr);
+}
+
+// ---- the children of a parent table ----
+
+TEST(ForestChildren, RowsAscendingForBothNumberings) {
+  //   3       5
+  //  /|\      |
+  // 0 4 6     2
+  //   |
+  //   1
+  const std::vector<int> zeroBased = {3, 4, 5, -1, 3, -1, 3};
+  std::vector<int> oneBased;
+  for (int p : zeroBased) oneBased.push_back(p + 1);
+  const std::vector<int> expectStart = {0, 0, 0, 0, 3, 4, 5, 5}, expectList = {0, 4, 6, 1, 2};
+  for (const auto& [parent, offset] : {std::pair{zeroBased, 0}, std::pair{oneBased, 1}}) {
+    std::vector<int> start = {9, 9}, list(40, 9);  // what was in them goes
+    forestChildren(parent, offset, start, list);
+    EXPECT_EQ(start, expectStart) << "offset " << offset;
+    EXPECT_EQ(list, expectList) << "offset " << offset;
+  }
+}
+
+TEST(ForestChildren, EmptyAndRootsOnly) {
+  std::vector<int> start, list;
+  forestChildren({}, 0, start, list);
+  EXPECT_EQ(start, std::vector<int>{0});
+  EXPECT_TRUE(list.empty());
+  forestChildren({0, 0, 0}, 1, start, list);
+  EXPECT_EQ(start, (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_TRUE(list.empty());
 }
 
 }  // namespace

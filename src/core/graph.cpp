@@ -32,11 +32,10 @@ Graph newGraph(int n, int m, const std::vector<int>& heads, const LNodePool& poo
   g.degree = SharedTable<int>(std::move(degree));
   std::vector<Set> adjSets(static_cast<size_t>(n), nullptr);
   if (withSets && n > 0 && adjacencySetsMegabytes(n) <= maxMemory) {
-    size_t words = static_cast<size_t>((n - 1) / 32 + 3);
+    const size_t words = setWords(n);
     g.setStore.assign(words * static_cast<size_t>(n), 0);
     for (int v = 0; v < n; v++) {
-      Set s = g.setStore.data() + words * static_cast<size_t>(v);
-      s[1] = static_cast<uint32_t>((n - 1) / 32 + 1);
+      Set s = emptySetIn(g.setStore.data() + words * static_cast<size_t>(v), n);
       for (const int* p = g.neighbors[v]; *p != -1; p++) setInsert(s, *p);
       adjSets[v] = s;
     }

@@ -20,13 +20,11 @@ const uint32_t Cardinal[256] = {
 };
 
 Set allocSet(int n) {
-  size_t words = static_cast<size_t>((n - 1) / 32 + 3);
-  Set s = static_cast<Set>(std::calloc(words, sizeof(uint32_t)));
+  Set s = static_cast<Set>(std::calloc(setWords(n), sizeof(uint32_t)));
   // Memory that runs out is reported as by operator new: the search that
   // needed the set stops and keeps its trees (see runSearches).
   if (s == nullptr) throw std::bad_alloc();
-  s[1] = static_cast<uint32_t>((n - 1) / 32 + 1);
-  return s;
+  return emptySetIn(s, n);
 }
 
 void freeSet(Set s) { std::free(s); }

@@ -1,13 +1,23 @@
 // Bit sets over vertex numbers with their cardinality.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ranvik::detail {
 
 // A Set is one word array: word 0 the cardinality, word 1 the number of data
 // words, then the data words. Element v is bit v % 32 of data word v / 32.
+// Apart from the exact engines' word sets (core/wordset): their loops want bare 64-bit words, no count.
 using Set = uint32_t*;
+
+// Words of a set over the vertices 0 .. n-1, its two leading words included.
+inline size_t setWords(int n) { return static_cast<size_t>((n - 1) / 32 + 3); }
+// Makes the setWords(n) zeroed words at s an empty set over 0 .. n-1.
+inline Set emptySetIn(uint32_t* s, int n) {
+  s[1] = static_cast<uint32_t>((n - 1) / 32 + 1);
+  return s;
+}
 
 extern const uint32_t Cardinal[256];
 

@@ -1,5 +1,6 @@
 // Vertex sets as arrays of 64-bit words, as the exact engines hold them: bit
-// operations, counts, iteration and a hash of a set.
+// operations, counts, iteration and a hash of a set. Apart from core/sets' Set:
+// no count word to keep up in the engines' inner loops, a popcount per word.
 #pragma once
 
 #include <bit>

@@ -31,6 +31,14 @@ TEST(Sets, AllocationSizesAndEmptiness) {
     for (int v = 0; v < n; v++) ASSERT_FALSE(setContains(s, v)) << n << " " << v;
     EXPECT_EQ(countBits(s), 0u);
     freeSet(s);
+    // The same layout on words of the caller's.
+    EXPECT_EQ(setWords(n), words + 2u) << n;
+    std::vector<uint32_t> store(setWords(n) + 1, 0);
+    Set t = emptySetIn(store.data(), n);
+    EXPECT_EQ(t[1], words) << n;
+    setInsert(t, n - 1);
+    EXPECT_EQ(setCardinality(t), 1u);
+    EXPECT_EQ(store.back(), 0u) << n << ": a word past the set was written";
   }
 }
 

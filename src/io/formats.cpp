@@ -4,14 +4,12 @@
 #include "io/formats.h"
 
 #include <algorithm>
-#include <climits>
-#include <optional>
 #include <utility>
-#include <vector>
 
 #include "core/graph.h"
 #include "io/gzip.h"
 #include "io/lire.h"
+#include "io/metis.h"
 #include "io/rows.h"
 #include "io/textscan.h"
 
@@ -21,16 +19,16 @@ namespace {
 
 using rows::EdgePairs;
 using rows::Rows;
+using textscan::checkVertexCount;
 using textscan::fail;
+using textscan::headerCount;
 using textscan::isIntegerText;
 using textscan::kBlankLine;
-using textscan::kMaxVertices;
 using textscan::LineError;
-using textscan::Number;
 using textscan::quoted;
-using textscan::shownNumber;
 using textscan::TextScanner;
 using textscan::toInt;
+using textscan::vertexNumber;
 
 bool equals(const char* b, const char* e, std::string_view word) {
   return static_cast<size_t>(e - b) == word.size() && std::equal(b, e, word.begin());
@@ -65,48 +63,6 @@ bool isRealText(const char* b, const char* e) {
       if (!isDigit(*b)) return false;
   }
   return b == e;
-}
-
-// A count of a header (0 .. INT_MAX), the word tb .. te (none when tb is null).
-long long headerCount(const char* tb, const char* te, const std::string& source, long line, const char* what,
-                      const char* header) {
-  long long out = 0;
-  if (tb == nullptr) fail(source, line, std::string("missing ") + what + " in the " + header);
-  const Number r = toInt(tb, te, out);
-  if (r == Number::notInteger) fail(source, line, std::string(what) + " " + quoted(tb, te) + " is not an integer");
-  if (r == Number::outOfRange || out < 0)
-    fail(source, line,
-         std::string(what) + " " + shownNumber(r, out, tb, te) + " out of range 0.." + std::to_string(INT_MAX));
-  return out;
-}
-
-// The same, the next word of the scanner's line.
-long long headerCount(TextScanner& sc, const char* what, const char* header) {
-  const char *tb = nullptr, *te = nullptr;
-  if (!sc.token(tb, te)) tb = te = nullptr;
-  return headerCount(tb, te, sc.source(), sc.line(), what, header);
-}
-
-void checkVertexCount(const std::string& source, long line, const char* what, long long n) {
-  if (n > kMaxVertices)
-    fail(source, line,
-         std::string(what) + " " + std::to_string(n) + " too large (at most " + std::to_string(kMaxVertices) + ")");
-}
-
-[[noreturn, gnu::cold, gnu::noinline]] void badVertexNumber(Number r, long long v, const char* tb, const char* te,
-                                                            long long n, const std::string& source, long line,
-                                                            const char* what) {
-  if (r == Number::notInteger) fail(source, line, quoted(tb, te) + " is not a " + what + " number");
-  fail(source, line, std::string(what) + " " + shownNumber(r, v, tb, te) + " out of range 1.." + std::to_string(n));
-}
-
-// A vertex number 1 .. n (what names it in messages: vertex, row, column); returns it 0-based.
-inline int vertexNumber(const char* tb, const char* te, long long n, const std::string& source, long line,
-                        const char* what) {
-  long long v = 0;
-  const Number r = toInt(tb, te, v);
-  if (r != Number::ok || v < 1 || v > n) badVertexNumber(r, v, tb, te, n, source, line, what);
-  return static_cast<int>(v - 1);
 }
 
 void noMoreTokens(TextScanner& sc, const char* after) {
@@ -160,432 +116,84 @@ Graph readDimacs(TextScanner& sc, bool withSets, int maxMemory) {
   return pairs.toGraph(static_cast<int>(n), static_cast<int>(m), withSets, maxMemory);
 }
 
-// ---- METIS: "%" comments, header "n m [fmt [ncon]]", then one line per vertex ----
-//
-// The METIS and edge-list readers take a line's words one by one, so that one
-// pass over a text can try both (see readNumbers).
-
-class MetisText {
- public:
-  MetisText(const std::string& source, uint64_t sizeBound) : source_(source), sizeBound_(sizeBound) {}
-
-  // The header line, word by word (k counts them), then its end.
-  void headerWord(int k, const char* tb, const char* te, long line) {
-    constexpr const char* kHeader = "(expected: <n> <m> [fmt [ncon]])";
-    if (k == 0) {
-      n_ = headerCount(tb, te, source_, line, "vertex count", "header");
-      checkVertexCount(source_, line, "vertex count", n_);
-    } else if (k == 1) {
-      m_ = headerCount(tb, te, source_, line, "edge count", "header");
-    } else if (k == 2) {
-      bool ok = te - tb <= 3;
-      for (const char* q = tb; q < te; q++) ok = ok && (*q == '0' || *q == '1');
-      if (!ok) fail(source_, line, "fmt " + quoted(tb, te) + " is not up to three digits 0 or 1 " + kHeader);
-      // The digits from the right: edge weights, vertex weights, vertex sizes.
-      fmt_.assign(tb, te);
-      const std::string digits = std::string(3 - fmt_.size(), '0') + fmt_;
-      sizes_ = digits[0] == '1';
-      vertexWeights_ = digits[1] == '1';
-      edgeWeights_ = digits[2] == '1';
-    } else if (k == 3) {
-      const Number r = toInt(tb, te, ncon_);
-      if (r == Number::notInteger) fail(source_, line, "ncon " + quoted(tb, te) + " is not an integer");
-      if (r == Number::outOfRange || ncon_ < 1)
-        fail(source_, line, "ncon " + shownNumber(r, ncon_, tb, te) + " out of range 1.." + std::to_string(INT_MAX));
-      if (!vertexWeights_) fail(source_, line, "ncon given, but fmt " + quotedWord(fmt_) + " has no vertex weights");
-    } else {
-      fail(source_, line, "unexpected " + quoted(tb, te) + " after the header");
-    }
-  }
-  void headerEnd(int words, long line) {
-    if (words < 2) headerCount(nullptr, nullptr, source_, line, words == 0 ? "vertex count" : "edge count", "header");
-    vertexFields_ = (sizes_ ? 1 : 0) + (vertexWeights_ ? ncon_ : 0);
-    start_.assign(static_cast<size_t>(n_) + 1, 0);
-    entries_.reserve(rows::reservedEntries(m_, sizeBound_));
-  }
-  long long n() const { return n_; }
-
-  // A line after the header (blank: only blanks); true when it is a vertex's.
-  // Past the n lines, only blank lines may come.
-  bool lineBegin(bool blank, long line) {
-    if (v_ == n_) {
-      if (!blank)
-        fail(source_, line, "more adjacency lines than the " + std::to_string(n_) + " vertices of the header");
-      past_ = true;
-      return false;
-    }
-    past_ = false;
-    // The line of every vertex, for messages: kept where it is not the line
-    // after the previous vertex's.
-    if (v_ == 0 || line != lastLine_ + 1) lines_.push_back({v_, line});
-    lastLine_ = line;
-    start_[v_] = entries_.size();
-    fields_ = 0;
-    weightDue_ = false;
-    return true;
-  }
-  void lineWord(const char* tb, const char* te, long line) {
-    if (fields_ < vertexFields_) {
-      if (!isIntegerText(tb, te))
-        fail(source_, line, std::string(fieldName()) + " " + quoted(tb, te) + " of vertex " + std::to_string(v_ + 1) +
-                                " is not an integer");
-      fields_++;
-    } else if (weightDue_) {
-      if (!isIntegerText(tb, te)) fail(source_, line, "edge weight " + quoted(tb, te) + " is not an integer");
-      weightDue_ = false;
-    } else {
-      const int u = vertexNumber(tb, te, n_, source_, line, "vertex");
-      if (entries_.size() + 2 > rows::kMaxEntries) rows::tooManyEdges(source_, line);
-      entries_.push_back(u);
-      // A loop, listed once, is the .gr reader's pair "v v": v twice in its list.
-      if (u == v_) entries_.push_back(u);
-      lastNeighbour_ = u;
-      weightDue_ = edgeWeights_;
-    }
-  }
-  void lineEnd(long line) {
-    if (past_) return;
-    if (fields_ < vertexFields_)
-      fail(source_, line, std::string("missing ") + fieldName() + " of vertex " + std::to_string(v_ + 1));
-    if (weightDue_)
-      fail(source_, line, "neighbour " + std::to_string(lastNeighbour_ + 1) + " without its edge weight");
-    v_++;
-  }
-
-  // Checks that every edge is in the lines of both its ends, and builds the graph.
-  Graph finish(bool withSets, int maxMemory);
-
- private:
-  const char* fieldName() const { return sizes_ && fields_ == 0 ? "size" : "weight"; }
-  long lineOf(int w) const {
-    auto it = std::upper_bound(lines_.begin(), lines_.end(), w,
-                               [](int x, const std::pair<int, long>& p) { return x < p.first; });
-    --it;
-    return it->second + (w - it->first);
-  }
-
-  const std::string& source_;
-  uint64_t sizeBound_;
-  long long n_ = 0, m_ = 0, ncon_ = 1, vertexFields_ = 0;
-  std::string fmt_;
-  bool sizes_ = false, vertexWeights_ = false, edgeWeights_ = false;
-  // The lines as rows of neighbours: vertex v's is entries[start[v] .. start[v + 1]).
-  std::vector<size_t> start_;
-  std::vector<int> entries_;
-  std::vector<std::pair<int, long>> lines_;  // (vertex, its line) where a run of lines starts
-  int v_ = 0;                                 // the vertex whose line comes next
-  long lastLine_ = 0;
-  long long fields_ = 0;
-  bool weightDue_ = false, past_ = false;
-  int lastNeighbour_ = 0;
-};
-
-Graph MetisText::finish(bool withSets, int maxMemory) {
-  const int N = static_cast<int>(n_);
-  const int linesRead = v_;
-  for (int w = v_; w <= N; w++) start_[w] = entries_.size();
-  // Every edge must be in the lines of both its ends, as often: the rows are
-  // compared with their transpose, whose row w lists the vertices whose lines list w.
-  std::vector<size_t> tstart(static_cast<size_t>(N) + 1, 0);
-  for (int u : entries_) tstart[static_cast<size_t>(u) + 1]++;
-  for (int w = 0; w < N; w++) tstart[w + 1] += tstart[w];
-  std::vector<int> transposed(entries_.size());
-  for (int w = 0; w < N; w++)
-    for (size_t k = start_[w]; k < start_[w + 1]; k++) transposed[tstart[entries_[k]]++] = w;
-  for (int w = N; w > 0; w--) tstart[w] = tstart[w - 1];
-  tstart[0] = 0;
-  // Vertex a lists b more often than b lists a: an error on a's line.
-  auto asymmetric = [&](int a, int b) {
-    const std::string sa = std::to_string(a + 1), sb = std::to_string(b + 1);
-    const long line = lineOf(a);
-    const std::string lists = "vertex " + sa + " lists " + sb;
-    if (b >= linesRead) fail(source_, line, lists + " but the input ends before the line of vertex " + sb);
-    const auto first = entries_.begin() + static_cast<long>(start_[b]);
-    const auto last = entries_.begin() + static_cast<long>(start_[b + 1]);
-    if (std::find(first, last, a) != last)
-      fail(source_, line, lists + " more often than vertex " + sb + " lists " + sa);
-    fail(source_, line, lists + " but vertex " + sb + " does not list " + sa);
-  };
-  std::vector<int> balance(static_cast<size_t>(N), 0);
-  for (int w = 0; w < N; w++) {
-    for (size_t k = start_[w]; k < start_[w + 1]; k++) balance[entries_[k]]++;
-    for (size_t k = tstart[w]; k < tstart[w + 1]; k++) balance[transposed[k]]--;
-    for (size_t k = start_[w]; k < start_[w + 1]; k++)
-      if (balance[entries_[k]] > 0) asymmetric(w, entries_[k]);
-    for (size_t k = tstart[w]; k < tstart[w + 1]; k++)
-      if (balance[transposed[k]] < 0) asymmetric(transposed[k], w);
-  }
-  transposed = std::vector<int>();
-  tstart = std::vector<size_t>();
-  balance = std::vector<int>();
-  lines_ = {};
-  Rows rows;
-  rows.size.resize(static_cast<size_t>(N));
-  for (int w = 0; w < N; w++) rows.size[w] = static_cast<int>(start_[w + 1] - start_[w]);
-  rows.start = std::move(start_);
-  rows.adjacent = std::move(entries_);
-  return rows::rowsToGraph(N, static_cast<int>(m_), std::move(rows), withSets, maxMemory);
-}
-
-// ---- Edge lists: "#" and "%" comments, lines "u v [more columns]", no header ----
-
-class EdgeListText {
- public:
-  // Room for the pairs of a text of sizeBound bytes with lines of about 12
-  // characters, or a modest start when the size is not known.
-  EdgeListText(const std::string& source, uint64_t sizeBound)
-      : source_(source), pairs_(sizeBound > 0 ? static_cast<long long>(sizeBound / 12) : 1LL << 21, sizeBound) {}
-
-  // Word k of a line that is neither blank nor a comment; words past the
-  // second are not looked at.
-  void lineWord(int k, const char* tb, const char* te, long line) {
-    long long v = 0;
-    const Number r = toInt(tb, te, v);
-    if (r != Number::ok || v < 0 || v > kMaxVertices) badVertex(r, v, tb, te, line);
-    if (v > largest_) {
-      largest_ = static_cast<int>(v);
-      largestLine_ = line;
-    }
-    zero_ = zero_ || v == 0;
-    if (k == 0) {
-      first_ = static_cast<int>(v);
-    } else if (first_ != v) {
-      // A loop is no edge of the graph.
-      pairs_.add(first_, static_cast<int>(v), source_, line);
-    }
-  }
-  void lineEnd(int words, long line) {
-    if (words < 2) fail(source_, line, "edge line with a single vertex (expected: <u> <v>)");
-  }
-
-  [[noreturn, gnu::cold, gnu::noinline]] void badVertex(Number r, long long v, const char* tb, const char* te,
-                                                        long line) const {
-    if (r == Number::notInteger) fail(source_, line, quoted(tb, te) + " is not a vertex number");
-    fail(source_, line, "vertex " + shownNumber(r, v, tb, te) + " out of range 0.." + std::to_string(kMaxVertices));
-  }
-
-  // The graph: from 0 when the text names a vertex 0, from 1 otherwise; each edge once.
-  Graph finish(bool withSets, int maxMemory) {
-    const long long n = zero_ ? largest_ + 1LL : largest_ < 0 ? 0 : largest_;
-    if (n > kMaxVertices)
-      fail(source_, largestLine_,
-           "vertices 0 to " + std::to_string(largest_) + " are more than " + std::to_string(kMaxVertices));
-    if (!zero_)
-      for (int& v : pairs_.ends()) v--;
-    Rows rows = pairs_.layOut(static_cast<int>(n));
-    const long long kept = rows::keepNeighboursOnce(rows);
-    return rows::rowsToGraph(static_cast<int>(n), static_cast<int>(kept / 2), std::move(rows), withSets, maxMemory);
-  }
-
- private:
-  const std::string& source_;
-  EdgePairs pairs_;
-  int first_ = 0;
-  int largest_ = -1;
-  long largestLine_ = 1;
-  bool zero_ = false;
-};
-
-// ---- METIS or an edge list: a text whose first word is a number ----
-//
-// A METIS file and an edge list both start with a line of numbers, and many
-// files would read either way line by line; the text is read once for both.
-// It is METIS when it has METIS's shape: a first line of integers, then at most
-// as many lines as the first says (blank lines inside count, comments not);
-// METIS's errors are then its errors (an edge list seldom has that shape, and
-// a METIS file with unequal lists must not pass for an edge list). Otherwise
-// it is an edge list when every line reads as one. When neither reads, the
-// error is that of the reading that went further, METIS's at the same line.
-
-enum class Numbers { metis, edges, either };
-
-Graph readNumbers(TextScanner& sc, Numbers mode, bool withSets, int maxMemory) {
-  const std::string& source = sc.source();
-  std::optional<MetisText> metis;
-  std::optional<EdgeListText> edges;
-  if (mode != Numbers::edges) metis.emplace(source, sc.sizeBound());
-  if (mode != Numbers::metis) edges.emplace(source, sc.sizeBound());
-  std::optional<LineError> metisFailure, edgesFailure;
-  auto metisFails = [&](const LineError& e) {
-    if (mode == Numbers::metis) throw e;
-    metisFailure = e;
-    metis.reset();
-  };
-  auto edgesFails = [&](const LineError& e) {
-    if (mode == Numbers::edges) throw e;
-    edgesFailure = e;
-    edges.reset();
-  };
-  // METIS's shape, followed while both are tried: a header line of integers,
-  // and no more lines after it than its n.
-  const bool both = mode == Numbers::either;
-  bool headerSeen = false, started = false, shaped = true;
-  long long shapeN = 0, bodyLines = 0;
-  const char* expected = mode == Numbers::metis ? "header" : mode == Numbers::edges ? "edge line" : "graph line";
-
-  while (sc.nextLine()) {
-    if (!started) sc.checkPreamble(expected);
-    const int c = sc.lead();
-    // '%' starts a comment in both; '#' in an edge list (to METIS it is a word).
-    if (c == '%' || (c == kBlankLine && !headerSeen)) continue;
-    if (both && headerSeen) {
-      if (c != kBlankLine && bodyLines >= shapeN) shaped = false;
-      bodyLines++;
-    }
-    if (c == '#' && !metis) continue;
-    const long line = sc.line();
-    const bool header = !headerSeen;
-    headerSeen = true;
-    const bool toMetis = metis.has_value();
-    const bool toEdges = edges.has_value() && c != kBlankLine && c != '#';
-    if (!toMetis && !toEdges) {
-      if (metis || edges) continue;
-      // Both failed: read on only while the shape decides whose error it is.
-      if (!shaped || metisFailure->line >= edgesFailure->line) break;
-      continue;
-    }
-    started = started || c != '#';
-    if (toMetis && !header) {
-      try {
-        if (metis->lineBegin(c == kBlankLine, line)) sc.dataLine();
-      } catch (const LineError& e) {
-        metisFails(e);
-      }
-    }
-    int k = 0;
-    const char *tb = nullptr, *te = nullptr;
-    bool integers = true;
-    while ((metis || (edges && toEdges) || (both && header && integers)) && sc.token(tb, te)) {
-      if (header) {
-        integers = integers && isIntegerText(tb, te);
-        long long first = 0;
-        if (k == 0 && toInt(tb, te, first) == Number::ok && first > 0) shapeN = first;
-      }
-      if (metis) {
-        try {
-          if (header)
-            metis->headerWord(k, tb, te, line);
-          else
-            metis->lineWord(tb, te, line);
-        } catch (const LineError& e) {
-          metisFails(e);
-        }
-      }
-      // An edge list's columns past the second are not looked at.
-      if (edges && toEdges && k < 2) {
-        try {
-          edges->lineWord(k, tb, te, line);
-        } catch (const LineError& e) {
-          edgesFails(e);
-        }
-      }
-      k++;
-    }
-    if (header && !integers) shaped = false;
-    if (metis) {
-      try {
-        if (header)
-          metis->headerEnd(k, line);
-        else
-          metis->lineEnd(line);
-      } catch (const LineError& e) {
-        metisFails(e);
-      }
-    }
-    if (edges && toEdges) {
-      try {
-        edges->lineEnd(k, line);
-      } catch (const LineError& e) {
-        edgesFails(e);
-      }
-    }
-  }
-  if (!headerSeen && mode == Numbers::metis)
-    fail(source, sc.line(), "missing header (expected: <n> <m> [fmt [ncon]])");
-  if (mode == Numbers::edges) return edges->finish(withSets, maxMemory);
-  // A text METIS reads to its end has METIS's shape: it is METIS.
-  const bool edgesRead = edges.has_value();
-  if (metis) {
-    edges.reset();
-    try {
-      return metis->finish(withSets, maxMemory);
-    } catch (const LineError& e) {
-      metisFails(e);
-    }
-  }
-  const LineError& m = *metisFailure;
-  if (shaped) {
-    if (!edgesRead) throw m;
-    throw LineError(source, m.line,
-                    m.problem + " [format metis assumed: the text has the shape of a METIS file; -format edges "
-                                "reads it as an edge list]");
-  }
-  if (edges) return edges->finish(withSets, maxMemory);
-  // Neither reads: the error of the reading that went further, METIS's at the same line.
-  const LineError& e = *edgesFailure;
-  if (m.line >= e.line)
-    throw LineError(source, m.line,
-                    m.problem + " [format metis assumed; as an edge list, line " + std::to_string(e.line) +
-                        " fails: " + e.problem + "]");
-  throw LineError(source, e.line,
-                  e.problem + " [format edges assumed; as METIS, line " + std::to_string(m.line) +
-                      " fails: " + m.problem + "]");
-}
-
 // ---- Matrix Market: banner, "%" comments, "rows columns entries", then "i j [value]" ----
 
-Graph readMtx(TextScanner& sc, bool withSets, int maxMemory) {
-  constexpr const char* kBanner = "(expected: %%MatrixMarket matrix coordinate <field> <symmetry>)";
+constexpr const char* kMtxBanner = "(expected: %%MatrixMarket matrix coordinate <field> <symmetry>)";
+
+// The value of each entry, as the banner's field gives it: its words (pattern
+// none, real and integer one, complex two) and whether they are integers.
+struct MtxValues {
+  int words = 0;
+  bool integers = false;
+};
+
+// The next word of the banner on line bannerLine, which must be there.
+void bannerWord(TextScanner& sc, long bannerLine, const char*& tb, const char*& te) {
+  if (!sc.token(tb, te)) fail(sc.source(), bannerLine, std::string("incomplete banner ") + kMtxBanner);
+}
+
+// The banner "%%MatrixMarket matrix coordinate <field> <symmetry>".
+MtxValues readMtxBanner(TextScanner& sc) {
   const std::string& source = sc.source();
   const char *tb = nullptr, *te = nullptr;
   if (!firstDataLine(sc, "", "banner") || !sc.token(tb, te) || !equalsIgnoringCase(tb, te, "%%MatrixMarket"))
-    fail(source, sc.line(), std::string("missing banner ") + kBanner);
+    fail(source, sc.line(), std::string("missing banner ") + kMtxBanner);
   const long bannerLine = sc.line();
-  if (!sc.token(tb, te)) fail(source, bannerLine, std::string("incomplete banner ") + kBanner);
+  bannerWord(sc, bannerLine, tb, te);
   if (!equalsIgnoringCase(tb, te, "matrix"))
-    fail(source, bannerLine, "object " + quoted(tb, te) + " is not matrix " + kBanner);
-  if (!sc.token(tb, te)) fail(source, bannerLine, std::string("incomplete banner ") + kBanner);
+    fail(source, bannerLine, "object " + quoted(tb, te) + " is not matrix " + kMtxBanner);
+  bannerWord(sc, bannerLine, tb, te);
   if (equalsIgnoringCase(tb, te, "array"))
-    fail(source, bannerLine, std::string("the array format (a dense matrix) is not read: only coordinate ") + kBanner);
+    fail(source, bannerLine,
+         std::string("the array format (a dense matrix) is not read: only coordinate ") + kMtxBanner);
   if (!equalsIgnoringCase(tb, te, "coordinate"))
-    fail(source, bannerLine, "format " + quoted(tb, te) + " is not coordinate " + kBanner);
-  if (!sc.token(tb, te)) fail(source, bannerLine, std::string("incomplete banner ") + kBanner);
-  int values;  // value tokens per entry
-  bool integerValues = false;
+    fail(source, bannerLine, "format " + quoted(tb, te) + " is not coordinate " + kMtxBanner);
+  bannerWord(sc, bannerLine, tb, te);
+  MtxValues values;
   if (equalsIgnoringCase(tb, te, "pattern")) {
-    values = 0;
+    values.words = 0;
   } else if (equalsIgnoringCase(tb, te, "real")) {
-    values = 1;
+    values.words = 1;
   } else if (equalsIgnoringCase(tb, te, "integer")) {
-    values = 1;
-    integerValues = true;
+    values.words = 1;
+    values.integers = true;
   } else if (equalsIgnoringCase(tb, te, "complex")) {
-    values = 2;
+    values.words = 2;
   } else {
     fail(source, bannerLine, "field " + quoted(tb, te) + " is not pattern, real, integer or complex");
   }
-  if (!sc.token(tb, te)) fail(source, bannerLine, std::string("incomplete banner ") + kBanner);
+  bannerWord(sc, bannerLine, tb, te);
   // Every symmetry gives the same graph: the pattern of A + A^T.
   if (!equalsIgnoringCase(tb, te, "general") && !equalsIgnoringCase(tb, te, "symmetric") &&
       !equalsIgnoringCase(tb, te, "skew-symmetric") && !equalsIgnoringCase(tb, te, "hermitian"))
     fail(source, bannerLine, "symmetry " + quoted(tb, te) + " is not general, symmetric, skew-symmetric or hermitian");
   noMoreTokens(sc, "banner");
+  return values;
+}
 
+// The size line "rows columns entries" of a square matrix: its rows; entries is set.
+long long readMtxSize(TextScanner& sc, long long& entries) {
+  const std::string& source = sc.source();
   if (!firstDataLine(sc, "%", "size line"))
     fail(source, sc.line(), "missing size line (expected: <rows> <columns> <entries>)");
   const long long rows = headerCount(sc, "row count", "size line");
   const long long columns = headerCount(sc, "column count", "size line");
-  const long long entries = headerCount(sc, "entry count", "size line");
+  entries = headerCount(sc, "entry count", "size line");
   noMoreTokens(sc, "size line");
   if (rows != columns)
     fail(source, sc.line(),
          "the matrix is " + std::to_string(rows) + " x " + std::to_string(columns) +
              ", not square (its graph needs a square matrix)");
   checkVertexCount(source, sc.line(), "row count", rows);
+  return rows;
+}
 
-  const int N = static_cast<int>(rows);
-  // The entries off the diagonal, each an edge.
+// The entries "i j [value]", as many as the size line says: those off the
+// diagonal, each an edge.
+EdgePairs readMtxEntries(TextScanner& sc, long long rows, long long entries, MtxValues values) {
+  const std::string& source = sc.source();
   EdgePairs pairs(entries, sc.sizeBound());
+  const char *tb = nullptr, *te = nullptr;
   long long read = 0;
   while (sc.nextLine()) {
     const int c = sc.lead();
@@ -597,12 +205,12 @@ Graph readMtx(TextScanner& sc, bool withSets, int maxMemory) {
     const int i = vertexNumber(tb, te, rows, source, line, "row");
     if (!sc.token(tb, te)) fail(source, line, "entry without its column");
     const int j = vertexNumber(tb, te, rows, source, line, "column");
-    for (int k = 0; k < values; k++) {
+    for (int k = 0; k < values.words; k++) {
       if (!sc.token(tb, te))
         fail(source, line, k == 0 ? "entry without its value" : "entry without the imaginary part of its value");
-      if (integerValues ? !isIntegerText(tb, te) : !isRealText(tb, te))
+      if (values.integers ? !isIntegerText(tb, te) : !isRealText(tb, te))
         fail(source, line,
-             "value " + quoted(tb, te) + (integerValues ? " is not an integer" : " is not a real number"));
+             "value " + quoted(tb, te) + (values.integers ? " is not an integer" : " is not a real number"));
     }
     noMoreTokens(sc, "entry");
     read++;
@@ -612,9 +220,17 @@ Graph readMtx(TextScanner& sc, bool withSets, int maxMemory) {
     fail(source, sc.line(),
          "the input ends after " + std::to_string(read) + " of the " + std::to_string(entries) +
              " entries of the size line");
+  return pairs;
+}
 
+Graph readMtx(TextScanner& sc, bool withSets, int maxMemory) {
+  const MtxValues values = readMtxBanner(sc);
+  long long entries = 0;
+  const long long rows = readMtxSize(sc, entries);
+  EdgePairs pairs = readMtxEntries(sc, rows, entries, values);
   // The rows of A + A^T: every entry in the rows of both its ends, each
   // neighbour kept once per row.
+  const int N = static_cast<int>(rows);
   Rows matrix = pairs.layOut(N);
   const long long kept = rows::keepNeighboursOnce(matrix);
   return rows::rowsToGraph(N, static_cast<int>(kept / 2), std::move(matrix), withSets, maxMemory);

@@ -16,12 +16,12 @@ namespace ranvik::detail {
 
 namespace {
 
+using textscan::checkVertexCount;
 using textscan::fail;
+using textscan::headerCount;
 using textscan::kMaxVertices;
-using textscan::Number;
-using textscan::shownNumber;
 using textscan::TextScanner;
-using textscan::toInt;
+using textscan::vertexNumber;
 
 // The words of the text, across lines, skipping the comment lines.
 class Words {
@@ -61,43 +61,30 @@ Graph lireGrapheFromText(TextScanner& text, bool withSets, int maxMemory) {
   const char *tb, *te;
   for (int k = 0; k < 2; k++)
     if (!tok.next(tb, te)) fail(source, tok.line(), "missing header (expected: p tdp <n> <m>)");
-  long long n = 0, m = 0;
-  // Reads a header count; its admitted range is 0 .. INT_MAX.
-  auto headerCount = [&](const char* what, long long& out) {
-    if (!tok.next(tb, te)) fail(source, tok.line(), std::string("missing ") + what + " in the header");
-    const Number r = toInt(tb, te, out);
-    if (r == Number::notInteger)
-      fail(source, tok.line(),
-           std::string(what) + " " + quotedWord(std::string_view(tb, te - tb)) + " is not an integer");
-    if (r == Number::outOfRange || out < 0)
-      fail(source, tok.line(),
-           std::string(what) + " " + shownNumber(r, out, tb, te) + " out of range 0.." + std::to_string(INT_MAX));
+  // A header count, the next word (none at the end of the text).
+  auto count = [&](const char* what) {
+    if (!tok.next(tb, te)) tb = te = nullptr;
+    return headerCount(tb, te, source, tok.line(), what, "header");
   };
-  headerCount("vertex count", n);
-  // The search keeps about 200 bytes of tables per vertex.
-  if (n > kMaxVertices)
-    fail(source, tok.line(),
-         "vertex count " + std::to_string(n) + " too large (at most " + std::to_string(kMaxVertices) + ")");
-  headerCount("edge count", m);
+  const long long n = count("vertex count");
+  checkVertexCount(source, tok.line(), "vertex count", n);
+  const long long m = count("edge count");
 
   const int N = static_cast<int>(n);
   // The header's m is only a hint for the room reserved.
   rows::EdgePairs pairs(m, text.sizeBound());
-  auto vertex = [&](long long& out) -> bool {
+  // The next vertex number, 0-based; false at the end of the text.
+  auto vertex = [&](int& out) -> bool {
     if (!tok.next(tb, te)) return false;
-    const Number r = toInt(tb, te, out);
-    if (r == Number::notInteger)
-      fail(source, tok.line(), quotedWord(std::string_view(tb, te - tb)) + " is not a vertex number");
-    if (r == Number::outOfRange || out < 1 || out > n)
-      fail(source, tok.line(), "vertex " + shownNumber(r, out, tb, te) + " out of range 1.." + std::to_string(n));
+    out = vertexNumber(tb, te, n, source, tok.line(), "vertex");
     return true;
   };
   for (;;) {
-    long long u = 0, v = 0;
+    int u = 0, v = 0;
     if (!vertex(u)) break;
     const long lineU = tok.line();
     if (!vertex(v)) fail(source, lineU, "edge with a single vertex at the end of the input");
-    pairs.add(static_cast<int>(u - 1), static_cast<int>(v - 1), source, tok.line());
+    pairs.add(u, v, source, tok.line());
   }
   return pairs.toGraph(N, static_cast<int>(m), withSets, maxMemory);
 }

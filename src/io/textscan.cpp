@@ -159,6 +159,36 @@ void TextScanner::rewind() {
   keepAll_ = false;
 }
 
+long long headerCount(const char* tb, const char* te, const std::string& source, long line, const char* what,
+                      const char* header) {
+  long long out = 0;
+  if (tb == nullptr) fail(source, line, std::string("missing ") + what + " in the " + header);
+  const Number r = toInt(tb, te, out);
+  if (r == Number::notInteger) fail(source, line, std::string(what) + " " + quoted(tb, te) + " is not an integer");
+  if (r == Number::outOfRange || out < 0)
+    fail(source, line,
+         std::string(what) + " " + shownNumber(r, out, tb, te) + " out of range 0.." + std::to_string(INT_MAX));
+  return out;
+}
+
+long long headerCount(TextScanner& sc, const char* what, const char* header) {
+  const char *tb = nullptr, *te = nullptr;
+  if (!sc.token(tb, te)) tb = te = nullptr;
+  return headerCount(tb, te, sc.source(), sc.line(), what, header);
+}
+
+void checkVertexCount(const std::string& source, long line, const char* what, long long n) {
+  if (n > kMaxVertices)
+    fail(source, line,
+         std::string(what) + " " + std::to_string(n) + " too large (at most " + std::to_string(kMaxVertices) + ")");
+}
+
+void badVertexNumber(Number r, long long v, const char* tb, const char* te, long long n, const std::string& source,
+                     long line, const char* what) {
+  if (r == Number::notInteger) fail(source, line, quoted(tb, te) + " is not a " + what + " number");
+  fail(source, line, std::string(what) + " " + shownNumber(r, v, tb, te) + " out of range 1.." + std::to_string(n));
+}
+
 }  // namespace textscan
 
 }  // namespace ranvik::detail

@@ -216,6 +216,31 @@ class TextScanner {
   bool over_ = false;     // the input has no more bytes
 };
 
+// ---- fields the readers share, each failing with its line ----
+
+// A count of a header or a size line (0 .. INT_MAX): the word tb .. te, none
+// when tb is null ("missing <what> in the <header>").
+long long headerCount(const char* tb, const char* te, const std::string& source, long line, const char* what,
+                      const char* header);
+// The same, the next word of the scanner's line.
+long long headerCount(TextScanner& sc, const char* what, const char* header);
+
+// Fails when the vertex count n (what names it) passes kMaxVertices.
+void checkVertexCount(const std::string& source, long line, const char* what, long long n);
+
+[[noreturn, gnu::cold, gnu::noinline]] void badVertexNumber(Number r, long long v, const char* tb, const char* te,
+                                                            long long n, const std::string& source, long line,
+                                                            const char* what);
+
+// A vertex number 1 .. n (what names it in messages: vertex, row, column); returns it 0-based.
+inline int vertexNumber(const char* tb, const char* te, long long n, const std::string& source, long line,
+                        const char* what) {
+  long long v = 0;
+  const Number r = toInt(tb, te, v);
+  if (r != Number::ok || v < 1 || v > n) badVertexNumber(r, v, tb, te, n, source, line, what);
+  return static_cast<int>(v - 1);
+}
+
 }  // namespace textscan
 
 }  // namespace ranvik::detail

@@ -1,5 +1,5 @@
 // The heap moves shared by every heap: the same results as moves that swap entry
-// by entry, for strict and non-strict orders, with the positions noted.
+// by entry, for the kinds of order the library's heaps use, with the positions noted.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,21 +13,35 @@ using namespace ranvik::detail;
 
 namespace {
 
+enum class Order {
+  strict,     // <
+  nonStrict,  // <=
+  // key 0 first, ties among them answering true; the others by <, ties false
+  // (the separator's order of C)
+  mixed,
+};
+
 // Entries are vertices 0 .. n-1 with keys; pos is each vertex's position.
 struct Slots {
   std::vector<int>& val;
   std::vector<int>& pos;
   const std::vector<int>& key;
-  bool strict;
+  Order order;
   int get(int i) const { return val[i]; }
   void put(int i, int v) const {
     val[i] = v;
     pos[v] = i;
   }
-  bool less(int a, int b) const { return strict ? key[a] < key[b] : key[a] <= key[b]; }
+  bool less(int a, int b) const {
+    const int x = key[a], y = key[b];
+    if (order == Order::strict) return x < y;
+    if (order == Order::nonStrict) return x <= y;
+    if (x == 0) return true;
+    return y != 0 && x < y;
+  }
 };
 
-// The swap-by-swap moves, as the reference.
+// The swap-by-swap moves, comparing the moving entry with each child in turn, as the reference.
 void swapUp(const Slots& s, int i) {
   while (i > 0) {
     const int p = (i - 1) / 2;
@@ -55,9 +69,9 @@ void expectPositions(const std::vector<int>& val, const std::vector<int>& pos) {
 
 TEST(HeapMoves, SameAsSwappingEntryByEntry) {
   std::mt19937 gen(5);
-  for (bool strict : {true, false})
+  for (Order order : {Order::strict, Order::nonStrict, Order::mixed})
     for (int n : {1, 2, 3, 8, 33, 200}) {
-      SCOPED_TRACE(std::string(strict ? "strict" : "non-strict") + " order, n " + std::to_string(n));
+      SCOPED_TRACE("order " + std::to_string(static_cast<int>(order)) + ", n " + std::to_string(n));
       std::vector<int> key(static_cast<size_t>(n));
       for (int& k : key) k = static_cast<int>(gen() % 5);  // many ties
       std::vector<int> val(static_cast<size_t>(n)), pos(static_cast<size_t>(n)), ref, refPos(static_cast<size_t>(n));
@@ -66,7 +80,7 @@ TEST(HeapMoves, SameAsSwappingEntryByEntry) {
         pos[val[i]] = i;
       }
       ref = val;
-      const Slots moves{val, pos, key, strict}, swaps{ref, refPos, key, strict};
+      const Slots moves{val, pos, key, order}, swaps{ref, refPos, key, order};
       for (int i = n / 2 - 1; i >= 0; i--) {
         siftDown(moves, n, i);
         swapDown(swaps, n, i);

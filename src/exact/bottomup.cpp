@@ -31,13 +31,6 @@ using wordset::countOf;
 using wordset::setBit;
 using wordset::testBit;
 
-namespace {
-
-// A free slot of the table of entries.
-constexpr uint64_t kEmpty = ~uint64_t{0};
-
-}  // namespace
-
 BottomUpDepth::BottomUpDepth(int64_t memoBytes) : memoBytes_(memoBytes) {}
 
 // The work of a step of the combination search: a pass over a few sets' words
@@ -56,70 +49,16 @@ bool BottomUpDepth::timeUp() {
   return stopRequested(clock_) || clockNow(clock_) >= deadline_;
 }
 
-uint64_t BottomUpDepth::hashOf(const Word* S) const { return wordset::hashOf(S, W_); }
-
-int BottomUpDepth::find(const Word* S) const {
-  const uint64_t h = hashOf(S);
-  const uint64_t tag = h >> 32;
-  for (size_t i = h & mask_;; i = (i + 1) & mask_) {
-    const uint64_t slot = table_[i];
-    if (slot == kEmpty) return -1;
-    if ((slot >> 32) != tag) continue;
-    const int e = static_cast<int>(slot & 0xFFFFFFFFu);
-    const Word* key = sets_.data() + static_cast<size_t>(e) * W_;
-    bool same = true;
-    for (int w = 0; w < W_ && same; w++) same = S[w] == key[w];
-    if (same) return e;
-  }
-}
-
-// Adds an entry; false (and aborted) when the memory allowed is used up.
+// Adds an entry; false (and aborted) when the memory allowed is used up. The
+// memo may take what the lists and the root's index leave of the allowance.
 bool BottomUpDepth::insert(const Word* S, const Word* N, int depth, int root) {
-  const size_t entries = depth_.size();
-  auto place = [&](const Word* key, size_t e) {
-    const uint64_t h = hashOf(key);
-    size_t i = h & mask_;
-    while (table_[i] != kEmpty) i = (i + 1) & mask_;
-    table_[i] = (h >> 32) << 32 | e;
-  };
-  if ((entries + 1) * 2 > table_.size()) {
-    // The new table holds up to cap / 2 entries: the entry tables are reserved for
-    // that many at once, so the bytes counted here are all the memo can take
-    // before the next growth (no doubling of a vector past the allowance). The
-    // lists and the root's index live beside the entries and count as well, and
-    // so does the largest old buffer, held while its contents move to the new one.
-    const size_t cap = table_.size() * 2;
-    const size_t most = cap / 2;
-    const size_t moving = std::max(table_.capacity() * sizeof(uint64_t), sets_.capacity() * sizeof(Word));
-    const int64_t bytes =
-        static_cast<int64_t>(cap * sizeof(uint64_t) + most * (2 * W_ * sizeof(Word) + 2 * sizeof(int)) + moving) +
-        sideBytes();
-    if (bytes > memoBytes_) {
-      memoryOut_ = true;
-      return false;
-    }
-    try {
-      sets_.reserve(most * W_);
-      nbrs_.reserve(most * W_);
-      depth_.reserve(most);
-      root_.reserve(most);
-      table_.assign(cap, kEmpty);
-    } catch (const std::bad_alloc&) {
-      // The process has less memory than allowed: the allowance shrinks to what
-      // the memo holds, and the decision gives up as at the allowance.
-      memoBytes_ = memoUsed();
-      memoryOut_ = true;
-      return false;
-    }
-    mask_ = cap - 1;
-    for (size_t e = 0; e < entries; e++) place(sets_.data() + e * W_, e);
-  }
-  place(S, entries);
-  sets_.insert(sets_.end(), S, S + W_);
-  nbrs_.insert(nbrs_.end(), N, N + W_);
-  depth_.push_back(depth);
-  root_.push_back(root);
-  return true;
+  const SetMemo::Added added = memo_.add(S, N, depth, root, memoBytes_ - sideBytes());
+  if (added == SetMemo::Yes) return true;
+  // The process has less memory than allowed: the allowance shrinks to what
+  // the memo holds, and the decision gives up as at the allowance.
+  if (added == SetMemo::OutOfMemory) memoBytes_ = memoUsed();
+  memoryOut_ = true;
+  return false;
 }
 
 void BottomUpDepth::load(const Graph& g, const int* verts, int count) {
@@ -189,14 +128,9 @@ int BottomUpDepth::decideFrom(int k) {
 // A decision that outgrew the memory allowed never goes on: what it built is
 // given back at once, so that the other searches of the run can use the memory.
 void BottomUpDepth::releaseMemory() {
-  std::vector<Word>().swap(sets_);
-  std::vector<Word>().swap(nbrs_);
-  std::vector<int>().swap(depth_);
-  std::vector<int>().swap(root_);
-  std::vector<uint64_t>().swap(table_);
+  memo_.release();
   std::vector<int>().swap(list_);
   std::vector<Word>().swap(index_);
-  mask_ = 0;
   listsLevel_ = -1;
 }
 
@@ -219,12 +153,7 @@ void BottomUpDepth::startComponent() {
     }
   }
   for (int i = 0; i < static_cast<int>(verts_.size()); i++) localOf_[verts_[i]] = -1;
-  sets_.clear();
-  nbrs_.clear();
-  depth_.clear();
-  root_.clear();
-  table_.assign(1024, kEmpty);
-  mask_ = table_.size() - 1;
+  memo_.reset(W_);
   started_ = true;
   level_ = 2;
   nextRoot_ = 0;
@@ -255,14 +184,14 @@ void BottomUpDepth::startComponent() {
 // the previous level built (entries are numbered in the order of their levels).
 void BottomUpDepth::buildLists() {
   const int W = W_, d = level_;
-  const int entries = static_cast<int>(depth_.size());
+  const int entries = memo_.size();
   int firstNew = entries;
-  while (firstNew > 0 && depth_[firstNew - 1] == d - 1) firstNew--;
+  while (firstNew > 0 && memo_.depth(firstNew - 1) == d - 1) firstNew--;
   std::fill(listStart_.begin(), listStart_.end(), 0);
-  auto usable = [&](int e) { return depth_[e] <= d - 1 && countOf(nbrOf(e), W) <= k_ - d + 1; };
+  auto usable = [&](int e) { return memo_.depth(e) <= d - 1 && countOf(memo_.neighbours(e), W) <= k_ - d + 1; };
   for (int e = 0; e < entries; e++) {
     if (!usable(e)) continue;
-    const Word* N = nbrOf(e);
+    const Word* N = memo_.neighbours(e);
     for (int w = 0; w < W; w++)
       for (Word x = N[w]; x != 0; x &= x - 1) listStart_[w * 64 + std::countr_zero(x) + 1]++;
   }
@@ -291,7 +220,7 @@ void BottomUpDepth::buildLists() {
     const int from = pass == 0 ? firstNew : 0, to = pass == 0 ? entries : firstNew;
     for (int e = from; e < to; e++) {
       if (!usable(e)) continue;
-      const Word* N = nbrOf(e);
+      const Word* N = memo_.neighbours(e);
       for (int w = 0; w < W; w++)
         for (Word x = N[w]; x != 0; x &= x - 1) list_[listFill_[w * 64 + std::countr_zero(x)]++] = e;
     }
@@ -301,10 +230,7 @@ void BottomUpDepth::buildLists() {
 }
 
 int64_t BottomUpDepth::memoUsed() const {
-  return static_cast<int64_t>(table_.capacity() * sizeof(uint64_t) +
-                              (sets_.capacity() + nbrs_.capacity()) * sizeof(Word) +
-                              (depth_.capacity() + root_.capacity()) * sizeof(int)) +
-         sideBytes();
+  return memo_.bytes() + sideBytes();
 }
 
 // The lists of the level and the index of the current root.
@@ -362,7 +288,7 @@ bool BottomUpDepth::startRoot(int r) {
   for (int w = 0; w < W; w++)
     for (Word x = rr[w]; x != 0; x &= x - 1) mark(w * 64 + std::countr_zero(x));
   for (int p = 0; p < count; p++) {
-    const Word* N = nbrOf(list_[from + p]);
+    const Word* N = memo_.neighbours(list_[from + p]);
     for (int w = 0; w < W; w++)
       for (Word x = N[w]; x != 0; x &= x - 1) mark(w * 64 + std::countr_zero(x));
   }
@@ -390,8 +316,8 @@ bool BottomUpDepth::startRoot(int r) {
   Word* sizePlanes = borders + Lw * indexed_.size();
   for (int p = 0; p < count; p++) {
     const int e = list_[from + p];
-    const Word* S = setOf(e);
-    const Word* N = nbrOf(e);
+    const Word* S = memo_.set(e);
+    const Word* N = memo_.neighbours(e);
     const Word bit = Word{1} << (p & 63);
     const size_t word = static_cast<size_t>(p >> 6);
     for (int w = 0; w < W; w++) {
@@ -500,54 +426,92 @@ bool BottomUpDepth::extensions(int r, int top, int p, const Word* U, const Word*
 // r, and it is a piece when each of them is a lower piece. So at most free of
 // the X_i may fail, and y lies in the failing one if there is one. Each of these
 // sets is built when it is new. False when the memory allowed is used up.
+//
+// The work rows of closeOff and its helpers: 2 W0, 3 a part walked, 4 the border
+// of C_y, 5 the vertices y may be, 6 the vertices outside B, r and U, 7 X_i - y,
+// 8 the vertices walked, 9 C_y, 10 the X_i being split, 11 the failing X_i.
 bool BottomUpDepth::closeOff(int r, const Word* U, const Word* B, int free) {
+  const int W = W_;
+  Word* whole = work_.data() + 2 * W;
+  Word* cand = work_.data() + 5 * W;
+  Word* X = work_.data() + 10 * W;
+  Word* xbad = work_.data() + 11 * W;
+  int bad = -1;
+  const int bads = partsAround(r, U, B, free, bad);
+  if (bads > free) return true;
+  if (bads == 0 && !buildNew(r, whole, B)) return false;
+  if (free == 0 || wholeEntry_ >= 0) return true;
+  // The sets C_y, with N(C_y) = B + y: y is adjacent to C_y, as X_i is
+  // connected and holds a neighbour of r.
+  Word* outside = work_.data() + 6 * W;
+  Word* seen = work_.data() + 8 * W;
+  const int labels = static_cast<int>(compFirst_.size());
+  for (int label = bads == 1 ? bad : 0; label < (bads == 1 ? bad + 1 : labels); label++) {
+    if (label == bad) {
+      std::copy(xbad, xbad + W, X);
+    } else {
+      std::fill(seen, seen + W, 0);
+      walkPart(compFirst_[label], outside, seen, X, n_);
+    }
+    splitCandidates(compFirst_[label], X, cand);
+    if (!buildSplits(r, X, cand, B)) return false;
+  }
+  return true;
+}
+
+// Walks from x through the vertices of allowed not yet in seen, adding them to
+// seen and to out; returns the size of the part found, or stops once it has
+// passed limit.
+int BottomUpDepth::walkPart(int x, const Word* allowed, Word* seen, Word* out, int limit) {
+  const int W = W_;
+  std::fill(out, out + W, 0);
+  setBit(out, x);
+  setBit(seen, x);
+  int qn = 0, size = 1;
+  queue_[qn++] = x;
+  while (qn > 0) {
+    const Word* a = row(queue_[--qn]);
+    for (int w = 0; w < W; w++) {
+      Word nb = a[w] & allowed[w] & ~seen[w];
+      seen[w] |= nb;
+      out[w] |= nb;
+      for (; nb != 0; nb &= nb - 1) {
+        queue_[qn++] = w * 64 + std::countr_zero(nb);
+        size++;
+      }
+    }
+    if (size > limit) break;
+  }
+  return size;
+}
+
+// Whether the part X of size vertices is a piece of a lower level than level_.
+bool BottomUpDepth::lowerPiece(const Word* X, int size) const {
+  if (size > rootLargest_) return false;
+  const int e = memo_.find(X);
+  return e >= 0 && memo_.depth(e) < level_;
+}
+
+// Inserts the set C of root r with its neighbourhood N when it is new; false
+// when the memory allowed is used up.
+bool BottomUpDepth::buildNew(int r, const Word* C, const Word* N) {
+  if (memo_.find(C) >= 0) return true;
+  if (!insert(C, N, level_, r)) return false;
+  built_ = true;
+  if (countOf(C, W_) == n_) wholeEntry_ = memo_.size() - 1;
+  return true;
+}
+
+// W0 into its work row, with the X_i labelled in compOf_ (their first vertex
+// in compFirst_); returns how many X_i fail to be lower pieces, counted up to
+// free + 1, bad the label of the last that failed (copied into its work row).
+int BottomUpDepth::partsAround(int r, const Word* U, const Word* B, int free, int& bad) {
   const int W = W_;
   const Word* rr = row(r);
   Word* whole = work_.data() + 2 * W;
   Word* piece = work_.data() + 3 * W;
-  Word* border = work_.data() + 4 * W;
-  Word* cand = work_.data() + 5 * W;
-  Word* xbad = work_.data() + 11 * W;
-  // Walks from x through the vertices of allowed not yet in seen, adding them to
-  // seen and to out; returns the size of the part found, or stops once it has
-  // passed limit.
-  auto walk = [&](int x, const Word* allowed, Word* seen, Word* out, int limit) {
-    std::fill(out, out + W, 0);
-    setBit(out, x);
-    setBit(seen, x);
-    int qn = 0, size = 1;
-    queue_[qn++] = x;
-    while (qn > 0) {
-      const Word* a = row(queue_[--qn]);
-      for (int w = 0; w < W; w++) {
-        Word nb = a[w] & allowed[w] & ~seen[w];
-        seen[w] |= nb;
-        out[w] |= nb;
-        for (; nb != 0; nb &= nb - 1) {
-          queue_[qn++] = w * 64 + std::countr_zero(nb);
-          size++;
-        }
-      }
-      if (size > limit) break;
-    }
-    return size;
-  };
-  auto lowerPiece = [&](const Word* X, int size) {
-    if (size > rootLargest_) return false;
-    const int e = find(X);
-    return e >= 0 && depth_[e] < level_;
-  };
-  // Inserts the set C (r in it) with its neighbourhood N when it is new.
-  auto build = [&](const Word* C, const Word* N) {
-    if (find(C) >= 0) return true;
-    if (!insert(C, N, level_, r)) return false;
-    built_ = true;
-    if (countOf(C, W) == n_) wholeEntry_ = static_cast<int>(depth_.size()) - 1;
-    return true;
-  };
-  // outside: the vertices not in B, r or U; whole ends as W0, with the X_i
-  // labelled in compOf_ (their first vertex in compFirst_).
   Word* outside = work_.data() + 6 * W;
+  Word* xbad = work_.data() + 11 * W;
   for (int w = 0; w < W; w++) {
     outside[w] = ~B[w] & ~U[w];
     whole[w] = U[w];
@@ -556,14 +520,14 @@ bool BottomUpDepth::closeOff(int r, const Word* U, const Word* B, int free) {
   if ((n_ & 63) != 0) outside[W - 1] &= (Word{1} << (n_ & 63)) - 1;
   setBit(whole, r);
   compFirst_.clear();
-  int bad = -1, bads = 0;
+  int bads = 0;
   for (int w0 = 0; w0 < W; w0++)
     for (Word open = rr[w0] & outside[w0]; open != 0; open &= open - 1) {
       const int x = w0 * 64 + std::countr_zero(open);
       if (testBit(whole, x)) continue;
       // A part past the largest piece fails; it is walked whole only when it
       // may be the one failing part that a vertex y splits.
-      const int size = walk(x, outside, whole, piece, free == 1 && bads == 0 ? n_ : rootLargest_);
+      const int size = walkPart(x, outside, whole, piece, free == 1 && bads == 0 ? n_ : rootLargest_);
       const int label = static_cast<int>(compFirst_.size());
       compFirst_.push_back(x);
       for (int w = 0; w < W; w++)
@@ -571,73 +535,72 @@ bool BottomUpDepth::closeOff(int r, const Word* U, const Word* B, int free) {
       if (!lowerPiece(piece, size)) {
         bad = label;
         std::copy(piece, piece + W, xbad);
-        if (++bads > free) return true;
+        if (++bads > free) return bads;
       }
     }
-  if (bads == 0 && !build(whole, B)) return false;
-  if (free == 0 || wholeEntry_ >= 0) return true;
-  // The sets C_y, with N(C_y) = B + y: y is adjacent to C_y, as X_i is
-  // connected and holds a neighbour of r.
+  return bads;
+}
+
+// The vertices y of X_i (a its neighbour of r met first) that may split it
+// into cand. When X_i has more than L + 1 vertices, L the largest piece of
+// r's list, the part of X_i - y that holds a is a piece of at most L vertices
+// that is not all of X_i - y, so y borders on it and lies within distance L of a.
+void BottomUpDepth::splitCandidates(int a, const Word* X, Word* cand) {
+  const int W = W_;
+  std::copy(X, X + W, cand);
+  if (countOf(X, W) <= rootLargest_ + 1) return;
+  std::fill(cand, cand + W, 0);
+  setBit(cand, a);
+  int head = 0, tail = 0;
+  queue_[tail++] = a;
+  for (int dist = 0; dist < rootLargest_ && head < tail; dist++) {
+    const int layerEnd = tail;
+    for (; head < layerEnd; head++) {
+      const Word* adj = row(queue_[head]);
+      for (int w = 0; w < W; w++) {
+        Word nb = adj[w] & X[w] & ~cand[w];
+        cand[w] |= nb;
+        for (; nb != 0; nb &= nb - 1) queue_[tail++] = w * 64 + std::countr_zero(nb);
+      }
+    }
+  }
+}
+
+// Builds C_y for each y of cand in X = X_i (border B + y) when each part of
+// X_i - y adjacent to r is a lower piece; false when the memory allowed is used up.
+bool BottomUpDepth::buildSplits(int r, const Word* X, const Word* cand, const Word* B) {
+  const int W = W_;
+  const Word* rr = row(r);
+  const Word* whole = work_.data() + 2 * W;
+  Word* piece = work_.data() + 3 * W;
+  Word* border = work_.data() + 4 * W;
   Word* part = work_.data() + 7 * W;
   Word* seen = work_.data() + 8 * W;
   Word* Cy = work_.data() + 9 * W;
-  Word* X = work_.data() + 10 * W;
-  const int labels = static_cast<int>(compFirst_.size());
-  for (int label = bads == 1 ? bad : 0; label < (bads == 1 ? bad + 1 : labels); label++) {
-    if (label == bad) {
-      std::copy(xbad, xbad + W, X);
-    } else {
+  for (int w0 = 0; w0 < W; w0++)
+    for (Word yy = cand[w0]; yy != 0; yy &= yy - 1) {
+      const int y = w0 * 64 + std::countr_zero(yy);
+      // C_y: W0 without X_i, then the parts of X_i - y walked from the
+      // neighbours of r in it.
+      for (int w = 0; w < W; w++) {
+        Cy[w] = whole[w] & ~X[w];
+        part[w] = X[w];
+        border[w] = B[w];
+      }
+      part[y >> 6] &= ~(Word{1} << (y & 63));
+      setBit(border, y);
       std::fill(seen, seen + W, 0);
-      walk(compFirst_[label], outside, seen, X, n_);
-    }
-    // cand: the vertices y may be. When X_i has more than L + 1 vertices, L the
-    // largest piece of r's list, the part of X_i - y that holds the neighbour a
-    // of r is a piece of at most L vertices that is not all of X_i - y, so y
-    // borders on it and lies within distance L of a.
-    std::copy(X, X + W, cand);
-    if (countOf(X, W) > rootLargest_ + 1) {
-      std::fill(cand, cand + W, 0);
-      const int a = compFirst_[label];
-      setBit(cand, a);
-      int head = 0, tail = 0;
-      queue_[tail++] = a;
-      for (int dist = 0; dist < rootLargest_ && head < tail; dist++) {
-        const int layerEnd = tail;
-        for (; head < layerEnd; head++) {
-          const Word* adj = row(queue_[head]);
-          for (int w = 0; w < W; w++) {
-            Word nb = adj[w] & X[w] & ~cand[w];
-            cand[w] |= nb;
-            for (; nb != 0; nb &= nb - 1) queue_[tail++] = w * 64 + std::countr_zero(nb);
-          }
+      bool ok = true;
+      for (int w = 0; w < W && ok; w++)
+        for (Word open = rr[w] & part[w]; open != 0 && ok; open &= open - 1) {
+          const int x = w * 64 + std::countr_zero(open);
+          if (testBit(seen, x)) continue;
+          const int size = walkPart(x, part, seen, piece, rootLargest_);
+          if (!lowerPiece(piece, size)) ok = false;
+          for (int j = 0; j < W; j++) Cy[j] |= piece[j];
         }
-      }
+      if (ok && !buildNew(r, Cy, border)) return false;
     }
-    for (int w0 = 0; w0 < W; w0++)
-      for (Word yy = cand[w0]; yy != 0; yy &= yy - 1) {
-        const int y = w0 * 64 + std::countr_zero(yy);
-        // C_y: W0 without X_i, then the parts of X_i - y walked from the
-        // neighbours of r in it.
-        for (int w = 0; w < W; w++) {
-          Cy[w] = whole[w] & ~X[w];
-          part[w] = X[w];
-          border[w] = B[w];
-        }
-        part[y >> 6] &= ~(Word{1} << (y & 63));
-        setBit(border, y);
-        std::fill(seen, seen + W, 0);
-        bool ok = true;
-        for (int w = 0; w < W && ok; w++)
-          for (Word open = rr[w] & part[w]; open != 0 && ok; open &= open - 1) {
-            const int x = w * 64 + std::countr_zero(open);
-            if (testBit(seen, x)) continue;
-            const int size = walk(x, part, seen, piece, rootLargest_);
-            if (!lowerPiece(piece, size)) ok = false;
-            for (int j = 0; j < W; j++) Cy[j] |= piece[j];
-          }
-        if (ok && !build(Cy, border)) return false;
-      }
-  }
   return true;
 }
 
@@ -697,8 +660,8 @@ int BottomUpDepth::runComponent() {
         const Word* B = borderAt_.data() + static_cast<size_t>(top) * W;
         Word* U2 = unionAt_.data() + static_cast<size_t>(top + 1) * W;
         Word* B2 = borderAt_.data() + static_cast<size_t>(top + 1) * W;
-        const Word* S = setOf(e);
-        const Word* N = nbrOf(e);
+        const Word* S = memo_.set(e);
+        const Word* N = memo_.neighbours(e);
         for (int w = 0; w < W; w++) {
           B2[w] = B[w] | N[w];
           U2[w] = U[w] | S[w];
@@ -712,11 +675,11 @@ int BottomUpDepth::runComponent() {
           NC[w] = B2[w] | (rr[w] & ~U2[w]);
         }
         setBit(C, r);
-        if (countOf(NC, W) <= room && find(C) < 0) {
+        if (countOf(NC, W) <= room && memo_.find(C) < 0) {
           if (!insert(C, NC, level_, r)) return Aborted;
           built_ = true;
           if (countOf(C, W) == n_) {
-            whole = static_cast<int>(depth_.size()) - 1;
+            whole = memo_.size() - 1;
             top = -1;
             break;
           }
@@ -764,9 +727,9 @@ void BottomUpDepth::buildForest(int entry) {
     const int e = pendEntry.back(), p = pendParent.back();
     pendEntry.pop_back();
     pendParent.pop_back();
-    const int r = root_[e];
+    const int r = memo_.root(e);
     parent_[globalOf_[r]] = p >= 0 ? globalOf_[p] : -1;
-    std::copy(setOf(e), setOf(e) + W, rest.begin());
+    std::copy(memo_.set(e), memo_.set(e) + W, rest.begin());
     rest[r >> 6] &= ~(Word{1} << (r & 63));
     for (int w0 = 0; w0 < W; w0++)
       while (rest[w0] != 0) {
@@ -785,7 +748,7 @@ void BottomUpDepth::buildForest(int entry) {
             for (; nb != 0; nb &= nb - 1) queue_[qn++] = w * 64 + std::countr_zero(nb);
           }
         }
-        const int child = find(comp.data());
+        const int child = memo_.find(comp.data());
         if (child >= 0) {
           pendEntry.push_back(child);
           pendParent.push_back(r);

@@ -7,6 +7,7 @@
 
 #include "core/graph.h"
 #include "core/workclock.h"
+#include "exact/setmemo.h"
 
 namespace ranvik::detail {
 
@@ -36,7 +37,7 @@ class BottomUpDepth {
   // After Yes: the parent of each vertex as an index into verts, -1 for a root.
   const std::vector<int>& parents() const { return parent_; }
   // Sets built for the component being decided.
-  int64_t sets() const { return static_cast<int64_t>(depth_.size()); }
+  int64_t sets() const { return memo_.size(); }
   // Whether the last decision was aborted by the memory allowed: it never goes on.
   bool outOfMemory() const { return memoryOut_; }
   int64_t memoBytes() const { return memoBytes_; }
@@ -54,10 +55,6 @@ class BottomUpDepth {
   void buildLists();
   void buildForest(int entry);
   const Word* row(int v) const { return adj_.data() + static_cast<size_t>(v) * W_; }
-  Word* setOf(int e) { return sets_.data() + static_cast<size_t>(e) * W_; }
-  Word* nbrOf(int e) { return nbrs_.data() + static_cast<size_t>(e) * W_; }
-  uint64_t hashOf(const Word* S) const;
-  int find(const Word* S) const;
   bool insert(const Word* S, const Word* N, int depth, int root);
   bool timeUp();
   void chargeWork();
@@ -68,6 +65,12 @@ class BottomUpDepth {
   bool startRoot(int r);
   bool extensions(int r, int top, int p, const Word* U, const Word* B);
   bool closeOff(int r, const Word* U, const Word* B, int free);
+  int walkPart(int x, const Word* allowed, Word* seen, Word* out, int limit);
+  bool lowerPiece(const Word* X, int size) const;
+  bool buildNew(int r, const Word* C, const Word* N);
+  int partsAround(int r, const Word* U, const Word* B, int free, int& bad);
+  void splitCandidates(int a, const Word* X, Word* cand);
+  bool buildSplits(int r, const Word* X, const Word* cand, const Word* B);
   Word* candidatesAt(int depth) {
     return index_.data() + static_cast<size_t>(rootWords_) * (2 * indexed_.size() + static_cast<size_t>(planes_) +
                                                              static_cast<size_t>(depth));
@@ -97,12 +100,7 @@ class BottomUpDepth {
   std::vector<int> globalOf_;  // local vertex -> index into the caller's verts
 
   // Entries: a set, its neighbourhood, the height it was built with, its root.
-  std::vector<Word> sets_, nbrs_;
-  std::vector<int> depth_, root_;
-  // Open addressing over the entries: the high half of the set's hash above the
-  // entry number, all ones when free.
-  std::vector<uint64_t> table_;
-  size_t mask_ = 0;
+  SetMemo memo_;
 
   // Per level: the entries usable as subtrees, listed per neighbour vertex, the
   // ones of the level below first (up to newEnd_).

@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 #include <sstream>
+#include <unordered_set>
 
 #include "construct/decompose.h"
 #include "construct/greedy.h"
@@ -160,6 +161,106 @@ int bruteForceDepth(int n, const EdgeList& edges) {
     td[mask] = best;
   }
   return td[full];
+}
+
+namespace {
+
+// A graph on at most 11 vertices as the bits of its pairs: pair (i, j), i < j,
+// at bit j (j - 1) / 2 + i, so that a new vertex appends its pairs.
+using PairCode = uint64_t;
+
+int pairBit(int i, int j) { return i < j ? j * (j - 1) / 2 + i : i * (i - 1) / 2 + j; }
+
+// The vertices' colours after refinement: degree first, then the colour with
+// the sorted colours of the neighbours, until the classes stop splitting.
+std::vector<int> refinedColours(const std::vector<uint32_t>& adj) {
+  const int n = static_cast<int>(adj.size());
+  std::vector<int> colour(static_cast<size_t>(n));
+  for (int v = 0; v < n; v++) colour[v] = std::popcount(adj[v]);
+  for (int classes = 0;;) {
+    std::vector<std::vector<int>> key(static_cast<size_t>(n));
+    for (int v = 0; v < n; v++) {
+      key[v].push_back(colour[v]);
+      std::vector<int> around;
+      for (uint32_t x = adj[v]; x != 0; x &= x - 1) around.push_back(colour[std::countr_zero(x)]);
+      std::sort(around.begin(), around.end());
+      key[v].insert(key[v].end(), around.begin(), around.end());
+    }
+    std::vector<std::vector<int>> sorted = key;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (int v = 0; v < n; v++)
+      colour[v] = static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), key[v]) - sorted.begin());
+    if (static_cast<int>(sorted.size()) == classes) return colour;
+    classes = static_cast<int>(sorted.size());
+  }
+}
+
+// The least code of the graph over the orderings of its vertices by colour
+// (any order within a colour).
+PairCode canonicalCode(const std::vector<uint32_t>& adj) {
+  const int n = static_cast<int>(adj.size());
+  const std::vector<int> colour = refinedColours(adj);
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int v = 0; v < n; v++) order[v] = v;
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return colour[a] < colour[b]; });
+  std::vector<std::pair<int, int>> cells;  // [begin, end) of each colour in order
+  for (int i = 0; i < n;) {
+    int j = i;
+    while (j < n && colour[order[j]] == colour[order[i]]) j++;
+    cells.push_back({i, j});
+    i = j;
+  }
+  PairCode best = ~PairCode{0};
+  // Every ordering within the cells, by next_permutation on each cell in turn.
+  for (auto& c : cells) std::sort(order.begin() + c.first, order.begin() + c.second);
+  for (;;) {
+    PairCode code = 0;
+    for (int j = 1; j < n; j++)
+      for (int i = 0; i < j; i++)
+        if ((adj[order[i]] >> order[j]) & 1u) code |= PairCode{1} << pairBit(i, j);
+    best = std::min(best, code);
+    size_t c = 0;
+    while (c < cells.size() &&
+           !std::next_permutation(order.begin() + cells[c].first, order.begin() + cells[c].second))
+      c++;
+    if (c == cells.size()) return best;
+  }
+}
+
+}  // namespace
+
+std::vector<EdgeList> graphsUpToIsomorphism(int n) {
+  std::vector<PairCode> classes{0};  // the graph on no vertex
+  for (int size = 1; size <= n; size++) {
+    std::unordered_set<PairCode> seen;
+    std::vector<PairCode> next;
+    for (PairCode base : classes)
+      for (uint32_t around = 0; around < (1u << (size - 1)); around++) {
+        PairCode code = base;
+        for (int i = 0; i < size - 1; i++)
+          if ((around >> i) & 1u) code |= PairCode{1} << pairBit(i, size - 1);
+        std::vector<uint32_t> adj(static_cast<size_t>(size), 0);
+        for (int j = 1; j < size; j++)
+          for (int i = 0; i < j; i++)
+            if ((code >> pairBit(i, j)) & 1u) {
+              adj[i] |= 1u << j;
+              adj[j] |= 1u << i;
+            }
+        const PairCode canon = canonicalCode(adj);
+        if (seen.insert(canon).second) next.push_back(canon);
+      }
+    classes.swap(next);
+  }
+  std::vector<EdgeList> graphs;
+  for (PairCode code : classes) {
+    EdgeList e;
+    for (int j = 1; j < n; j++)
+      for (int i = 0; i < j; i++)
+        if ((code >> pairBit(i, j)) & 1u) e.push_back({i, j});
+    graphs.push_back(e);
+  }
+  return graphs;
 }
 
 EdgeList randomDensityEdges(int n, double p, std::mt19937& gen) {

@@ -33,6 +33,12 @@ EdgeList randomDensityEdges(int n, double p, std::mt19937& gen);
 // deepest component.
 int bruteForceDepth(int n, const EdgeList& edges);
 
+// One graph of every isomorphism class on n vertices (at most 9), each as its
+// edge list: built vertex by vertex from the classes on n - 1 vertices, kept
+// when its canonical form (the least code over the orderings that keep a
+// colour refinement of the vertices) is new.
+std::vector<EdgeList> graphsUpToIsomorphism(int n);
+
 // Runs the search s to its end without its trace lines.
 void runSearchQuietly(ranvik::detail::Search& s);
 

@@ -128,6 +128,9 @@ struct AblationSettings {
   // While nested dissection's runs hold the best tree, they take the other
   // methods' turns until their time matches the others'.
   bool nestedFollowsBest = true;
+  // Lower bounds from the contraction of the graph (its treewidth bound) and
+  // from the bottom-up decisions on its minors before the whole graph.
+  bool minorBounds = true;
 
   bool operator==(const AblationSettings&) const = default;
 };

@@ -553,6 +553,9 @@ constexpr OptionSpec kOptions[] = {
      "the annealing keeps its share while the exact search of small graphs is predicted to settle the graph in "
      "time",
      A::none, {}, {fixed<&S::ablation, &AblationSettings::annealLends, false>()}, nullptr},
+    {{"-no_minor_bounds"}, "", G::ablation, {},
+     "no lower bounds from contracting the graph: the bottom-up decisions go to the whole graph at once", A::none,
+     {}, {fixed<&S::ablation, &AblationSettings::minorBounds, false>()}, nullptr},
 };
 
 // The listings: the names and argument in a column of this width, then two

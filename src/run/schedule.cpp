@@ -3,8 +3,10 @@
 #include "run/schedule.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "exact/minorbound.h"
 #include "exact/topchain.h"
 #include "improve/resolve.h"
 #include "run/bestrecord.h"
@@ -42,6 +44,8 @@ constexpr double kTopChainShare = 0.1;
 constexpr int kAnnealMinWalks = 4;
 constexpr int kAnnealMinMovesPerVertex = 100;
 constexpr int64_t kChainMemoDivisor = 4;
+// The part of that memory the decisions on the ladder of minors may take besides.
+constexpr int64_t kMinorMemoDivisor = 4;
 // The bottom-up decisions' part of the whole-graph share (all slices but one of
 // kWholeExactTurns), and the processor time a decision must have taken for the
 // growth from it to the next to be read: the decisions of a few milliseconds
@@ -55,6 +59,20 @@ constexpr int64_t kDecisionMeasurable = kWholeExactSlice;
 // predicted far above it. Measured better than twice the share on the shared
 // exact graphs (bench/results/LOG.md).
 constexpr double kHopelessFactor = 4.0;
+// The ladder of minors below the whole graph (MinorLadder): its largest minor
+// is at most this share of the graph's vertices. On graphs above
+// kWholeExactMaxVertices, the first search's decisions on minors of at most
+// kLargeMinorMax vertices take this share of its processor time, when the
+// contraction's tables fit within the memory of its bottom-up decisions.
+constexpr double kLadderTopShare = 0.8;
+constexpr int kLargeMinorMax = 128;
+constexpr double kLargeMinorShare = 0.03;
+// The bottom-up turns' time on a k that the engine which raised the bound last
+// at a measurable cost (the ladder or the whole graph) takes, for one of the
+// other's: measured better than 3 on the shared exact graphs.
+constexpr double kLeaderWeight = 8.0;
+// The decisions measured over which the growth of their cost is read on the ladder.
+constexpr int kGrowthSpan = 4;
 
 // Processor time that an engine given share of the time used so far may still
 // take at now, having taken ticks: negative once it is spent. The engines plan
@@ -71,6 +89,16 @@ int64_t sliceEndOf(int64_t now, int64_t credit, int64_t end) {
   return std::min(end, now + std::max(credit, kWholeExactSlice));
 }
 
+// The trace line of a bound proven by a minor of minorSize vertices, 0 for the contraction's treewidth bound.
+void traceMinorBound(const Search& s, int bound, int minorSize) {
+  if (s.trace == nullptr) return;
+  const double at = static_cast<double>(s.clock.now() - s.clockStart()) / 1e6;
+  if (minorSize == 0)
+    std::fprintf(s.trace, "contraction bound %d, %.2f s\n", bound, at);
+  else
+    std::fprintf(s.trace, "minor bound %d on a minor of %d vertices, %.2f s\n", bound, minorSize, at);
+}
+
 // The whole-graph exact search while the graph is small: in turns with the runs,
 // within its share of the time so far, in slices of the credit left. Its slices
 // go to two searches that both go on from where they stopped: five of six to the
@@ -81,6 +109,14 @@ int64_t sliceEndOf(int64_t now, int64_t credit, int64_t end) {
 // graphs, where the bottom-up decision builds few sets at a high cost, it
 // answers within a fraction of a second (one slice of six measured best; see
 // bench/results/LOG.md). Records a lower tree and raises lowerBound.
+//
+// The bottom-up turns go to two engines that decide the same k: the whole
+// graph's decision, and the ladder of minors (MinorLadder), whose decision on
+// a minor of a few dozen vertices refutes k far sooner on sparse graphs, while
+// on dense ones the whole graph's is the faster (its cheap bound starts high).
+// The one that raised the bound last gets kLeaderWeight times the other's time
+// on k, until every minor is at most k deep; the ladder's contraction raises
+// the bound to its treewidth bound first.
 //
 // While the option is on, the top-chain search (TopChainSearch) on the best tree
 // has slices of its own, within a share of its own taken from the runs, until
@@ -98,7 +134,7 @@ int64_t sliceEndOf(int64_t now, int64_t credit, int64_t end) {
 // Measured to prove more graphs, and sooner, on the shared exact graphs
 // (bench/results/LOG.md).
 struct WholeExact {
-  explicit WholeExact(int64_t chainMemoBytes) : chain(chainMemoBytes) {}
+  WholeExact(int64_t chainMemoBytes, int64_t minorMemoBytes) : minorDecisions(minorMemoBytes), chain(chainMemoBytes) {}
 
   bool on = false, loaded = false, done = false, chainOn = false;
   int turn = 0;
@@ -111,16 +147,30 @@ struct WholeExact {
   // does not), and the processor time it has lent so far.
   double lendShare = 0.0;
   int64_t borrowed = 0, lastStep = -1;
-  // The k of the decision under way and its processor time so far; the costs of
-  // the last two decisions ended (costs[1] the later) and how many have ended.
+  // The k of the decision under way and its processor time so far (both
+  // engines of the bottom-up turns: the whole graph and the ladder); the costs
+  // of the last two decisions ended (costs[1] the later), how many have ended,
+  // and the k and cost of the last ones that took long enough to be measured.
   int decidingK = -1;
   int64_t decidingTicks = 0;
   int64_t costs[2] = {0, 0};
   int decided = 0;
+  int measuredK[kGrowthSpan] = {}, measured = 0;
+  int64_t measuredCost[kGrowthSpan] = {};
   // Depth of each vertex in the best tree, the ranks of the root-first search:
   // refreshed whenever the best height has changed since (rankedHeight).
   std::vector<int> depth, stack;
   int rankedHeight = -1;
+
+  // The ladder of minors (MinorLadder), which shares the bottom-up turns with
+  // the whole graph's decisions while it is on (minorsOn) and a minor may still
+  // be deeper than the bound (minorsLeft), with decisions of its own; whether
+  // it raised the bound last, and the processor time each of the two has
+  // spent on the k under way.
+  MinorLadder ladder;
+  BottomUpDepth minorDecisions;
+  bool minorsOn = false, minorsLeft = false, minorsLead = true;
+  int64_t minorTicks = 0, wholeTicks = 0;
 
   // The top-chain search, the best height it was started on, whether it has
   // prefixes left to try there, and its processor time.
@@ -155,6 +205,12 @@ struct WholeExact {
     chainTicks += s.clock.now() - now;
   }
 
+  // The bound proven, given to the shared record before a tree that meets it
+  // (the run loop gives it the bounds after each turn).
+  static void shareBound(Search& s, int lowerBound) {
+    if (s.shared != nullptr && s.boundsShared) s.shared->raiseBound(lowerBound);
+  }
+
   // A lower forest (parents -1 for a root) becomes the best record; built: made
   // by the exact search itself, not from the best tree (the top-chain search).
   void record(Search& s, const std::vector<int>& p, int height, bool built) {
@@ -165,11 +221,21 @@ struct WholeExact {
   }
 
   // Processor time the bottom-up decisions from lowerBound to the best height
-  // minus one are predicted to take, -1 while no prediction can be read.
+  // minus one are predicted to take, -1 while no prediction can be read. With
+  // the ladder, where a decision that changes rungs costs far more than the
+  // next one on the same rung, the growth is the mean over the last
+  // kGrowthSpan decisions measured (their costs' ratio per unit of k).
   double predictedTicksLeft(const Search& s, int lowerBound) const {
-    if (decided < 2 || lowerBound >= s.bestHeight) return -1;
-    return predictedDecisionTicks(costs[0], costs[1], lowerBound == decidingK ? decidingTicks : 0,
-                                  s.bestHeight - lowerBound);
+    if (lowerBound >= s.bestHeight) return -1;
+    const int64_t spent = lowerBound == decidingK ? decidingTicks : 0;
+    if (!minorsOn)
+      return decided < 2 ? -1 : predictedDecisionTicks(costs[0], costs[1], spent, s.bestHeight - lowerBound);
+    if (measured < 2) return -1;
+    const int last = (measured - 1) % kGrowthSpan, first = measured < kGrowthSpan ? 0 : measured % kGrowthSpan;
+    const double growth = std::pow(static_cast<double>(measuredCost[last]) / static_cast<double>(measuredCost[first]),
+                                   1.0 / (measuredK[last] - measuredK[first]));
+    const int64_t before = std::max(kDecisionMeasurable, static_cast<int64_t>(measuredCost[last] / growth));
+    return predictedDecisionTicks(before, measuredCost[last], spent, s.bestHeight - lowerBound);
   }
 
   // Whether the bottom-up decisions still to make, of k = lowerBound up to the
@@ -194,32 +260,90 @@ struct WholeExact {
     return total >= 0 && total <= (kBottomUpShare + lendShare) * static_cast<double>(s.horizonEnd() - now);
   }
 
-  // A bottom-up slice: decisions of k rising from lowerBound until the slice
-  // ends; the cost of each one ended is kept for bottomUpHopeless.
-  void bottomUpSlice(Search& s, int& lowerBound, int64_t sliceEnd) {
+  // The time a bottom-up turn spent on k (of the ladder or of the whole
+  // graph), and the bound's rise past k: its cost is kept for bottomUpHopeless.
+  void spend(int k, int64_t t, bool minor) {
+    if (k != decidingK) {
+      decidingK = k;
+      decidingTicks = minorTicks = wholeTicks = 0;
+    }
+    decidingTicks += t;
+    (minor ? minorTicks : wholeTicks) += t;
+  }
+  void rise(int& lowerBound, int k, bool minor) {
+    costs[0] = costs[1];
+    costs[1] = decidingTicks;
+    decided++;
+    if (decidingTicks >= kDecisionMeasurable) {
+      measuredK[measured % kGrowthSpan] = k;
+      measuredCost[measured % kGrowthSpan] = decidingTicks;
+      measured++;
+    }
+    if ((minor ? minorTicks : wholeTicks) >= kDecisionMeasurable) minorsLead = minor;
+    lowerBound = k + 1;
+  }
+
+  // A bottom-up slice of the whole graph: decisions of k rising from lowerBound
+  // until the slice ends.
+  void wholeSlice(Search& s, int& lowerBound, int64_t sliceEnd) {
     while (lowerBound < s.bestHeight) {
       const int k = lowerBound;
-      if (k != decidingK) {
-        decidingK = k;
-        decidingTicks = 0;
-      }
       const int64_t t0 = s.clock.now();
       const int r = s.bottomUp.decide(k, sliceEnd);
-      decidingTicks += s.clock.now() - t0;
+      spend(k, s.clock.now() - t0, false);
       if (r == BottomUpDepth::No) {
-        costs[0] = costs[1];
-        costs[1] = decidingTicks;
-        decided++;
-        lowerBound = k + 1;
+        rise(lowerBound, k, false);
         continue;
       }
       if (r == BottomUpDepth::Yes) {
-        // A forest of height at most k while k is a proven lower bound: of height k.
+        // A forest of height at most k while k is a proven lower bound: of height
+        // k, announced with its bound.
+        shareBound(s, k);
         record(s, s.bottomUp.parents(), k, true);
         lowerBound = std::max(lowerBound, s.bestHeight);
       }
       break;
     }
+  }
+
+  // A bottom-up slice of the ladder of minors: the contraction first (its
+  // treewidth bound), then decisions of k rising from lowerBound until the
+  // slice ends or every minor has a depth of at most k.
+  void minorSlice(Search& s, int& lowerBound, int64_t sliceEnd) {
+    if (!ladder.prepared()) {
+      const int64_t t0 = s.clock.now();
+      const bool ready = ladder.prepare(&s.clock, sliceEnd);
+      spend(lowerBound, s.clock.now() - t0, true);
+      if (!ready) return;
+      if (ladder.widthBound() > lowerBound) {
+        lowerBound = ladder.widthBound();
+        traceMinorBound(s, lowerBound, 0);
+      }
+    }
+    while (lowerBound < s.bestHeight) {
+      const int k = lowerBound;
+      const int64_t t0 = s.clock.now();
+      const int r = ladder.decide(minorDecisions, k, sliceEnd);
+      spend(k, s.clock.now() - t0, true);
+      if (r != MinorLadder::No) {
+        minorsLeft = r == MinorLadder::Aborted && !minorDecisions.outOfMemory();
+        break;
+      }
+      rise(lowerBound, k, true);
+      traceMinorBound(s, lowerBound, ladder.rungSize(ladder.rung()));
+    }
+  }
+
+  // Whether the next bottom-up turn goes to the ladder of minors: while it has
+  // minors left, it and the whole graph decide the same k, the one that raised
+  // the bound last at a measurable cost taking kLeaderWeight times the other's
+  // time on it.
+  bool minorsNext(int lowerBound) const {
+    if (!minorsLeft) return false;
+    const bool current = decidingK == lowerBound;
+    const double minor = current ? static_cast<double>(minorTicks) : 0.0;
+    const double whole = current ? static_cast<double>(wholeTicks) : 0.0;
+    return minorsLead ? minor <= kLeaderWeight * whole : kLeaderWeight * minor <= whole;
   }
 
   void step(Search& s, const std::vector<int>& all, int& lowerBound) {
@@ -251,18 +375,25 @@ struct WholeExact {
       s.exactWhole.load(s.g, all.data(), s.g.n);
       s.exactWhole.setFromUpper(true);
       s.bottomUp.load(s.g, all.data(), s.g.n);
+      if (minorsLeft) ladder.start(s.g, static_cast<int>(kLadderTopShare * s.g.n));
       loaded = true;
     }
     const int64_t sliceEnd = sliceEndOf(now, credit, end);
     if (!idle && turn++ % kWholeExactTurns != kWholeExactTurns - 1) {
-      bottomUpSlice(s, lowerBound, sliceEnd);
+      if (minorsNext(lowerBound))
+        minorSlice(s, lowerBound, sliceEnd);
+      else
+        wholeSlice(s, lowerBound, sliceEnd);
       bottomUpTicks += s.clock.now() - now;
     } else {
       rankByBestTree(s);
       s.exactWhole.raiseLowerBound(lowerBound);
       const ExactOutcome out = s.exactWhole.solve(s.bestHeight, sliceEnd);
       lowerBound = std::max(lowerBound, out.lowerBound);
-      if (out.found) record(s, s.exactWhole.parents(), out.height, true);
+      if (out.found) {
+        shareBound(s, lowerBound);
+        record(s, s.exactWhole.parents(), out.height, true);
+      }
       if (out.complete) done = true;
     }
     ticks += s.clock.now() - now;
@@ -270,6 +401,48 @@ struct WholeExact {
 
   // The share of the processor time the bottom-up decisions leave while they cannot settle the graph.
   double bottomUpShareFreed() const { return on && !done && idle ? kBottomUpShare : 0.0; }
+};
+
+// Lower bounds of a graph too large for the whole-graph exact search: the
+// contraction's treewidth bound, then the bottom-up decisions of k rising from
+// the bound on its minors of at most kLargeMinorMax vertices (MinorLadder
+// without the graph itself), within kLargeMinorShare of the processor time, in
+// slices of the credit left, until every minor has a depth of at most the
+// bound. The minors' bottom-up decisions use the search's, which the graph
+// itself never gets.
+struct MinorBounds {
+  bool on = false, started = false, done = false;
+  int64_t ticks = 0;
+  MinorLadder ladder;
+
+  void step(Search& s, int& lowerBound) {
+    if (!on || done) return;
+    const int64_t now = s.clock.now();
+    const int64_t end = s.sliceLimit();
+    const int64_t credit = creditOf(s, kLargeMinorShare, now, ticks);
+    if (credit < 0 || now >= end) return;
+    const int64_t sliceEnd = sliceEndOf(now, credit, end);
+    if (!started) {
+      ladder.start(s.g, kLargeMinorMax);
+      started = true;
+    }
+    if (!ladder.prepared()) {
+      if (ladder.prepare(&s.clock, sliceEnd) && ladder.widthBound() > lowerBound) {
+        lowerBound = ladder.widthBound();
+        traceMinorBound(s, lowerBound, 0);
+      }
+    }
+    while (ladder.prepared() && lowerBound < s.bestHeight) {
+      const int r = ladder.decide(s.bottomUp, lowerBound, sliceEnd);
+      if (r != MinorLadder::No) {
+        done = r == MinorLadder::Spent || s.bottomUp.outOfMemory();
+        break;
+      }
+      lowerBound++;
+      traceMinorBound(s, lowerBound, ladder.rungSize(ladder.rung()));
+    }
+    ticks += std::max<int64_t>(1, s.clock.now() - now);
+  }
 };
 
 // The annealing of elimination orders, in slices of processor time when its
@@ -382,20 +555,27 @@ double predictedDecisionTicks(int64_t before, int64_t last, int64_t spent, int d
 int wholeExactMaxVertices() { return kWholeExactMaxVertices; }
 
 struct EngineSchedule::Engines {
-  explicit Engines(int64_t chainMemoBytes) : whole(chainMemoBytes) {}
+  Engines(int64_t chainMemoBytes, int64_t minorMemoBytes) : whole(chainMemoBytes, minorMemoBytes) {}
   WholeExact whole;
+  MinorBounds minors;
   Annealing anneal;
 };
 
 EngineSchedule::EngineSchedule(Search& s, bool improving) : exactOn_(s.cfg.methods.useExact) {
   const Settings& cfg = s.cfg;
   const int n = s.g.n;
-  e_ = std::make_unique<Engines>(s.bottomUp.memoBytes() / kChainMemoDivisor);
+  e_ = std::make_unique<Engines>(s.bottomUp.memoBytes() / kChainMemoDivisor, s.bottomUp.memoBytes() / kMinorMemoDivisor);
   WholeExact& whole = e_->whole;
   whole.chain.setClock(&s.clock);
   whole.on = exactOn_ && n >= 1 && n <= kWholeExactMaxVertices;
   whole.chainOn = cfg.ablation.topChainExact && improving;
   whole.yields = cfg.ablation.bottomUpYields;
+  whole.minorsOn = whole.minorsLeft = cfg.ablation.minorBounds;
+  whole.minorDecisions.setClock(&s.clock);
+  // One search of a run finds the bounds of a large graph: the others would
+  // find the same ones.
+  e_->minors.on = exactOn_ && cfg.ablation.minorBounds && !whole.on && s.searchIndex == 0 &&
+                  n > kWholeExactMaxVertices && Contraction::bytesFor(s.g) <= s.bottomUp.memoBytes();
   // Like the exact search, the annealing works in slices of the search's clock.
   Annealing& anneal = e_->anneal;
   anneal.on = exactOn_ && cfg.annealing.annealShare > 0 && n >= 2 && n <= cfg.annealing.annealMaxVertices;
@@ -410,6 +590,7 @@ bool EngineSchedule::turns(Search& s, const std::vector<int>& all, int& lowerBou
   WholeExact& whole = e_->whole;
   if (exactOn_ && s.bestHeight <= s.g.n) {
     if (lowerBound < s.bestHeight) whole.step(s, all, lowerBound);
+    if (lowerBound < s.bestHeight) e_->minors.step(s, lowerBound);
     if (lowerBound >= s.bestHeight || s.stopped()) return false;
   }
   if (e_->anneal.on && s.bestHeight <= s.g.n) {
@@ -426,10 +607,10 @@ void EngineSchedule::resolve(Search& s, int runHeight, std::vector<int>& parent,
 void EngineSchedule::trace(const Search& s, int64_t runTicks) const {
   const WholeExact& whole = e_->whole;
   std::fprintf(s.trace, "processor time: runs %.2f s, whole-graph exact %.2f s (bottom-up %.2f s), top chain %.2f s, "
-               "annealing %.2f s (lent %.2f s)\n", static_cast<double>(runTicks) / 1e6,
+               "annealing %.2f s (lent %.2f s), minor bounds %.2f s\n", static_cast<double>(runTicks) / 1e6,
                static_cast<double>(whole.ticks) / 1e6, static_cast<double>(whole.bottomUpTicks) / 1e6,
                static_cast<double>(whole.chainTicks) / 1e6, static_cast<double>(e_->anneal.ticks) / 1e6,
-               static_cast<double>(whole.borrowed) / 1e6);
+               static_cast<double>(whole.borrowed) / 1e6, static_cast<double>(e_->minors.ticks) / 1e6);
 }
 
 }  // namespace ranvik::detail

@@ -38,6 +38,7 @@ SUMMARY = re.compile(
 )
 VALID = re.compile(r"^valid height (\d+)$")
 PROGRESS = re.compile(r"^c progress h=(\d+) cpu=([\d.]+) wall=([\d.]+)$")
+BOUND = re.compile(r"^c bound lb=\d+ cpu=[\d.]+ wall=[\d.]+$")
 
 COLUMNS = ["instance", "n", "m", "best", "found", "lb", "ratio", "valid", "runs", "wall_s", "peak_mb", "note"]
 
@@ -197,7 +198,8 @@ def run_instance(args, graph, workdir):
     row["note"] = "; ".join(notes)
     stderr_text = (workdir / "stderr").read_text(errors="replace").strip()
     row["progress"] = [m.groups() for m in map(PROGRESS.match, stderr_text.splitlines()) if m]
-    stderr_text = "\n".join(line for line in stderr_text.splitlines() if not PROGRESS.match(line))
+    stderr_text = "\n".join(line for line in stderr_text.splitlines()
+                             if not PROGRESS.match(line) and not BOUND.match(line))
     if stderr_text and row["valid"] != "yes":
         row["note"] += f" [stderr: {stderr_text.splitlines()[0][:120]}]"
     return row

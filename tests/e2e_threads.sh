@@ -20,7 +20,13 @@ h=$(grep ' runs=' "$tmp/err" | sed -n 's/.* h=\([0-9]*\) .*/\1/p')
 awk '/^c progress / { split($3, a, "="); if (seen && a[2] >= last) exit 1; last = a[2]; seen = 1 }
      END { exit !(seen) }' "$tmp/err" || fail "progress lines not strictly falling"
 [ "$(grep '^c progress' "$tmp/err" | tail -1 | sed 's/.* h=\([0-9]*\) .*/\1/')" = "$h" ] || fail "last progress line"
-grep -v '^c progress h=[0-9]* cpu=[0-9.]* wall=[0-9.]*$' "$tmp/err" | grep -qv ' runs=' && fail "stray lines on stderr"
+# Bound lines: strictly rising bounds, the last one the summary's.
+lb=$(grep ' runs=' "$tmp/err" | sed -n 's/.* lb=\([0-9]*\)$/\1/p')
+awk '/^c bound / { split($3, a, "="); if (seen && a[2] <= last) exit 1; last = a[2]; seen = 1 }
+     END { exit !(seen) }' "$tmp/err" || fail "bound lines not strictly rising"
+[ "$(grep '^c bound' "$tmp/err" | tail -1 | sed 's/.* lb=\([0-9]*\) .*/\1/')" = "$lb" ] || fail "last bound line"
+grep -v -e '^c progress h=[0-9]* cpu=[0-9.]* wall=[0-9.]*$' -e '^c bound lb=[0-9]* cpu=[0-9.]* wall=[0-9.]*$' "$tmp/err" |
+  grep -qv ' runs=' && fail "stray lines on stderr"
 echo "normal end: $verdict"
 
 # Cancelling -save_solution - keeps the summary on stdout; -threads 0 runs.

@@ -32,6 +32,21 @@ bool BestRecord::offer(int height, const std::vector<int>& parent, int evalMode,
   return true;
 }
 
+void BestRecord::raiseBound(int lb) {
+  int cur = bound_.load(std::memory_order_relaxed);
+  if (lb <= cur) return;
+  while (lb > cur && !bound_.compare_exchange_weak(cur, lb, std::memory_order_relaxed)) {
+  }
+  if (progress_ == nullptr) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int shown = std::max(bound(), floor_);
+  if (shown <= boundAnnounced_) return;
+  boundAnnounced_ = shown;
+  std::fprintf(progress_, "c bound lb=%d cpu=%.2f wall=%.2f\n", shown, processCpuClock() / 1000000.0,
+               (wallClock() - wallStart_) / 1000000.0);
+  std::fflush(progress_);
+}
+
 BestRecord::Snapshot BestRecord::snapshot() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return Snapshot{height_, evalMode_, source_, parent_};

@@ -30,12 +30,10 @@ class BestRecord {
   // the heights and bounds announced (progress lines, the listener) are the
   // larger graph's, at least floor, and only those that lower it are announced.
   void setHeightFloor(int floor) { floor_ = floor; }
-  // The greatest lower bound proven by any search so far, raised by them.
-  void raiseBound(int lb) {
-    int cur = bound_.load(std::memory_order_relaxed);
-    while (lb > cur && !bound_.compare_exchange_weak(cur, lb, std::memory_order_relaxed)) {
-    }
-  }
+  // The greatest lower bound proven by any search so far, raised by them. With
+  // progress set, each rise of the bound shown (at least floor) is announced
+  // there too, with the same clocks as a lower height.
+  void raiseBound(int lb);
   int bound() const { return bound_.load(std::memory_order_relaxed); }
   BestRecord(const BestRecord&) = delete;
   BestRecord& operator=(const BestRecord&) = delete;
@@ -74,6 +72,7 @@ class BestRecord {
   std::atomic<int> bound_{0};
   int floor_ = 0;
   int announced_ = INT_MAX;  // the last height announced
+  int boundAnnounced_ = 0;   // the last bound announced
 };
 
 // Records the forest that root belongs to (all of theNodes) as the search's own

@@ -116,6 +116,32 @@ TEST(BestRecord, ProgressLineForEveryLowerHeightOnly) {
   EXPECT_EQ(heights, (std::vector<int>{3, 2}));
 }
 
+TEST(BestRecord, BoundLineForEveryRiseOfTheBoundShown) {
+  std::FILE* progress = std::tmpfile();
+  BestRecord best(6, progress, wallClock());
+  best.setHeightFloor(3);
+  best.raiseBound(2);  // shown as the floor
+  best.raiseBound(3);  // the same bound shown
+  best.raiseBound(5);
+  best.raiseBound(4);  // lower: kept at 5
+  best.raiseBound(6);
+  EXPECT_EQ(best.bound(), 6);
+  std::rewind(progress);
+  std::vector<int> bounds;
+  char line[200];
+  while (std::fgets(line, sizeof line, progress) != nullptr) {
+    int lb;
+    double cpu, wall;
+    ASSERT_EQ(std::sscanf(line, "c bound lb=%d cpu=%lf wall=%lf\n", &lb, &cpu, &wall), 3) << line;
+    bounds.push_back(lb);
+  }
+  std::fclose(progress);
+  EXPECT_EQ(bounds, (std::vector<int>{3, 5, 6}));
+  BestRecord quiet(6);
+  quiet.raiseBound(4);
+  EXPECT_EQ(quiet.bound(), 4);
+}
+
 TEST(Threads, ZeroMeansEveryAvailableCoreAndTheBudgetBoundsTheCount) {
   cpu_set_t set;
   CPU_ZERO(&set);

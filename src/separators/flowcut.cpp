@@ -60,6 +60,7 @@ class Engine {
     // cap would cost three times as much for nothing (measured on the shared
     // heur graphs; see bench/results/LOG.md).
     flowCap_ = static_cast<int>(6.0 * std::log2(static_cast<double>(std::max(count, 2))));
+    pair_.setFlowCap(flowCap_);
   }
 
   // One terminal pair; false when no pair of terminals at distance 2 or more exists.
@@ -221,6 +222,11 @@ bool Engine::runPair() {
     if (s_.stop.stopped()) break;
     if (s_.stop.overdue()) {
       overdue_ = true;
+      break;
+    }
+    // A pierce that passed the cap stopped before the flow was maximum again.
+    if (pair_.overCap()) {
+      tooLarge_ = true;
       break;
     }
     evaluate();

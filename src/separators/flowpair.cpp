@@ -291,10 +291,15 @@ bool FlowPair::growTarget(int st1, int st2) {
 // searched anew; then what the new source reaches joins R_s.
 void FlowPair::pierceSource(int v) {
   const int out = 2 * v + 1;
+  int flow = inS_ - outS_;
   for (;;) {
     const int from = inRT(out) ? out : inRT(out - 1) ? out - 1 : -1;
     if (from < 0) break;
     augmentBackward(from);
+    if (++flow > flowCap_) {
+      overCap_ = true;
+      return;
+    }
     recomputeTarget();
   }
   growSource(out, -1);
@@ -302,10 +307,15 @@ void FlowPair::pierceSource(int v) {
 
 void FlowPair::pierceTarget(int v) {
   const int in = 2 * v;
+  int flow = inS_ - outS_;
   for (;;) {
     const int to = inRS(in) ? in : inRS(in + 1) ? in + 1 : -1;
     if (to < 0) break;
     augmentForward(to);
+    if (++flow > flowCap_) {
+      overCap_ = true;
+      return;
+    }
     recomputeSource();
   }
   growTarget(in, -1);
@@ -352,6 +362,7 @@ bool FlowPair::start() {
   int s0, t0;
   if (!chooseTerminals(s0, t0)) return false;
   f_.pair = ++f_.clock;
+  overCap_ = false;
   srcTerm_ = 2 * f_.pair;
   tgtTerm_ = 2 * f_.pair + 1;
   for (int u = 0; u < count_; u++) f_.nodes[u].pred = f_.nodes[u].succ = -1;

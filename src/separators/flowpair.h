@@ -2,6 +2,7 @@
 // and its augmenting searches.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -102,8 +103,15 @@ class FlowPair {
   // at distance 2 or more (every vertex sees all of its component).
   bool start();
   // Makes v a terminal of the given side (0 source, 1 target) and the flow
-  // maximum again; both reachable sets then hold the new step's cuts.
+  // maximum again; both reachable sets then hold the new step's cuts. Once the
+  // flow passes the cap (setFlowCap), the pierce ends at once instead, with
+  // overCap() true: the flow is then not maximum and the pair must end.
   void pierce(int side, int v);
+  // The flow past which a pierce stops augmenting: a pair whose flow passes it
+  // is of no use to its caller, and a single pierce can open hundreds of paths
+  // on a dense set, each followed by a search of a whole reachable set.
+  void setFlowCap(int cap) { flowCap_ = cap; }
+  bool overCap() const { return overCap_; }
 
   bool isSrc(int v) const { return f_.nodes[v].term == srcTerm_; }
   bool isTgt(int v) const { return f_.nodes[v].term == tgtTerm_; }
@@ -171,6 +179,8 @@ class FlowPair {
   int inS_ = 0, outS_ = 0, inT_ = 0, outT_ = 0;
   int wInS_ = 0, wOutS_ = 0, wInT_ = 0, wOutT_ = 0;  // kept only when weighed
   bool recomputing_ = false;  // a reachable set is being searched anew
+  int flowCap_ = INT_MAX;
+  bool overCap_ = false;  // a pierce passed flowCap_
   int64_t steps_ = 0;
 };
 

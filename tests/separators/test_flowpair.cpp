@@ -206,4 +206,47 @@ TEST(FlowPair, NoPairWhereEveryVertexSeesItsComponent) {
   EXPECT_EQ(checkCut(s, ps, 0, 1), "");
 }
 
+TEST(FlowPair, PierceStopsOnceTheFlowPassesTheCap) {
+  // s - a1..a20 - x - t: one unit of flow, and x the cut on t's side. Piercing
+  // x onto t's side opens a path through every a: the flow becomes 20, each
+  // unit followed by a search of the other side's whole reachable set anew.
+  // Capped at 3, the pierce ends as soon as the flow passes 3 and says so.
+  const int k = 20, s = 0, x = k + 1, t = k + 2, n = k + 3;
+  EdgeList edges = {{x, t}};
+  for (int i = 1; i <= k; i++) {
+    edges.push_back({s, i});
+    edges.push_back({i, x});
+  }
+  const Graph g = makeGraph(n, edges, false);
+  int orientations[2] = {0, 0};  // t the target, t the source
+  for (uint64_t seed = 1; seed < 400 && (orientations[0] == 0 || orientations[1] == 0); seed++) {
+    for (const int cap : {INT_MAX, 3}) {
+      PairBed b(g, seed);
+      FlowPair p(b.f, n, b.rng, &PairBed::hook, &b);
+      p.setFlowCap(cap);
+      ASSERT_TRUE(p.start());
+      const bool tTarget = p.isSrc(s) && p.isTgt(t), tSource = p.isTgt(s) && p.isSrc(t);
+      if (!tTarget && !tSource) break;
+      SCOPED_TRACE("seed " + std::to_string(seed) + (tTarget ? ", t the target" : ", t the source"));
+      ASSERT_EQ(p.inS() - p.outS(), 1);
+      ASSERT_EQ(checkCut(b, p, tTarget ? 1 : 0, 1), "");
+      b.researched.clear();
+      p.pierce(tTarget ? 1 : 0, x);
+      if (cap == INT_MAX) {
+        EXPECT_FALSE(p.overCap());
+        EXPECT_EQ(p.inS() - p.outS(), k);
+        EXPECT_EQ(checkCut(b, p, 0, k), "");
+        EXPECT_EQ(checkCut(b, p, 1, k), "");
+        EXPECT_EQ(b.researched.size(), static_cast<size_t>(k - 1));
+      } else {
+        EXPECT_TRUE(p.overCap());
+        EXPECT_EQ(b.researched.size(), static_cast<size_t>(cap - 1)) << "no search after the unit past the cap";
+        orientations[tTarget ? 0 : 1]++;
+      }
+    }
+  }
+  EXPECT_GT(orientations[0], 0);
+  EXPECT_GT(orientations[1], 0);
+}
+
 }  // namespace

@@ -22,7 +22,7 @@ RunMethod runMethodOf(BuildMethod algo);
 // The rotation of the hybrid method (-hybrid, the default). Without nested
 // dissection, greedy and separator runs in turn. With it, the first run is
 // nested dissection's (its first tree comes within about a second on graphs
-// of millions of edges), then separator, greedy and nested runs in turn.
+// of millions of edges), then greedy, separator and nested runs in turn.
 // While a nested dissection run holds the best tree, nested dissection also
 // takes the other methods' turns until its time equals theirs together: its
 // runs cost a fraction of a separator run, and on graphs where its improved

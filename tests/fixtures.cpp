@@ -17,6 +17,7 @@
 #include "run/runloop.h"
 #include "run/schedule.h"
 #include "construct/workspace.h"
+#include "exact/exact.h"
 #include "io/lire.h"
 
 using namespace ranvik::detail;
@@ -281,4 +282,21 @@ void whileBusy(const std::function<void()>& f) {
   f();
   done = true;
   busy.join();
+}
+
+EdgeList edgesOf(const Graph& g) {
+  EdgeList e;
+  for (int v = 0; v < g.n; v++)
+    for (const int* p = g.neighbors[v]; *p != -1; p++)
+      if (v < *p) e.push_back({v, *p});
+  return e;
+}
+
+int rootFirstDepth(const Graph& g) {
+  std::vector<int> all(static_cast<size_t>(g.n));
+  for (int v = 0; v < g.n; v++) all[v] = v;
+  ExactSolver solver(1 << 24);
+  solver.load(g, all.data(), g.n);
+  const ExactOutcome out = solver.solve(g.n + 1, INT64_MAX / 2);
+  return out.complete ? out.height : -1;
 }

@@ -39,6 +39,12 @@ int bruteForceDepth(int n, const EdgeList& edges);
 // colour refinement of the vertices) is new.
 std::vector<EdgeList> graphsUpToIsomorphism(int n);
 
+// The edges of a graph record, each once (u < v).
+EdgeList edgesOf(const ranvik::detail::Graph& g);
+// The tree depth of g by the root-first exact search with no deadline (graphs
+// too large for the brute force), or -1 when the search could not complete.
+int rootFirstDepth(const ranvik::detail::Graph& g);
+
 // Runs the search s to its end without its trace lines.
 void runSearchQuietly(ranvik::detail::Search& s);
 

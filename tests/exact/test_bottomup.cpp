@@ -54,13 +54,8 @@ void referenceDepth(const Graph& g, const EdgeList& e, int bruteMax, int& depth)
     depth = bruteForceDepth(g.n, e);
     return;
   }
-  std::vector<int> all(static_cast<size_t>(g.n));
-  for (int v = 0; v < g.n; v++) all[v] = v;
-  ExactSolver solver(1 << 24);
-  solver.load(g, all.data(), g.n);
-  const ExactOutcome out = solver.solve(g.n + 1, kFar);
-  ASSERT_TRUE(out.complete);
-  depth = out.height;
+  depth = rootFirstDepth(g);
+  ASSERT_NE(depth, -1) << "the root-first search did not complete";
 }
 
 // Yes exactly from the depth on, with valid forests.

@@ -19,24 +19,12 @@ namespace {
 
 constexpr int64_t kFar = INT64_MAX / 2;
 
-EdgeList edgesOf(const Graph& g) {
-  EdgeList e;
-  for (int v = 0; v < g.n; v++)
-    for (const int* p = g.neighbors[v]; *p != -1; p++)
-      if (v < *p) e.push_back({v, *p});
-  return e;
-}
-
 // The tree depth of g: the brute force up to bruteMax vertices, else the root-first search.
 int depthOf(const Graph& g, int bruteMax) {
   if (g.n <= bruteMax) return bruteForceDepth(g.n, edgesOf(g));
-  std::vector<int> all(static_cast<size_t>(g.n));
-  for (int v = 0; v < g.n; v++) all[v] = v;
-  ExactSolver solver(1 << 24);
-  solver.load(g, all.data(), g.n);
-  const ExactOutcome out = solver.solve(g.n + 1, kFar);
-  EXPECT_TRUE(out.complete);
-  return out.height;
+  const int depth = rootFirstDepth(g);
+  EXPECT_NE(depth, -1) << "the root-first search did not complete";
+  return depth;
 }
 
 // The bound the ladder proves: the least k it does not refute, where every

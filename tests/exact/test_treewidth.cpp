@@ -20,24 +20,11 @@ namespace {
 constexpr int64_t kFar = INT64_MAX / 2;
 const Contraction::Rule kRules[] = {Contraction::LeastDegree, Contraction::FewestCommon, Contraction::MostCommon};
 
-// The edges of a graph record, each once.
-EdgeList edgesOf(const Graph& g) {
-  EdgeList e;
-  for (int v = 0; v < g.n; v++)
-    for (const int* p = g.neighbors[v]; *p != -1; p++)
-      if (v < *p) e.push_back({v, *p});
-  return e;
-}
-
 // The tree depth by the root-first search (graphs too large for the brute force).
 int exactDepth(const Graph& g) {
-  std::vector<int> all(static_cast<size_t>(g.n));
-  for (int v = 0; v < g.n; v++) all[v] = v;
-  ExactSolver solver(1 << 24);
-  solver.load(g, all.data(), g.n);
-  const ExactOutcome out = solver.solve(g.n + 1, kFar);
-  EXPECT_TRUE(out.complete);
-  return out.height;
+  const int depth = rootFirstDepth(g);
+  EXPECT_NE(depth, -1) << "the root-first search did not complete";
+  return depth;
 }
 
 // Every bound of g at most depth; every minor the least-degree contraction
